@@ -1,0 +1,55 @@
+#include "common/StringUtil.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+std::string formatString(const char* format, ...)
+{
+    if (!format)
+        return std::string();
+    std::string out(256, '\0');
+    for (;;) {
+        va_list args;
+        va_start(args, format);
+        int written = std::vsnprintf(&out[0], out.size(), format, args);
+        va_end(args);
+        if (written < 0)
+            return std::string();
+        if (static_cast<size_t>(written) < out.size()) {
+            out.resize(static_cast<size_t>(written));
+            return out;
+        }
+        // Did not fit: double the buffer and format again.
+        out.resize(out.size() * 2);
+    }
+}
+
+std::vector<std::string> splitString(const std::string& text, const std::string& delimiter)
+{
+    std::vector<std::string> pieces;
+    if (delimiter.empty()) {
+        pieces.push_back(text);
+        return pieces;
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t found = text.find(delimiter, start);
+        if (found == std::string::npos)
+            break;
+        pieces.push_back(text.substr(start, found - start));
+        start = found + delimiter.size();
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return;
+    size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+}

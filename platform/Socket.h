@@ -1,0 +1,45 @@
+#pragma once
+// The one kind of socket the system needs: an outgoing IPv4 TCP stream,
+// connected with blocking calls and then used without ever blocking.
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+enum class IoResult {
+    Done,       // some bytes moved
+    WouldBlock, // nothing to do now; not a failure
+    Closed,     // the peer closed the connection (receive only)
+    Failed,     // any other error
+};
+
+class Socket {
+public:
+    Socket() = default;
+    ~Socket();
+    Socket(Socket&& other) noexcept;
+    Socket& operator=(Socket&& other) noexcept;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    // Looks the host up (IPv4, first address only), connects blocking, then
+    // switches to non-blocking. On any failure the socket is not open.
+    static Socket connectTcp(const char* host, int port);
+
+    bool isOpen() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
+
+    // One non-blocking receive into buffer; count receives the bytes read.
+    IoResult receive(char* buffer, size_t capacity, size_t& count);
+    // One non-blocking send; never raises SIGPIPE. count receives the bytes taken.
+    IoResult send(const char* data, size_t length, size_t& count);
+    // Shuts both directions down and closes; harmless when not open.
+    void close();
+
+private:
+    explicit Socket(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,127 @@
+#include "platform/Terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The signal handler must reach the saved settings without an object, so
+// they live here for the one terminal a process has.
+termios savedSettings;
+volatile sig_atomic_t settingsSaved = 0;
+
+void restoreSettings()
+{
+    if (settingsSaved)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedSettings);
+}
+
+void restoreAndReraise(int signalNumber)
+{
+    restoreSettings();
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+void installRestoringHandlers()
+{
+    for (int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT }) {
+        struct sigaction action {};
+        action.sa_handler = restoreAndReraise;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+// A sequence cut between two reads is completed from this much more input.
+constexpr int EscapeSequenceWaitMs = 25;
+
+} // namespace
+
+Terminal::Terminal()
+{
+    outputIsTerminal_ = isatty(STDOUT_FILENO) == 1;
+    inputIsTerminal_ = isatty(STDIN_FILENO) == 1;
+    if (inputIsTerminal_ && tcgetattr(STDIN_FILENO, &savedSettings) == 0) {
+        termios raw = savedSettings;
+        // No echo, no line editing, CR arrives as CR. ISIG stays on so that
+        // Ctrl-C still ends the program.
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+        raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON));
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        settingsSaved = 1;
+        installRestoringHandlers();
+        rawMode_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
+    }
+    // Standard input is never switched to non-blocking (the flag would be
+    // shared with the shell); every read is preceded by a poll instead.
+    if (fcntl(STDIN_FILENO, F_GETFL, 0) < 0)
+        inputEnded_ = true;
+}
+
+Terminal::~Terminal()
+{
+    std::fflush(stdout);
+    if (rawMode_)
+        restoreSettings();
+    settingsSaved = 0;
+}
+
+void Terminal::writeText(const char* text, size_t length)
+{
+    std::fwrite(text, 1, length, stdout);
+    std::fflush(stdout);
+}
+
+void Terminal::moveToColumn0()
+{
+    if (outputIsTerminal_)
+        writeText("\r", 1);
+}
+
+void Terminal::writeRaw(const char* bytes, size_t length)
+{
+    if (outputIsTerminal_)
+        writeText(bytes, length);
+}
+
+void Terminal::fill(int waitMilliseconds)
+{
+    if (inputEnded_)
+        return;
+    pollfd watch { STDIN_FILENO, POLLIN, 0 };
+    if (poll(&watch, 1, waitMilliseconds) <= 0)
+        return;
+    char buffer[256];
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0)
+        decoder_.feed(buffer, static_cast<size_t>(n));
+    else if (n == 0 && !inputIsTerminal_)
+        inputEnded_ = true; // end of a pipe or file: no more keys, ever
+    else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        inputEnded_ = true;
+}
+
+Key Terminal::readKey()
+{
+    if (!decoder_.hasPending())
+        fill(0);
+    Key key = decoder_.next(inputEnded_);
+    if (key.kind == KeyKind::None && decoder_.hasPending()) {
+        // An escape sequence split across reads: give it a moment to finish.
+        fill(inputIsTerminal_ ? EscapeSequenceWaitMs : 0);
+        key = decoder_.next(true);
+    }
+    return key;
+}
+
+} // namespace platform

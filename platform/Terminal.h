@@ -1,0 +1,55 @@
+#pragma once
+// The console under the input line: standard output for text, row blanking
+// and cursor moves when standard output is a terminal, and a keyboard read
+// without echo and without waiting.
+//
+// Plain mode: when standard output is not a terminal, blanking and cursor
+// moves write nothing; when standard input is not a terminal, its bytes are
+// read as keys by the same rules, until end of input.
+
+#include "platform/KeyDecoder.h"
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+class Terminal {
+public:
+    // On a terminal, switches input to raw mode (no echo, no line editing);
+    // the saved settings come back in the destructor and also when the
+    // program is ended by a signal such as Ctrl-C.
+    Terminal();
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool outputIsTerminal() const { return outputIsTerminal_; }
+
+    // Text for the user: written to standard output and flushed at once.
+    void writeText(const char* text, size_t length);
+    void writeText(const std::string& text) { writeText(text.data(), text.size()); }
+
+    // Console control, no effect in plain mode.
+    void moveToColumn0();
+    void writeRaw(const char* bytes, size_t length);
+
+    // One key if one is waiting; never blocks.
+    Key readKey();
+
+    // For a caller that waits on several sources: the descriptor to watch
+    // (-1 once input has ended) and whether keys are already buffered.
+    int inputDescriptor() const { return inputEnded_ ? -1 : 0; }
+    bool hasBufferedKey() const { return decoder_.hasPending(); }
+
+private:
+    void fill(int waitMilliseconds);
+
+    bool outputIsTerminal_ = false;
+    bool inputIsTerminal_ = false;
+    bool rawMode_ = false;
+    bool inputEnded_ = false;
+    KeyDecoder decoder_;
+};
+
+} // namespace platform
