@@ -5,14 +5,23 @@
 
 std::string formatString(const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    std::string out = formatStringList(format, args);
+    va_end(args);
+    return out;
+}
+
+std::string formatStringList(const char* format, va_list args)
+{
     if (!format)
         return std::string();
     std::string out(256, '\0');
     for (;;) {
-        va_list args;
-        va_start(args, format);
-        int written = std::vsnprintf(&out[0], out.size(), format, args);
-        va_end(args);
+        va_list attempt;
+        va_copy(attempt, args);
+        int written = std::vsnprintf(&out[0], out.size(), format, attempt);
+        va_end(attempt);
         if (written < 0)
             return std::string();
         if (static_cast<size_t>(written) < out.size()) {

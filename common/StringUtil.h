@@ -2,6 +2,7 @@
 // Byte-string helpers shared by the client, the hub library and the HTTP
 // client. Text is 8-bit everywhere: no character-set conversion.
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 // unbounded. A null format gives the empty string.
 std::string formatString(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
+std::string formatStringList(const char* format, va_list args);
 
 // Cuts at every occurrence of delimiter: k occurrences give k + 1 pieces,
 // empty ones included. The delimiter must not be empty.

@@ -1,0 +1,13 @@
+#pragma once
+
+// What Enter does with the input line.
+enum ClientMode : int {
+    ModeCommand = 0,
+    ModeAddress = 1,
+    ModeNick = 2,
+    ModeSay = 3,
+    ModePassword = 4,
+    ModeUserInfo = 5,
+    ModeJs = 6,
+    ModeLoadJs = 7,
+};

@@ -1,0 +1,135 @@
+#include "hub/TcpLink.h"
+
+#include "tests/support/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/ioctl.h>
+#include <thread>
+
+namespace {
+
+using testsupport::LoopbackServer;
+
+// A name no resolver can answer: its first label is longer than DNS allows,
+// so the look-up fails without a query leaving the machine.
+const std::string UnresolvableHost = std::string(64, 'a') + ".invalid";
+
+// Waits until the kernel holds at least count unread bytes for the link.
+bool waitForUnread(const TcpLink& link, int count)
+{
+    for (int i = 0; i < 3000; ++i) {
+        int unread = 0;
+        if (ioctl(link.descriptor(), FIONREAD, &unread) == 0 && unread >= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+TEST(TcpLink, SendsAndCollectsInChunksOf4096)
+{
+    LoopbackServer server;
+    TcpLink link("127.0.0.1", server.port());
+    ASSERT_TRUE(link.isConnected());
+    auto peer = server.connection();
+    ASSERT_TRUE(peer);
+
+    link.send("hello|");
+    EXPECT_TRUE(peer->waitFor("hello|"));
+
+    peer->send(std::string(10000, 'z'));
+    ASSERT_TRUE(waitForUnread(link, 10000));
+    size_t chunks[3];
+    for (size_t& chunk : chunks) {
+        link.receive();
+        chunk = link.takeReceived().size();
+    }
+    EXPECT_EQ(chunks[0], 4096u);
+    EXPECT_EQ(chunks[1], 4096u);
+    EXPECT_EQ(chunks[2], 1808u);
+    EXPECT_EQ(link.takeReceived(), "");
+    EXPECT_TRUE(link.isConnected());
+}
+
+TEST(TcpLink, PeerCloseClosesTheLinkAndKeepsWhatArrived)
+{
+    LoopbackServer server;
+    TcpLink link("127.0.0.1", server.port());
+    auto peer = server.connection();
+    ASSERT_TRUE(peer);
+    peer->send(std::string("last words\0!", 12));
+    peer->close();
+    for (int i = 0; i < 3000 && link.isConnected(); ++i) {
+        link.receive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(link.isConnected());
+    EXPECT_EQ(link.takeReceived(), std::string("last words\0!", 12));
+    EXPECT_EQ(link.descriptor(), -1);
+    // Closed behaves like never connected.
+    link.send("dropped");
+    link.receive();
+    link.close();
+    link.close();
+    EXPECT_EQ(link.takeReceived(), "");
+}
+
+TEST(TcpLink, FailedConnectionsAreSilentAndInert)
+{
+    testsupport::RefusingPort refusing;
+    struct {
+        const char* name;
+        std::string host;
+        int port;
+    } const cases[] = {
+        { "refused port", "127.0.0.1", refusing.port() },
+        { "unresolvable host", UnresolvableHost, 411 },
+        { "empty host", "", 411 },
+    };
+    for (const auto& c : cases) {
+        TcpLink link(c.host.c_str(), c.port);
+        EXPECT_FALSE(link.isConnected()) << c.name;
+        link.receive();
+        link.send("x");
+        link.close();
+        EXPECT_EQ(link.takeReceived(), "") << c.name;
+    }
+    TcpLink nullHost(nullptr, 411);
+    EXPECT_FALSE(nullHost.isConnected());
+}
+
+TEST(TcpLink, PortAbove65535UsesItsLow16Bits)
+{
+    LoopbackServer server;
+    TcpLink link("127.0.0.1", 65536 + server.port());
+    EXPECT_TRUE(link.isConnected());
+    EXPECT_TRUE(server.connection());
+}
+
+TEST(TcpLink, LocalhostResolves)
+{
+    LoopbackServer server;
+    TcpLink link("localhost", server.port());
+    EXPECT_TRUE(link.isConnected());
+}
+
+TEST(TcpLink, SendToAVanishedPeerNeverRaisesSigpipe)
+{
+    LoopbackServer server;
+    TcpLink link("127.0.0.1", server.port());
+    auto peer = server.connection();
+    ASSERT_TRUE(peer);
+    peer->close();
+    std::string big(65536, 'q');
+    // Writes into a reset connection fail with EPIPE instead of a signal,
+    // and the failure closes the link.
+    for (int i = 0; i < 200 && link.isConnected(); ++i) {
+        link.send(big.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(link.isConnected());
+}
+
+} // namespace
