@@ -1,0 +1,133 @@
+// The real program, driven as a user would: through pipes in plain mode and
+// in a real terminal under tmux.
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TmuxSession.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using testsupport::ChildProcess;
+using testsupport::TmuxSession;
+
+const std::string Velt = VELT_BINARY_DIR "/bin/velt";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(PlainMode, QuitPrintsBannerLoadedAndEchoOnly)
+{
+    ChildProcess velt(Velt, { "ignored", "--arguments" });
+    velt.write("quit\n");
+    velt.closeInput();
+    EXPECT_EQ(velt.waitForExit(), 0);
+    std::regex expected("Velt [0-9.]+[^\n]*\n\n\\[[0-2][0-9]:[0-5][0-9]\\] Loaded\\.\n:quit\n");
+    EXPECT_TRUE(std::regex_match(velt.output(), expected)) << velt.output();
+}
+
+TEST(PlainMode, KeepsRunningAfterEndOfInputUntilKilled)
+{
+    ChildProcess velt(Velt);
+    velt.closeInput();
+    ASSERT_TRUE(velt.waitForOutput("Loaded."));
+    // Without a quit the program goes on; the time-out kills it.
+    EXPECT_EQ(velt.waitForExit(std::chrono::milliseconds(300)), -1);
+}
+
+TEST(PlainMode, CrLfLinesAndEditingKeys)
+{
+    ChildProcess velt(Velt);
+    // Backspace edits, an arrow key changes nothing, CR LF is one Enter.
+    velt.write("quiz\x7ft\x1b[D\r\n");
+    EXPECT_EQ(velt.waitForExit(), 0);
+    EXPECT_NE(velt.output().find("\n:quit\n"), std::string::npos) << velt.output();
+}
+
+class TerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TmuxSession::available())
+            GTEST_SKIP() << "tmux is not installed";
+        char pattern[] = "/tmp/velt-tty-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override
+    {
+        if (!dir.empty())
+            std::system(("rm -rf " + dir).c_str());
+    }
+    std::string dir;
+};
+
+TEST_F(TerminalTest, InputLineStaysAtTheBottomAndSettingsComeBack)
+{
+    std::string command = "stty -g > " + dir + "/before; " + Velt + "; stty -g > " + dir
+        + "/after; echo done > " + dir + "/finished; sleep 30";
+    TmuxSession tty("sh -c '" + command + "'");
+    ASSERT_TRUE(tty.waitForText("Loaded."));
+    ASSERT_TRUE(tty.waitForLastRow(":"));
+    std::vector<std::string> rows = tty.screen();
+
+    tty.type("hello");
+    EXPECT_TRUE(tty.waitForLastRow(":hello"));
+    tty.sendKeys("BSpace");
+    EXPECT_TRUE(tty.waitForLastRow(":hell"));
+    // Arrows and function keys change nothing.
+    tty.sendKeys("Left");
+    tty.sendKeys("Up");
+    tty.sendKeys("F5");
+    tty.type("o");
+    EXPECT_TRUE(tty.waitForLastRow(":hello"));
+    tty.sendKeys("Escape");
+    tty.sendKeys("BSpace BSpace BSpace BSpace BSpace BSpace");
+    EXPECT_TRUE(tty.waitForLastRow(":"));
+
+    std::string hundred;
+    for (int i = 1; i <= 100; ++i)
+        hundred += static_cast<char>('a' + i % 26);
+    tty.type(hundred);
+    EXPECT_TRUE(tty.waitForLastRow(":(...)" + hundred.substr(26, 73))) << tty.lastNonEmptyRow();
+    for (int i = 0; i < 100; ++i)
+        tty.sendKeys("BSpace");
+    EXPECT_TRUE(tty.waitForLastRow(":"));
+
+    tty.type("quit");
+    tty.sendKeys("Enter");
+    for (int i = 0; i < 250 && readFile(dir + "/finished").empty(); ++i)
+        usleep(20000);
+    ASSERT_EQ(readFile(dir + "/finished"), "done\n");
+    EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/after"));
+    EXPECT_TRUE(tty.waitForText(":quit"));
+}
+
+TEST_F(TerminalTest, CtrlCEndsTheProgramAndRestoresTheTerminal)
+{
+    // The shell keeps running after the interrupt, so it can record the
+    // settings the program left behind.
+    std::string command = "trap true INT; stty -g > " + dir + "/before; " + Velt + "; stty -g > " + dir
+        + "/after; echo done > " + dir + "/finished; sleep 30";
+    TmuxSession tty("sh -c '" + command + "'");
+    ASSERT_TRUE(tty.waitForLastRow(":"));
+    tty.type("abc");
+    ASSERT_TRUE(tty.waitForLastRow(":abc"));
+    tty.sendKeys("C-c");
+    for (int i = 0; i < 250 && readFile(dir + "/finished").empty(); ++i)
+        usleep(20000);
+    ASSERT_EQ(readFile(dir + "/finished"), "done\n");
+    EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/after"));
+}
+
+} // namespace

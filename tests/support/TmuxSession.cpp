@@ -1,0 +1,109 @@
+#include "tests/support/TmuxSession.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+std::string quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string run(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    pclose(pipe);
+    return output;
+}
+
+} // namespace
+
+bool TmuxSession::available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+TmuxSession::TmuxSession(const std::string& command, int width, int height)
+{
+    static std::atomic<int> counter { 0 };
+    socket_ = "velt-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    tmux("new-session -d -s main -x " + std::to_string(width) + " -y " + std::to_string(height) + " "
+        + quote(command));
+}
+
+TmuxSession::~TmuxSession() { tmux("kill-server"); }
+
+std::string TmuxSession::tmux(const std::string& arguments)
+{
+    return run("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+}
+
+void TmuxSession::sendKeys(const std::string& keyName) { tmux("send-keys -t main " + keyName); }
+
+void TmuxSession::type(const std::string& literal) { tmux("send-keys -t main -l " + quote(literal)); }
+
+std::vector<std::string> TmuxSession::screen()
+{
+    std::vector<std::string> rows;
+    std::istringstream lines(tmux("capture-pane -p -t main"));
+    std::string row;
+    while (std::getline(lines, row)) {
+        size_t end = row.find_last_not_of(' ');
+        rows.push_back(end == std::string::npos ? "" : row.substr(0, end + 1));
+    }
+    return rows;
+}
+
+std::string TmuxSession::lastNonEmptyRow()
+{
+    std::vector<std::string> rows = screen();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (!it->empty())
+            return *it;
+    }
+    return "";
+}
+
+bool TmuxSession::waitForText(const std::string& text, std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        for (const std::string& row : screen()) {
+            if (row.find(text) != std::string::npos)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+bool TmuxSession::waitForLastRow(const std::string& row, std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (lastNonEmptyRow() == row)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+} // namespace testsupport

@@ -1,0 +1,42 @@
+#pragma once
+// A real terminal for tests: a detached tmux session of 80 by 24 running a
+// command, typed into with send-keys and read with capture-pane.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class TmuxSession {
+public:
+    static bool available();
+
+    // Starts the command in a new session with its own tmux server socket.
+    explicit TmuxSession(const std::string& command, int width = 80, int height = 24);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // tmux key names ("Enter", "BSpace", "Left", "C-c") or literal text.
+    void sendKeys(const std::string& keyName);
+    void type(const std::string& literal);
+
+    // The visible rows, trailing blanks removed.
+    std::vector<std::string> screen();
+    // The bottom-most row that is not empty, or "".
+    std::string lastNonEmptyRow();
+    // Waits until some row contains text.
+    bool waitForText(const std::string& text,
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    // Waits until the bottom-most non-empty row equals row.
+    bool waitForLastRow(const std::string& row,
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+private:
+    std::string tmux(const std::string& arguments);
+
+    std::string socket_;
+};
+
+} // namespace testsupport
