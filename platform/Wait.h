@@ -1,0 +1,12 @@
+#pragma once
+
+#include <initializer_list>
+
+namespace platform {
+
+// Sleeps until one of the descriptors can be read (or has hung up), or
+// timeoutMs has passed. Negative descriptors are left out; with none left
+// this is a plain sleep.
+void waitForReadable(std::initializer_list<int> descriptors, int timeoutMs);
+
+} // namespace platform
