@@ -1,27 +1,31 @@
 #include "client/ClientApp.h"
 
 #include "client/TimeStamp.h"
+#include "hub/HubClient.h"
 #include "platform/Clock.h"
+#include "platform/Wait.h"
+#include "script/VeltScript.h"
 
 namespace {
 constexpr uint32_t TickIntervalMs = 1000;
 const char* const Banner = "Velt 1.0.0, a scriptable console chat client for NMDC hubs";
 } // namespace
 
-ClientApp::ClientApp() { startUp(); }
-
-ClientApp::~ClientApp()
-{
-    // Teardown order: the interpreter, the screen, then the hub connection.
-    screen.reset();
-}
-
-void ClientApp::startUp()
+ClientApp::ClientApp()
 {
     screen.reset(new ConsoleScreen);
     setMode(ModeCommand);
     screen->print("%s\n\n", Banner);
     screen->print("%s Loaded.\n", timeStamp().c_str());
+    setupScript();
+}
+
+ClientApp::~ClientApp()
+{
+    // Nothing is sent to the hub: destroying the client just closes the link.
+    interpreter.reset();
+    screen.reset();
+    hub.reset();
 }
 
 void ClientApp::run()
@@ -32,47 +36,31 @@ void ClientApp::run()
 
 void ClientApp::runOneIteration()
 {
+    pollHub();
     handleKeyboard();
     runTickIfDue();
-    platform::sleepMilliseconds(1);
+    waitForWork();
 }
 
 void ClientApp::runTickIfDue()
 {
     // lastTick starts at 0, so the first tick runs in the first iteration;
-    // the next is due a second after this one's hooks finish (ticks drift).
+    // the next is due a second after this one's hooks finished, so ticks
+    // drift by the hooks' run time and missed seconds are not made up.
     if (static_cast<uint32_t>(platform::tickCount() - lastTick) < TickIntervalMs)
         return;
+    runScript("for(_jsti = 0; _jsti < _onTick.length; _jsti++) _onTick[_jsti]();");
     lastTick = platform::tickCount();
 }
 
-void ClientApp::setMode(int m)
+void ClientApp::waitForWork()
 {
-    mode = m;
-    screen->setPrompt(":");
-    screen->setMasked(false);
-}
-
-void ClientApp::handleKeyboard()
-{
-    if (!screen->pollKey())
+    // The loop still takes one event and one key per pass; it only stops
+    // sleeping a fixed millisecond. With work waiting it goes straight on,
+    // otherwise it sleeps until a key, hub data or the next tick.
+    if ((hub && hub->hasQueuedEvents()) || screen->terminal().hasBufferedKey())
         return;
-    std::string line;
-    line.swap(screen->input);
-    const std::string prompt = screen->prompt;
-    screen->clearLine();
-    screen->redraw();
-    screen->print("%s%s\n", prompt.c_str(), line.c_str());
-    handleLine(line);
-}
-
-void ClientApp::handleLine(const std::string& line)
-{
-    handleCommand(line);
-}
-
-void ClientApp::handleCommand(const std::string& line)
-{
-    if (line == "quit")
-        quitRequested = true;
+    uint32_t sinceTick = platform::tickCount() - lastTick;
+    int untilTick = sinceTick >= TickIntervalMs ? 0 : static_cast<int>(TickIntervalMs - sinceTick);
+    platform::waitForReadable({ screen->terminal().inputDescriptor(), hub ? hub->descriptor() : -1 }, untilTick);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The console program's application object: owns the screen, the hub
-// connection and the script environment for the whole run, and drives the
+// The console program's application object: owns the hub connection, the
+// screen and the script environment for the whole run, and drives the
 // single-threaded main loop.
 
 #include "client/ClientMode.h"
@@ -10,27 +10,60 @@
 #include <memory>
 #include <string>
 
+class CScriptEngine;
+class CScriptVar;
+class HubClient;
+
 class ClientApp {
 public:
+    // Start-up: the screen, the prompt, the banner, "Loaded.", the scripts.
     ClientApp();
+    // Teardown: the interpreter, the screen, then the hub connection.
     ~ClientApp();
     ClientApp(const ClientApp&) = delete;
     ClientApp& operator=(const ClientApp&) = delete;
 
-    // Runs the main loop until quit.
+    // The main loop, until quit.
     void run();
 
-    void setMode(int m);
-
 private:
-    void startUp();
+    // Main loop.
     void runOneIteration();
     void runTickIfDue();
+    void waitForWork();
+
+    // Commands and input modes.
+    void setMode(int m);
     void handleKeyboard();
     void handleLine(const std::string& line);
     void handleCommand(const std::string& line);
+    void connectToHub();
+    void printUsers();
+    void printUserDetails(const std::string& nick);
+    void loadScriptFile(const std::string& name);
+    bool hubIsConnected();
 
+    // Hub event display.
+    void pollHub();
+
+    // Script bridge.
+    void setupScript();
+    void runScript(const std::string& text);
+    void callPublicHooks(const std::string& nick, const std::string& message);
+    void callPrivateHooks(const std::string& nick, const std::string& message);
+    void callChatHooks(const char* list, const std::string& nick, const std::string& message);
+    void registerNatives();
+    static void nativeHttpGet(CScriptVar* scope, void* userdata);
+    static void nativeFileGet(CScriptVar* scope, void* userdata);
+    static void nativeFilePut(CScriptVar* scope, void* userdata);
+    static void nativeSayConsole(CScriptVar* scope, void* userdata);
+    static void nativeSayPublic(CScriptVar* scope, void* userdata);
+    static void nativeSayPrivate(CScriptVar* scope, void* userdata);
+
+    // Members are destroyed in reverse order: interpreter, screen, hub.
+    std::unique_ptr<HubClient> hub;
     std::unique_ptr<ConsoleScreen> screen;
+    std::unique_ptr<CScriptEngine> interpreter;
     int mode = ModeCommand;
     bool quitRequested = false;
     std::string hubAddress;

@@ -1,0 +1,230 @@
+// What Enter does: the input modes, their prompts and the command words.
+
+#include "client/ClientApp.h"
+
+#include "client/TimeStamp.h"
+#include "hub/HubClient.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const char* promptOf(int mode, const std::string& ownNick, std::string& buffer)
+{
+    switch (mode) {
+    case ModeAddress:
+        return "-- Address? ";
+    case ModeNick:
+        return "-- Nick?    ";
+    case ModeSay:
+        buffer = ": <" + ownNick + "> ";
+        return buffer.c_str();
+    case ModePassword:
+        return "[Password] ";
+    case ModeUserInfo:
+        return "[Nick] ";
+    case ModeJs:
+        return "$";
+    case ModeLoadJs:
+        return "-- File? ";
+    default:
+        return ":";
+    }
+}
+
+const char* const UsageText = "%s Usage:\n"
+                              " connect      Connect to a new hub\n"
+                              " close        Leave the current hub\n"
+                              " say          Public chat mode\n"
+                              " users        List users\n"
+                              " userinfo     Display details about a user\n"
+                              " js           Interactive JS mode\n"
+                              " loadjs       Load a JS file\n"
+                              " resetjs      Reset the JS environment\n"
+                              " help         Display this text\n"
+                              " quit         Exits Velt\n";
+
+// The file's bytes up to the first zero byte; false when it cannot be read.
+bool readScriptFile(const std::string& name, std::string& text)
+{
+    struct stat info {};
+    if (stat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    FILE* file = std::fopen(name.c_str(), "rb");
+    if (!file)
+        return false;
+    text.clear();
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    std::fclose(file);
+    size_t zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.resize(zero);
+    return true;
+}
+
+} // namespace
+
+void ClientApp::setMode(int m)
+{
+    mode = m;
+    std::string buffer;
+    screen->setPrompt(promptOf(m, ownNick, buffer));
+    screen->setMasked(m == ModePassword);
+}
+
+bool ClientApp::hubIsConnected() { return hub && hub->isConnected(); }
+
+void ClientApp::handleKeyboard()
+{
+    if (!screen->pollKey())
+        return;
+    std::string line;
+    line.swap(screen->input);
+    screen->clearLine();
+    screen->redraw();
+    const std::string& shown = mode == ModePassword ? std::string(line.size(), '*') : line;
+    screen->print("%s%s\n", screen->prompt.c_str(), shown.c_str());
+    handleLine(line);
+}
+
+void ClientApp::handleLine(const std::string& line)
+{
+    const std::string stamp = timeStamp();
+    switch (mode) {
+    case ModeCommand:
+        handleCommand(line);
+        break;
+    case ModeAddress:
+        hubAddress = line;
+        setMode(ModeNick);
+        break;
+    case ModeNick:
+        ownNick = line;
+        hub.reset();
+        screen->print("%s Connecting...\n", stamp.c_str());
+        setMode(ModeCommand);
+        connectToHub();
+        break;
+    case ModeSay:
+        if (line.empty())
+            setMode(ModeCommand);
+        else if (hub)
+            hub->say(line);
+        break;
+    case ModePassword:
+        setMode(ModeCommand);
+        if (hubIsConnected()) {
+            hub->sendPassword(line);
+            screen->print("%s Sent password.\n", stamp.c_str());
+        } else {
+            screen->print("%s Not connected!\n", stamp.c_str());
+        }
+        break;
+    case ModeUserInfo:
+        setMode(ModeCommand);
+        if (hubIsConnected())
+            printUserDetails(line);
+        else
+            screen->print("%s Not connected!\n", stamp.c_str());
+        break;
+    case ModeJs:
+        if (line.empty())
+            setMode(ModeCommand);
+        else
+            runScript(line);
+        break;
+    case ModeLoadJs:
+        setMode(ModeCommand);
+        if (!line.empty())
+            loadScriptFile(line);
+        break;
+    }
+}
+
+void ClientApp::connectToHub()
+{
+    // Blocks while the name is looked up and the connection made; a failure
+    // shows only as a client that is not connected.
+    hub = HubClient::connectAddress(hubAddress, ownNick);
+}
+
+void ClientApp::handleCommand(const std::string& line)
+{
+    const std::string stamp = timeStamp();
+    if (line == "connect") {
+        if (hubIsConnected())
+            screen->print("%s Already connected!\n", stamp.c_str());
+        else
+            setMode(ModeAddress);
+    } else if (line == "quit") {
+        quitRequested = true;
+    } else if (line == "say") {
+        if (hubIsConnected())
+            setMode(ModeSay);
+        else
+            screen->print("%s Not connected!\n", stamp.c_str());
+    } else if (line == "close") {
+        if (hub)
+            hub->close();
+        screen->print("%s Closed the hub.\n", stamp.c_str());
+        setMode(ModeCommand);
+    } else if (line == "users") {
+        if (hubIsConnected())
+            printUsers();
+        else
+            screen->print("%s Not connected!\n", stamp.c_str());
+    } else if (line == "userinfo") {
+        setMode(ModeUserInfo);
+    } else if (line == "js") {
+        setMode(ModeJs);
+    } else if (line == "loadjs") {
+        setMode(ModeLoadJs);
+    } else if (line == "resetjs") {
+        setupScript();
+        screen->print("%s Reset the JS environment.\n", stamp.c_str());
+    } else if (line == "help") {
+        screen->print(UsageText, stamp.c_str());
+    } else {
+        screen->print("%s Unknown command \"%s\"\n", stamp.c_str(), line.c_str());
+    }
+}
+
+void ClientApp::printUsers()
+{
+    size_t count = hub->userCount();
+    std::vector<HubUser> users(count);
+    if (count > 0)
+        hub->copyUsers(users.data(), count);
+    screen->print("%s * %d users online.\n", timeStamp().c_str(), static_cast<int>(count));
+    std::string nicks;
+    for (size_t i = 0; i < users.size(); ++i) {
+        if (i > 0)
+            nicks += ", ";
+        nicks += users[i].nick;
+    }
+    screen->print("%s\n", nicks.c_str());
+}
+
+void ClientApp::printUserDetails(const std::string& nick)
+{
+    HubUser details;
+    details.share = 0;
+    hub->findUser(nick, details);
+    screen->print("%s User details:\nNick:        %s\nShare:       %llu\nDescription: %s\n", timeStamp().c_str(),
+        details.nick.c_str(), static_cast<unsigned long long>(details.share), details.description.c_str());
+}
+
+void ClientApp::loadScriptFile(const std::string& name)
+{
+    std::string text;
+    if (!readScriptFile(name, text)) {
+        screen->print("%s Couldn't open \"%s\".\n", timeStamp().c_str(), name.c_str());
+        return;
+    }
+    runScript(text);
+}

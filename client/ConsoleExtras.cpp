@@ -1,0 +1,63 @@
+#include "client/ConsoleExtras.h"
+
+#include "common/StringUtil.h"
+#include "script/VeltScript.h"
+
+#include <string>
+
+namespace {
+
+void nativeArrayJoin(CScriptVar* scope, void*)
+{
+    CScriptVar* array = scope->getParameter("this");
+    const std::string delimiter = scope->getParameter("delim")->getString();
+    // Entries in the order they were added, whatever their names.
+    std::string joined;
+    bool any = false;
+    for (CScriptVarRef* entry = array->firstRef; entry; entry = entry->nextRef) {
+        if (any)
+            joined += delimiter;
+        joined += entry->target->getString();
+        any = true;
+    }
+    // An array without entries gives undefined, not "".
+    if (any)
+        scope->getReturnVar()->setString(joined);
+}
+
+void nativeArrayPush(CScriptVar* scope, void*)
+{
+    CScriptVar* array = scope->getParameter("this");
+    CScriptVar* element = scope->getParameter("el");
+    array->appendChild(formatString("%d", array->elementCount()), element);
+}
+
+void nativeStringSplit(CScriptVar* scope, void*)
+{
+    const std::string text = scope->getParameter("this")->getString();
+    const std::string delimiter = scope->getParameter("delim")->getString();
+    CScriptVar* pieces = new CScriptVar("", VK_ARRAY);
+    int count = 0;
+    size_t start = 0;
+    // An empty delimiter would be found at start forever: it gives the
+    // whole text as the one piece.
+    if (!delimiter.empty()) {
+        for (size_t at = text.find(delimiter); at != std::string::npos; at = text.find(delimiter, start)) {
+            pieces->appendChild(formatString("%d", count++), new CScriptVar(text.substr(start, at - start)));
+            start = at + delimiter.size();
+        }
+    }
+    pieces->appendChild(formatString("%d", count), new CScriptVar(text.substr(start)));
+    scope->getReturnVar()->assignFrom(pieces);
+    // No entry ever pointed at it, so it is still ours to delete.
+    delete pieces;
+}
+
+} // namespace
+
+void installConsoleExtras(CScriptEngine* engine)
+{
+    engine->addNative("function Array.join(delim)", nativeArrayJoin, nullptr);
+    engine->addNative("function Array.push(el)", nativeArrayPush, nullptr);
+    engine->addNative("function String.split(delim)", nativeStringSplit, nullptr);
+}

@@ -1,0 +1,93 @@
+// The console program's script environment: the natives scripts call, and
+// the hook lists the program walks for ticks and chat.
+
+#include "client/ClientApp.h"
+
+#include "client/ConsoleExtras.h"
+#include "client/TimeStamp.h"
+#include "hub/HubClient.h"
+#include "plugins/webfetch/HttpClient.h"
+#include "script/VeltScript.h"
+
+void ClientApp::setupScript()
+{
+    interpreter.reset();
+    interpreter.reset(new CScriptEngine);
+    installBuiltins(interpreter.get());
+    installConsoleExtras(interpreter.get());
+    registerNatives();
+    runScript("_onTick = []; _onPublic = []; _onPrivate = [];");
+}
+
+void ClientApp::registerNatives()
+{
+    interpreter->addNative("function httpGet(url)", nativeHttpGet, this);
+    interpreter->addNative("function fileGet(path)", nativeFileGet, this);
+    interpreter->addNative("function filePut(path,text)", nativeFilePut, this);
+    interpreter->addNative("function sayConsole(text)", nativeSayConsole, this);
+    interpreter->addNative("function sayPublic(text)", nativeSayPublic, this);
+    interpreter->addNative("function sayPrivate(user,text)", nativeSayPrivate, this);
+}
+
+void ClientApp::runScript(const std::string& text)
+{
+    try {
+        interpreter->execute(text);
+    } catch (CScriptException* error) {
+        screen->print("%s Script error: %s\n", timeStamp().c_str(), error->errorText.c_str());
+        delete error;
+    }
+}
+
+void ClientApp::callPublicHooks(const std::string& nick, const std::string& message)
+{
+    callChatHooks("_onPublic", nick, message);
+}
+
+void ClientApp::callPrivateHooks(const std::string& nick, const std::string& message)
+{
+    callChatHooks("_onPrivate", nick, message);
+}
+
+void ClientApp::callChatHooks(const char* list, const std::string& nick, const std::string& message)
+{
+    // Nick and message enter the script only as string literals, so no
+    // text from the hub can become script code.
+    const std::string name = list;
+    runScript("for(_jsti = 0; _jsti < " + name + ".length; _jsti++) " + name + "[_jsti](" + getJSString(nick)
+        + ", " + getJSString(message) + ");");
+}
+
+void ClientApp::nativeHttpGet(CScriptVar* scope, void*)
+{
+    std::string body = httpGetUrl(scope->getParameter("url")->getString());
+    scope->getReturnVar()->setString(body);
+}
+
+// Registered so that scripts may call them; they touch no file.
+void ClientApp::nativeFileGet(CScriptVar*, void*) {}
+void ClientApp::nativeFilePut(CScriptVar*, void*) {}
+
+void ClientApp::nativeSayConsole(CScriptVar* scope, void* userdata)
+{
+    ClientApp* app = static_cast<ClientApp*>(userdata);
+    app->screen->print("%s %s\n", timeStamp().c_str(), scope->getParameter("text")->getString().c_str());
+}
+
+void ClientApp::nativeSayPublic(CScriptVar* scope, void* userdata)
+{
+    ClientApp* app = static_cast<ClientApp*>(userdata);
+    if (app->hubIsConnected())
+        app->hub->say(scope->getParameter("text")->getString());
+    else
+        app->screen->print("%s Error sending public message: Hub not connected.\n", timeStamp().c_str());
+}
+
+void ClientApp::nativeSayPrivate(CScriptVar* scope, void* userdata)
+{
+    ClientApp* app = static_cast<ClientApp*>(userdata);
+    if (app->hubIsConnected())
+        app->hub->sendPrivate(scope->getParameter("user")->getString(), scope->getParameter("text")->getString());
+    else
+        app->screen->print("%s Error sending private message: Hub not connected.\n", timeStamp().c_str());
+}

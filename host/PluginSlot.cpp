@@ -1,0 +1,43 @@
+#include "host/PluginSlot.h"
+
+#include "plugins/PluginApi.h"
+
+PluginSlot::LoadForm PluginSlot::formFor(const std::string& spec, std::string& path)
+{
+    const std::string recordPrefix = "record:";
+    const std::string enginePrefix = "engine:";
+    if (spec.compare(0, recordPrefix.size(), recordPrefix) == 0) {
+        path = spec.substr(recordPrefix.size());
+        return LoadForm::HostRecord;
+    }
+    if (spec.compare(0, enginePrefix.size(), enginePrefix) == 0) {
+        path = spec.substr(enginePrefix.size());
+        return LoadForm::Engine;
+    }
+    path = spec;
+    size_t slash = spec.find_last_of('/');
+    std::string file = slash == std::string::npos ? spec : spec.substr(slash + 1);
+    return file.find("chatlink") != std::string::npos ? LoadForm::HostRecord : LoadForm::Engine;
+}
+
+PluginSlot::PluginSlot(const std::string& spec) : form_(formFor(spec, path_))
+{
+    library_.reset(new platform::DynamicLibrary(path_));
+    if (!library_->isLoaded()) {
+        error_ = library_->error();
+        return;
+    }
+    onLoad_ = reinterpret_cast<void (*)(void*)>(library_->symbol("plugin_onLoad"));
+    onTick_ = reinterpret_cast<void (*)()>(library_->symbol("plugin_onTick"));
+    onExit_ = reinterpret_cast<void (*)()>(library_->symbol("plugin_onExit"));
+    if (!isUsable())
+        error_ = path_ + " lacks plugin_onLoad, plugin_onTick or plugin_onExit";
+}
+
+void PluginSlot::load(CScriptEngine* engine, const PluginHostRecord& record)
+{
+    if (form_ == LoadForm::HostRecord)
+        onLoad_(const_cast<PluginHostRecord*>(&record));
+    else
+        onLoad_(engine);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// One loaded plug-in as the host drives it: its library, its three entry
+// points, and the form of argument its plugin_onLoad takes.
+
+#include "platform/DynamicLibrary.h"
+
+#include <memory>
+#include <string>
+
+class CScriptEngine;
+struct PluginHostRecord;
+
+class PluginSlot {
+public:
+    enum class LoadForm {
+        HostRecord, // plugin_onLoad(PluginHostRecord*): the hub plug-in
+        Engine,     // plugin_onLoad(CScriptEngine*): the HTTP plug-in and others
+    };
+
+    // A spec is a path, optionally led by "record:" or "engine:" to name the
+    // form; without one, a file whose name contains "chatlink" takes the
+    // host record and every other file the engine.
+    static LoadForm formFor(const std::string& spec, std::string& path);
+
+    explicit PluginSlot(const std::string& spec);
+    bool isUsable() const { return onLoad_ && onTick_ && onExit_; }
+    const std::string& error() const { return error_; }
+    const std::string& path() const { return path_; }
+    LoadForm form() const { return form_; }
+
+    void load(CScriptEngine* engine, const PluginHostRecord& record);
+    void tick() { onTick_(); }
+    void exit() { onExit_(); }
+
+private:
+    std::string path_;
+    LoadForm form_;
+    std::unique_ptr<platform::DynamicLibrary> library_;
+    void (*onLoad_)(void*) = nullptr;
+    void (*onTick_)() = nullptr;
+    void (*onExit_)() = nullptr;
+    std::string error_;
+};

@@ -1,0 +1,174 @@
+// velt-host: runs a bot script headless, with plug-ins.
+//
+//   velt-host [--tick MS] [--run-for SECONDS] PLUGIN... SCRIPT
+//
+// Creates an interpreter with the built-in functions and the console
+// program's Array.join, Array.push and String.split, gives scripts
+// velt_console(line) (prints the line) and host_quit() (ends the run),
+// loads the plug-ins, runs the script file, then ticks the plug-ins every
+// MS milliseconds (50 by default) and runs the _onTick hooks once a second,
+// until the script calls host_quit(), the time given by --run-for has passed,
+// or the process gets SIGINT or SIGTERM. Then every plug-in's plugin_onExit
+// runs and the plug-ins are unloaded.
+
+#include "client/ConsoleExtras.h"
+#include "host/PluginSlot.h"
+#include "platform/Clock.h"
+#include "plugins/PluginApi.h"
+#include "script/VeltScript.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// Set from the signal handler, which can reach nothing else.
+volatile std::sig_atomic_t stopSignalled = 0;
+
+void onStopSignal(int) { stopSignalled = 1; }
+
+struct HostOptions {
+    unsigned tickMs = 50;
+    long runForMs = -1;
+    std::vector<std::string> plugins;
+    std::string script;
+};
+
+void printUsage()
+{
+    std::fprintf(stderr, "usage: velt-host [--tick MS] [--run-for SECONDS] PLUGIN... SCRIPT\n"
+                         "  PLUGIN  a plug-in file; \"record:FILE\" or \"engine:FILE\" names the form its\n"
+                         "          plugin_onLoad takes (default: record for chatlink, engine otherwise)\n");
+}
+
+bool parseOptions(int argc, char** argv, HostOptions& options)
+{
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if ((argument == "--tick" || argument == "--run-for") && i + 1 < argc) {
+            double value = std::atof(argv[++i]);
+            if (argument == "--tick")
+                options.tickMs = value >= 1 ? static_cast<unsigned>(value) : 1;
+            else
+                options.runForMs = static_cast<long>(value * 1000);
+        } else if (argument == "--help" || argument == "-h") {
+            return false;
+        } else {
+            rest.push_back(argument);
+        }
+    }
+    if (rest.empty())
+        return false;
+    options.script = rest.back();
+    rest.pop_back();
+    options.plugins = rest;
+    return true;
+}
+
+void reportError(const char* text)
+{
+    std::fprintf(stderr, "ERROR: %s\n", text);
+    std::fflush(stderr);
+}
+
+void nativeConsole(CScriptVar* scope, void*)
+{
+    const std::string& line = scope->getParameter("line")->getString();
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void nativeQuit(CScriptVar*, void* quitRequested) { *static_cast<bool*>(quitRequested) = true; }
+
+void runText(CScriptEngine& engine, const std::string& text)
+{
+    try {
+        engine.execute(text);
+    } catch (CScriptException* error) {
+        reportError(error->errorText.c_str());
+        delete error;
+    }
+}
+
+bool readScript(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    text = bytes.str();
+    size_t zero = text.find('\0');
+    if (zero != std::string::npos)
+        text.resize(zero);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    HostOptions options;
+    if (!parseOptions(argc, argv, options)) {
+        printUsage();
+        return 2;
+    }
+    std::string script;
+    if (!readScript(options.script, script)) {
+        std::fprintf(stderr, "velt-host: cannot read %s\n", options.script.c_str());
+        return 1;
+    }
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+
+    // The engine outlives the plug-ins: their natives and module state point
+    // into it until plugin_onExit has returned.
+    bool quitRequested = false;
+    CScriptEngine engine;
+    installBuiltins(&engine);
+    installConsoleExtras(&engine);
+    engine.addNative("function velt_console(line)", nativeConsole, nullptr);
+    engine.addNative("function host_quit()", nativeQuit, &quitRequested);
+    runText(engine, "_onTick = [];");
+
+    std::vector<std::unique_ptr<PluginSlot>> plugins;
+    PluginHostRecord record { &engine, reportError };
+    for (const std::string& spec : options.plugins) {
+        std::unique_ptr<PluginSlot> plugin(new PluginSlot(spec));
+        if (!plugin->isUsable()) {
+            std::fprintf(stderr, "velt-host: %s\n", plugin->error().c_str());
+            return 1;
+        }
+        plugin->load(&engine, record);
+        plugins.push_back(std::move(plugin));
+    }
+
+    runText(engine, script);
+
+    const uint32_t started = platform::tickCount();
+    uint32_t lastHookTick = started;
+    while (!quitRequested && !stopSignalled) {
+        if (options.runForMs >= 0 && static_cast<long>(platform::tickCount() - started) >= options.runForMs)
+            break;
+        for (auto& plugin : plugins)
+            plugin->tick();
+        if (platform::tickCount() - lastHookTick >= 1000) {
+            runText(engine, "for(_jsti = 0; _jsti < _onTick.length; _jsti++) _onTick[_jsti]();");
+            lastHookTick = platform::tickCount();
+        }
+        platform::sleepMilliseconds(options.tickMs);
+    }
+
+    for (auto it = plugins.rbegin(); it != plugins.rend(); ++it)
+        (*it)->exit();
+    plugins.clear();
+    return 0;
+}

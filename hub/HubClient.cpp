@@ -1,0 +1,460 @@
+#include "hub/HubClient.h"
+
+#include "common/StringUtil.h"
+#include "hub/TcpLink.h"
+
+#include <climits>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+namespace {
+
+#if defined(VELT_HUB_PLUGIN)
+constexpr const char* ClientTag = "<velt V:1,M:P,H:1/0/0,S:5>";
+#else
+constexpr const char* ClientTag = "<Ostrel V:1,M:A,H:1/0/0,S:5>";
+#endif
+
+constexpr int DefaultHubPort = 411;
+
+// The same rewriting as replaceAll (left to right, inserted text never
+// rescanned), but into a new string, so a hostile line of a million
+// entities costs one pass instead of a million tail moves.
+std::string replaceEvery(const std::string& text, const std::string& from, const std::string& to)
+{
+    size_t found = text.find(from);
+    if (found == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    size_t start = 0;
+    for (; found != std::string::npos; found = text.find(from, start)) {
+        out.append(text, start, found - start);
+        out += to;
+        start = found + from.size();
+    }
+    out.append(text, start, std::string::npos);
+    return out;
+}
+
+// Leading blanks, an optional sign, digits up to the first other byte; no
+// digits give 0.
+int readPort(const std::string& text)
+{
+    long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+bool isKeyByteEscaped(unsigned char value)
+{
+    return value == 0 || value == 5 || value == 36 || value == 96 || value == 124 || value == 126;
+}
+
+} // namespace
+
+struct HubClient::State {
+    std::string nick;
+    int64_t share = 0;
+    std::unique_ptr<TcpLink> link;
+    bool passwordSent = false;
+    UserList users;
+    std::string pending;
+    std::deque<HubEvent> events;
+    bool gotData = false;
+
+    void queue(HubEventKind kind, std::string source = std::string(), std::string text = std::string())
+    {
+        events.push_back(HubEvent { kind, std::move(source), std::move(text) });
+    }
+
+    // Sending: logText is what the "SEND" event shows.
+    void send(const std::string& text, const std::string& logText);
+
+    // Receiving.
+    void poll();
+    void handleReceived(const std::string& data);
+    void handlePiece(const std::string& piece);
+    void handleCommand(const std::string& piece);
+    void handlePublic(const std::string& piece);
+
+    // Commands, by name; each gets the parameter text.
+    void onLock(const std::string& parameters);
+    void onHello(const std::string& parameters);
+    void onHubName(const std::string& parameters);
+    void onSupports(const std::string& parameters);
+    void onValidateDenide(const std::string& parameters);
+    void onUserIp(const std::string& parameters);
+    void onGetPass(const std::string& parameters);
+    void onMyInfo(const std::string& parameters);
+    void onQuit(const std::string& parameters);
+    void onUserCommand(const std::string& parameters);
+    void onTo(const std::string& parameters);
+    void onUserList(const std::string& parameters);
+    void onNickList(const std::string& parameters);
+    void onOpList(const std::string& parameters);
+
+    void enterUser(const HubUser& record);
+};
+
+
+// ---------------------------------------------------------------------------
+// Construction and end
+
+HubClient::HubClient(const std::string& host, int port, const std::string& nick, int64_t share) : state_(new State)
+{
+    state_->nick = nick;
+    state_->share = share;
+    state_->link.reset(new TcpLink(host.c_str(), port));
+    state_->link->receive();
+    state_->queue(HubEventKind::Log, "CONN", host);
+}
+
+HubClient::~HubClient()
+{
+    // The link goes first, then the list, pending text and queued events.
+    state_->link.reset();
+}
+
+std::unique_ptr<HubClient> HubClient::connectAddress(const std::string& address, const std::string& nick)
+{
+    std::vector<std::string> pieces = splitString(address, ":");
+    if (pieces.size() < 2)
+        return std::unique_ptr<HubClient>(new HubClient(address, DefaultHubPort, nick, 0));
+    return std::unique_ptr<HubClient>(new HubClient(pieces[0], readPort(pieces[1]), nick, 0));
+}
+
+const char* HubClient::clientTag() { return ClientTag; }
+
+// ---------------------------------------------------------------------------
+// Sending half
+
+void HubClient::State::send(const std::string& text, const std::string& logText)
+{
+    if (!link->isConnected())
+        return;
+    queue(HubEventKind::Log, "SEND", logText);
+    link->send(text.c_str());
+    // Replies that come back quickly are then already buffered for the next poll.
+    link->receive();
+}
+
+void HubClient::sendRaw(const std::string& text) { state_->send(text, text); }
+
+void HubClient::say(const std::string& message)
+{
+    sendRaw(formatString("<%s> %s|", state_->nick.c_str(), escapeText(message).c_str()));
+}
+
+void HubClient::sendPrivate(const std::string& nick, const std::string& message)
+{
+    const char* own = state_->nick.c_str();
+    sendRaw(formatString("$To: %s From: %s $<%s> %s|", nick.c_str(), own, own, escapeText(message).c_str()));
+}
+
+void HubClient::sendPassword(const std::string& password)
+{
+    // The trace never holds the password itself.
+    state_->send(formatString("$MyPass %s|", password.c_str()), "$MyPass ****|");
+    // Set even when nothing went out: a later refusal then reads as a wrong password.
+    state_->passwordSent = true;
+}
+
+void HubClient::close() { state_->link->close(); }
+
+std::string HubClient::escapeText(const std::string& text)
+{
+    std::string out = replaceEvery(text, "&", "&amp;");
+    out = replaceEvery(out, "|", "&#124;");
+    return replaceEvery(out, "$", "&#36;");
+}
+
+std::string HubClient::unescapeText(const std::string& text)
+{
+    // "&amp;" goes last, so an entity text it produces ("&amp;#36;") stays as it is.
+    std::string out = replaceEvery(text, "&#36;", "$");
+    out = replaceEvery(out, "&#124;", "|");
+    return replaceEvery(out, "&amp;", "&");
+}
+
+std::string HubClient::lockToKey(const std::string& lock)
+{
+    const long n = static_cast<long>(lock.size());
+    // A lock shorter than two bytes has no proper key; bytes outside it read
+    // as 0, so a hostile lock never makes us read past it.
+    auto at = [&](long i) -> unsigned { return i >= 0 && i < n ? static_cast<unsigned char>(lock[i]) : 0u; };
+    std::string key;
+    key.reserve(lock.size());
+    for (long i = 0; i < n; ++i) {
+        unsigned value = i == 0 ? (at(0) ^ at(n - 1) ^ at(n - 2) ^ 5u) : (at(i) ^ at(i - 1));
+        value = ((value << 4) | (value >> 4)) & 0xFFu;
+        if (isKeyByteEscaped(static_cast<unsigned char>(value)))
+            key += formatString("/%%DCN%03u%%/", value);
+        else
+            key += static_cast<char>(value);
+    }
+    return key;
+}
+
+// ---------------------------------------------------------------------------
+// Receiving half
+
+HubEvent HubClient::nextEvent()
+{
+    state_->poll();
+    if (state_->events.empty())
+        return HubEvent();
+    HubEvent event = std::move(state_->events.front());
+    state_->events.pop_front();
+    return event;
+}
+
+bool HubClient::isConnected()
+{
+    state_->poll();
+    return state_->link->isConnected();
+}
+
+bool HubClient::hasQueuedEvents() const { return !state_->events.empty(); }
+
+int HubClient::descriptor() const { return state_->link->descriptor(); }
+
+void HubClient::handleReceived(const std::string& data) { state_->handleReceived(data); }
+
+void HubClient::State::poll()
+{
+    link->receive();
+    if (!link->isConnected()) {
+        // What the link took in before it found the connection closed is
+        // still the hub's: often the very reason it closed.
+        std::string last = link->takeReceived();
+        if (!last.empty())
+            handleReceived(last);
+        // Armed by data only: a connection that never delivered a byte is
+        // not reported, and a lost one is reported once.
+        if (gotData) {
+            gotData = false;
+            queue(HubEventKind::Disconnected);
+        }
+        return;
+    }
+    std::string data = link->takeReceived();
+    if (!data.empty())
+        handleReceived(data);
+}
+
+void HubClient::State::handleReceived(const std::string& data)
+{
+    if (data.empty())
+        return;
+    queue(HubEventKind::Log, "RECV", data);
+    gotData = true;
+    // Only the new batch is scanned; pending is joined to its first piece
+    // once a '|' arrives, so a hub that never sends '|' costs no re-scans.
+    std::vector<std::string> pieces = splitString(data, "|");
+    if (pieces.size() >= 2) {
+        pending += pieces.front();
+        pieces.front().swap(pending);
+        pending.clear();
+    }
+    if (!pieces.back().empty())
+        pending += pieces.back();
+    for (size_t i = 0; i + 1 < pieces.size(); ++i)
+        handlePiece(pieces[i]);
+}
+
+void HubClient::State::handlePiece(const std::string& piece)
+{
+    if (!piece.empty() && piece[0] == '$')
+        handleCommand(piece);
+    else if (!piece.empty() && piece[0] == '<')
+        handlePublic(piece);
+    else
+        queue(HubEventKind::Status, std::string(), piece);
+}
+
+void HubClient::State::handleCommand(const std::string& piece)
+{
+    size_t space = piece.find(' ');
+    std::string name = piece.substr(0, space);
+    std::string parameters = space == std::string::npos ? std::string() : piece.substr(space + 1);
+    struct CommandEntry {
+        const char* name;
+        void (State::*handler)(const std::string& parameters);
+    };
+    // Tried in this order; a name must match whole, exactly and case-sensitively.
+    static const CommandEntry Commands[] = {
+        { "$Lock", &State::onLock },
+        { "$Hello", &State::onHello },
+        { "$HubName", &State::onHubName },
+        { "$Supports", &State::onSupports },
+        { "$ValidateDenide", &State::onValidateDenide },
+        { "$UserIP", &State::onUserIp },
+        { "$GetPass", &State::onGetPass },
+        { "$MyINFO", &State::onMyInfo },
+        { "$Quit", &State::onQuit },
+        { "$UserCommand", &State::onUserCommand },
+        { "$To:", &State::onTo },
+        { "$UserList", &State::onUserList },
+        { "$NickList", &State::onNickList },
+        { "$OpList", &State::onOpList },
+    };
+    for (const CommandEntry& command : Commands) {
+        if (name == command.name) {
+            (this->*command.handler)(parameters);
+            return;
+        }
+    }
+    queue(HubEventKind::Status, std::string(), "The server sent an unknown command: '" + piece + "'.");
+}
+
+// "<nick> message"
+void HubClient::State::handlePublic(const std::string& piece)
+{
+    size_t separator = piece.find("> ");
+    if (separator == std::string::npos) {
+        queue(HubEventKind::Log, "ERROR", "Invalid public message");
+        return;
+    }
+    queue(HubEventKind::Public, piece.substr(1, separator - 1), unescapeText(piece.substr(separator + 2)));
+}
+
+// ---------------------------------------------------------------------------
+// Handshake
+
+// "lock Pk=pk": the key is computed from the lock alone.
+void HubClient::State::onLock(const std::string& parameters)
+{
+    queue(HubEventKind::Status, std::string(), "Found a hub.");
+    std::string lock = parameters.substr(0, parameters.find(" Pk="));
+    std::string key = lockToKey(lock);
+    // The same extensions whatever the lock announces; one send for all three.
+    std::string answer = formatString("$Supports NoGetINFO UserIP2|$Key %s|$ValidateNick %s|", key.c_str(), nick.c_str());
+    send(answer, answer);
+}
+
+void HubClient::State::onHello(const std::string& parameters)
+{
+    if (parameters != nick) {
+        enterUser(HubUser { parameters, std::string(), 0 });
+        return;
+    }
+    // Answered every time it comes, as hubs that repeat it expect.
+    const char* sends[] = { "$Version 1,0091|", "$GetNickList|" };
+    for (const char* text : sends)
+        send(text, text);
+    std::string info = formatString("$MyINFO $ALL %s %s$ $10  $$%lld$|", nick.c_str(), ClientTag,
+        static_cast<long long>(share));
+    send(info, info);
+    queue(HubEventKind::Status, std::string(), "Joined the hub as '" + nick + "'.");
+}
+
+void HubClient::State::onValidateDenide(const std::string&)
+{
+    // The hub closes the link itself; we do not.
+    queue(HubEventKind::Status, std::string(), passwordSent ? "Invalid password!" : "This nick is already in use!");
+}
+
+void HubClient::State::onGetPass(const std::string&) { queue(HubEventKind::PasswordRequest); }
+
+// ---------------------------------------------------------------------------
+// Informational commands
+
+void HubClient::State::onHubName(const std::string& parameters)
+{
+    queue(HubEventKind::Status, std::string(), "Now talking on '" + parameters + "'.");
+}
+
+void HubClient::State::onSupports(const std::string& parameters)
+{
+    queue(HubEventKind::Log, std::string(), "The server supports extensions: " + parameters);
+}
+
+void HubClient::State::onUserIp(const std::string& parameters)
+{
+    queue(HubEventKind::Log, std::string(), "The server detected our IP as " + parameters + ".");
+}
+
+void HubClient::State::onUserCommand(const std::string& parameters)
+{
+    // "avaliable" is the system's own spelling.
+    queue(HubEventKind::Log, std::string(), "A usercommand is avaliable: '" + parameters + "'.");
+}
+
+void HubClient::State::onUserList(const std::string&) { queue(HubEventKind::Log, std::string(), "Got a user list."); }
+
+void HubClient::State::onOpList(const std::string&)
+{
+    // The operators are not kept.
+    queue(HubEventKind::Log, std::string(), "Got an operator list.");
+}
+
+// "recipient From: sender $<sender> message": only the sender and the text
+// after the fourth space are read.
+void HubClient::State::onTo(const std::string& parameters)
+{
+    // Finding the first four spaces is splitting into words without building
+    // them: the message starts after the fourth space, or is empty.
+    size_t space = std::string::npos;
+    size_t spaces[4];
+    size_t found = 0;
+    for (size_t from = 0; found < 4; ++found, from = space + 1) {
+        space = parameters.find(' ', from);
+        if (space == std::string::npos)
+            break;
+        spaces[found] = space;
+    }
+    if (found < 3) {
+        queue(HubEventKind::Log, "ERROR", "Invalid private message");
+        return;
+    }
+    std::string sender = parameters.substr(spaces[1] + 1, spaces[2] - spaces[1] - 1);
+    std::string message = found == 4 ? parameters.substr(spaces[3] + 1) : std::string();
+    queue(HubEventKind::Private, std::move(sender), unescapeText(message));
+}
+
+// ---------------------------------------------------------------------------
+// User list
+
+size_t HubClient::userCount() const { return state_->users.count(); }
+
+void HubClient::copyUsers(HubUser* users, size_t capacity) const { state_->users.copyTo(users, capacity); }
+
+bool HubClient::findUser(const std::string& nick, HubUser& record) const { return state_->users.find(nick, record); }
+
+void HubClient::State::enterUser(const HubUser& record)
+{
+    bool isNew = users.enter(record);
+    queue(isNew ? HubEventKind::Join : HubEventKind::UserInfo, record.nick);
+}
+
+void HubClient::State::onMyInfo(const std::string& parameters)
+{
+    HubUser record;
+    // A record that fails the parse is not entered: no user with an empty nick.
+    if (!parseMyInfo(parameters, record)) {
+        queue(HubEventKind::Log, "ERROR", "Invalid MyInfo");
+        return;
+    }
+    enterUser(record);
+}
+
+// "nick$$nick$$...$$": the piece after the last "$$" is not a nick.
+void HubClient::State::onNickList(const std::string& parameters)
+{
+    queue(HubEventKind::Log, std::string(), "Got a nicklist.");
+    std::vector<std::string> nicks = splitString(parameters, "$$");
+    for (size_t i = 0; i + 1 < nicks.size(); ++i)
+        enterUser(HubUser { nicks[i], std::string(), 0 });
+}
+
+void HubClient::State::onQuit(const std::string& parameters)
+{
+    // Reported whether or not the nick was listed.
+    users.remove(parameters);
+    queue(HubEventKind::Quit, parameters);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// One connection to one NMDC hub: logs in with a nick, answers the lock,
+// sends chat, keeps the hub's user list and queues everything the owner
+// should know as HubEvents. Nothing happens between polls: every nextEvent
+// and isConnected call first reads and parses what has arrived.
+
+#include "hub/HubEvent.h"
+#include "hub/UserList.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class HubClient {
+public:
+    // Connects (blocking until the TCP connect succeeded or failed) and
+    // queues the "CONN" log event either way.
+    HubClient(const std::string& host, int port, const std::string& nick, int64_t share);
+    ~HubClient();
+    HubClient(const HubClient&) = delete;
+    HubClient& operator=(const HubClient&) = delete;
+
+    // The console program's way in: "host" or "host:port" (port 411 by
+    // default), share 0.
+    static std::unique_ptr<HubClient> connectAddress(const std::string& address, const std::string& nick);
+
+    // --- Sending half. Everything is dropped silently while the link is down.
+    void say(const std::string& message);
+    void sendPrivate(const std::string& nick, const std::string& message);
+    // Marks the password as sent even when the link is down.
+    void sendPassword(const std::string& password);
+    // Sends the protocol text unaltered and logs it.
+    void sendRaw(const std::string& text);
+    // Closes the link; the user list and queued events stay.
+    void close();
+
+    // --- Receiving half.
+    // Polls, then hands out the oldest queued event (kind None when there is
+    // none).
+    HubEvent nextEvent();
+    // Polls, then tells whether the link is up.
+    bool isConnected();
+    // For an owner that waits with poll(2) instead of sleeping: events
+    // already queued, and the link's socket (-1 when down). Neither polls.
+    bool hasQueuedEvents() const;
+    int descriptor() const;
+    // What a poll does with a batch taken from the link: frame it at '|' and
+    // act on every complete command. Public so that tests can feed exact
+    // batches.
+    void handleReceived(const std::string& data);
+
+    // --- User list. These neither poll nor change the list.
+    size_t userCount() const;
+    void copyUsers(HubUser* users, size_t capacity) const;
+    bool findUser(const std::string& nick, HubUser& record) const;
+
+    // --- Protocol helpers.
+    // Chat bodies: "&", "|" and "$" as entities, in that order.
+    static std::string escapeText(const std::string& text);
+    static std::string unescapeText(const std::string& text);
+    static std::string lockToKey(const std::string& lock);
+    // The tag of the client's own "$MyINFO", fixed when the library is built.
+    static const char* clientTag();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};

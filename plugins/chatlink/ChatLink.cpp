@@ -1,0 +1,172 @@
+// The hub plug-in: one hub connection for a host's scripts. Everything the
+// hub sends is shown through the host's script function velt_console, and
+// chat is handed to the _onPublic and _onPrivate hook lists.
+
+#include "plugins/PluginApi.h"
+
+#include "hub/HubClient.h"
+#include "script/VeltScript.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// One set per loaded library: the host's interpreter and error callback,
+// the current connection and the password stored for it.
+struct ModuleState {
+    CScriptEngine* interpreter = nullptr;
+    void (*reportError)(const char*) = nullptr;
+    std::unique_ptr<HubClient> hub;
+    std::string password;
+};
+
+ModuleState& module()
+{
+    static ModuleState state;
+    return state;
+}
+
+void runText(const std::string& text)
+{
+    ModuleState& state = module();
+    if (!state.interpreter)
+        return;
+    const std::string copy = text;
+    try {
+        state.interpreter->execute(copy);
+    } catch (CScriptException* error) {
+        if (state.reportError)
+            state.reportError(error->errorText.c_str());
+        delete error;
+    }
+}
+
+void showLine(const std::string& line) { runText("velt_console(" + getJSString(line) + ");"); }
+
+void callHooks(const char* list, const std::string& nick, const std::string& message)
+{
+    // Nick and message enter the script only as string literals.
+    const std::string name = list;
+    runText("for( _jsti=0; _jsti < " + name + ".length; _jsti++) " + name + "[_jsti](" + getJSString(nick) + ", "
+        + getJSString(message) + ");");
+}
+
+void disconnect()
+{
+    ModuleState& state = module();
+    state.password.clear();
+    if (state.hub) {
+        state.hub->close();
+        state.hub.reset();
+    }
+}
+
+void showEvent(const HubEvent& event)
+{
+    ModuleState& state = module();
+    switch (event.kind) {
+    case HubEventKind::Public:
+        showLine("<" + event.source + "> " + event.text);
+        callHooks("_onPublic", event.source, event.text);
+        break;
+    case HubEventKind::Private:
+        showLine("<@@" + event.source + "@@> " + event.text);
+        callHooks("_onPrivate", event.source, event.text);
+        break;
+    case HubEventKind::Status:
+        showLine("* " + event.text);
+        break;
+    case HubEventKind::Join:
+        showLine("* Joins: " + event.source);
+        break;
+    case HubEventKind::Quit:
+        showLine("* Parts: " + event.source);
+        break;
+    case HubEventKind::PasswordRequest:
+        showLine("Username locked, sending password..");
+        if (state.hub)
+            state.hub->sendPassword(state.password);
+        break;
+    case HubEventKind::Disconnected:
+        showLine("Disconnected from server.");
+        if (state.hub)
+            state.hub->close();
+        break;
+    default:
+        break;
+    }
+}
+
+void drainEvents()
+{
+    // The connection is looked up afresh for every event: a hook may have
+    // disconnected or replaced it meanwhile.
+    for (;;) {
+        HubClient* hub = module().hub.get();
+        if (!hub)
+            return;
+        HubEvent event = hub->nextEvent();
+        if (event.kind == HubEventKind::None)
+            return;
+        showEvent(event);
+    }
+}
+
+void nativeConnect(CScriptVar* scope, void*)
+{
+    disconnect();
+    showLine("Trying to open a new hub connection...");
+    const std::string nick = scope->getParameter("nick")->getString();
+    const std::string address = scope->getParameter("address")->getString();
+    const long long share = scope->getParameter("share")->getInt();
+    const int port = scope->getParameter("port")->getInt();
+    module().hub.reset(new HubClient(address, port, nick, share));
+    module().password = scope->getParameter("pass")->getString();
+    drainEvents();
+}
+
+void nativeDisconnect(CScriptVar*, void*)
+{
+    showLine("Disconnecting from hub.");
+    disconnect();
+}
+
+void nativeSay(CScriptVar* scope, void*)
+{
+    if (module().hub)
+        module().hub->say(scope->getParameter("message")->getString());
+}
+
+void nativePrivateMessage(CScriptVar* scope, void*)
+{
+    if (module().hub)
+        module().hub->sendPrivate(scope->getParameter("user")->getString(), scope->getParameter("message")->getString());
+}
+
+void nativeConnected(CScriptVar* scope, void*)
+{
+    bool connected = module().hub && module().hub->isConnected();
+    scope->getReturnVar()->setInt(connected ? 1 : 0);
+}
+
+} // namespace
+
+extern "C" void plugin_onLoad(void* argument)
+{
+    disconnect();
+    const PluginHostRecord* record = static_cast<const PluginHostRecord*>(argument);
+    ModuleState& state = module();
+    state.interpreter = record->interpreter;
+    state.reportError = record->reportError;
+    state.interpreter->addNative("function nmdc_connect(address, port, nick, pass, share)", nativeConnect, nullptr);
+    state.interpreter->addNative("function nmdc_disconnect()", nativeDisconnect, nullptr);
+    state.interpreter->addNative("function nmdc_say(message)", nativeSay, nullptr);
+    state.interpreter->addNative("function nmdc_pm(user, message)", nativePrivateMessage, nullptr);
+    state.interpreter->addNative("function nmdc_connected()", nativeConnected, nullptr);
+    runText("_onPublic = []; _onPrivate = [];");
+}
+
+extern "C" void plugin_onTick() { drainEvents(); }
+
+extern "C" void plugin_onExit() { disconnect(); }

@@ -1,0 +1,218 @@
+#include "plugins/webfetch/HttpClient.h"
+
+#include "common/StringUtil.h"
+#include "hub/TcpLink.h"
+#include "platform/Clock.h"
+#include "platform/Wait.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+
+// The one place where the two builds differ.
+#if defined(VELT_HTTP_CONSOLE_RULES)
+const UrlRules buildUrlRules = consoleUrlRules;
+#else
+const UrlRules buildUrlRules = pluginUrlRules;
+#endif
+
+namespace {
+
+// A read loop without the fixed per-pass sleep could otherwise collect
+// gigabytes from a fast, hostile server within the read limit; this is the
+// most that one 4096-byte read per millisecond could ever have gathered.
+constexpr size_t ResponseLimit = size_t(4096) * HttpReadLimitMs;
+
+// URLs, hosts, targets and form data end at their first zero byte, as the
+// C strings they are on the wire.
+std::string upToNul(const std::string& text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
+struct UrlPositions {
+    size_t start;
+    size_t authorityEnd;
+    size_t colon; // npos when the URL has no port
+};
+
+UrlPositions findPositions(const std::string& url, const UrlRules& rules)
+{
+    const std::string mark = rules.authorityMark;
+    const size_t found = url.find(mark);
+    UrlPositions at {};
+    at.start = found == std::string::npos ? 0 : found + mark.size();
+    const size_t slash = url.find('/', at.start);
+    at.authorityEnd = slash == std::string::npos ? url.size() : slash;
+    const size_t colon = url.find(':', at.start);
+    at.colon = colon < at.authorityEnd ? colon : std::string::npos;
+    return at;
+}
+
+// atoi's reading (white space, sign, decimal digits) without its undefined
+// overflow: out-of-range values clamp to the int limits.
+int decimalPrefix(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > int64_t(INT_MAX) + 1)
+            value = int64_t(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+size_t findOrEnd(const std::string& text, const char* what)
+{
+    const size_t at = text.find(what);
+    return at == std::string::npos ? SIZE_MAX : at;
+}
+
+void collectResponse(TcpLink& link, std::string& response, unsigned readLimitMs)
+{
+    const uint32_t t0 = platform::tickCount();
+    for (;;) {
+        link.receive();
+        response += link.takeReceived();
+        if (response.size() >= ResponseLimit) {
+            response.resize(ResponseLimit);
+            return;
+        }
+        if (!link.isConnected())
+            return;
+        const uint32_t elapsed = platform::tickCount() - t0;
+        if (elapsed > readLimitMs)
+            return;
+        // Wait until data arrives, the peer hangs up or the limit passes,
+        // instead of sleeping a fixed millisecond per pass.
+        const uint64_t left = uint64_t(readLimitMs) - elapsed + 1;
+        platform::waitForReadable({ link.descriptor() }, left > INT_MAX ? INT_MAX : int(left));
+    }
+}
+
+} // namespace
+
+std::string urlHost(const std::string& url, const UrlRules& rules)
+{
+    const std::string text = upToNul(url);
+    const UrlPositions at = findPositions(text, rules);
+    const size_t end = at.colon != std::string::npos ? at.colon : at.authorityEnd;
+    return text.substr(at.start, end - at.start);
+}
+
+int urlPort(const std::string& url, const UrlRules& rules)
+{
+    const std::string text = upToNul(url);
+    const UrlPositions at = findPositions(text, rules);
+    if (at.colon == std::string::npos)
+        return HttpDefaultPort;
+    const int port = decimalPrefix(text.substr(at.colon + 1, at.authorityEnd - at.colon - 1));
+    if (port == 0 && rules.zeroPortIsDefault)
+        return HttpDefaultPort;
+    return port;
+}
+
+std::string urlPath(const std::string& url, const UrlRules& rules)
+{
+    const std::string text = upToNul(url);
+    const UrlPositions at = findPositions(text, rules);
+    if (at.authorityEnd == text.size())
+        return text;
+    return text.substr(at.authorityEnd);
+}
+
+std::string urlRequestTarget(const std::string& url, const UrlRules& rules)
+{
+    return rules.targetIsWholeUrl ? upToNul(url) : urlPath(url, rules);
+}
+
+std::string base64Encode(const unsigned char* bytes, size_t count)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((count + 2) / 3 * 4);
+    for (size_t i = 0; i < count; i += 3) {
+        const size_t left = count - i;
+        uint32_t group = uint32_t(bytes[i]) << 16;
+        if (left > 1)
+            group |= uint32_t(bytes[i + 1]) << 8;
+        if (left > 2)
+            group |= bytes[i + 2];
+        out += alphabet[(group >> 18) & 63];
+        out += alphabet[(group >> 12) & 63];
+        out += left > 1 ? alphabet[(group >> 6) & 63] : '=';
+        out += left > 2 ? alphabet[group & 63] : '=';
+    }
+    return out;
+}
+
+std::string httpExchange(const std::string& host, int port, const std::string& request, unsigned readLimitMs)
+{
+    TcpLink link(upToNul(host).c_str(), port);
+    link.send(request.c_str());
+    std::string response;
+    collectResponse(link, response, readLimitMs);
+    return response;
+}
+
+std::string stripGetHead(const std::string& response)
+{
+    const size_t crlf = findOrEnd(response, "\r\n\r\n");
+    const size_t lf = findOrEnd(response, "\n\n");
+    if (crlf != SIZE_MAX && crlf < lf)
+        return response.substr(crlf + 4);
+    if (lf != SIZE_MAX)
+        return response.substr(lf + 2);
+    return response;
+}
+
+std::string stripPostHead(const std::string& response)
+{
+    const size_t crlf = response.find("\r\n\r\n");
+    return crlf == std::string::npos ? response : response.substr(crlf + 4);
+}
+
+std::string httpGetRequest(const std::string& host, int port, const std::string& target,
+    const std::string& user, const std::string& password, unsigned readLimitMs)
+{
+    const std::string hostText = upToNul(host);
+    std::string request = formatString("GET %s HTTP/1.1\r\nHost: %s:%d\r\nConnection: close",
+        upToNul(target).c_str(), hostText.c_str(), port);
+    if (!user.empty() && !password.empty()) {
+        const std::string credentials = user + ":" + password;
+        request += "\r\nAuthorization: Basic ";
+        request += base64Encode(reinterpret_cast<const unsigned char*>(credentials.data()), credentials.size());
+    }
+    request += "\r\n\r\n";
+    return stripGetHead(httpExchange(hostText, port, request, readLimitMs));
+}
+
+std::string httpGetUrl(const std::string& url, const UrlRules& rules)
+{
+    return httpGetRequest(urlHost(url, rules), urlPort(url, rules), urlRequestTarget(url, rules), "", "");
+}
+
+std::string httpPostForm(const std::string& url, const std::string& data, const UrlRules& rules)
+{
+    const std::string host = urlHost(url, rules);
+    const std::string body = upToNul(data);
+    std::string request = "POST " + urlPath(url, rules) + " HTTP/1.1\r\n";
+    request += "Host: " + host + "\r\n";
+    request += "Accept: */*\r\n";
+    request += "Connection: close\r\n";
+    request += "Content-Type: application/x-www-form-urlencoded\r\n";
+    request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    request += "\r\n";
+    request += body;
+    return stripPostHead(httpExchange(host, urlPort(url, rules), request));
+}

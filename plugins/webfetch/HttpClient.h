@@ -1,0 +1,60 @@
+#pragma once
+// A minimal HTTP/1.1 client for scripts: one request per connection with
+// "Connection: close", read until the server closes or the read limit
+// passes, head stripped, body handed back as bytes. Nothing throws and
+// nothing is reported: every failure is an empty or partial text.
+//
+// Two builds come from this one source: the plug-in's (library httpclient)
+// and the console program's (library httpclient_console). They differ only
+// in how a URL is read, which is what UrlRules holds; buildUrlRules is the
+// set the library was built with and what the defaults below use.
+
+#include <cstddef>
+#include <string>
+
+struct UrlRules {
+    // The authority starts just after the first occurrence of this mark.
+    const char* authorityMark;
+    // GET sends the whole URL as the request target instead of its path.
+    bool targetIsWholeUrl;
+    // A port text that converts to 0 means the default port 80.
+    bool zeroPortIsDefault;
+};
+
+constexpr UrlRules pluginUrlRules { "://", false, true };
+constexpr UrlRules consoleUrlRules { "//", true, false };
+
+extern const UrlRules buildUrlRules;
+
+constexpr int HttpDefaultPort = 80;
+constexpr unsigned HttpReadLimitMs = 10000;
+
+std::string urlHost(const std::string& url, const UrlRules& rules = buildUrlRules);
+int urlPort(const std::string& url, const UrlRules& rules = buildUrlRules);
+// The bytes from the first '/' after the authority start; the whole URL
+// when there is none.
+std::string urlPath(const std::string& url, const UrlRules& rules = buildUrlRules);
+// What a GET by URL sends as its request target under the rules.
+std::string urlRequestTarget(const std::string& url, const UrlRules& rules = buildUrlRules);
+
+std::string base64Encode(const unsigned char* bytes, size_t count);
+
+// Sends the request on a new connection and collects everything received
+// until the server closes or readLimitMs have passed since the send.
+std::string httpExchange(const std::string& host, int port, const std::string& request,
+    unsigned readLimitMs = HttpReadLimitMs);
+
+// The body of a GET response: after the first "\r\n\r\n" or "\n\n",
+// whichever comes first; the whole response when it has neither.
+std::string stripGetHead(const std::string& response);
+// The body of a POST response: after the first "\r\n\r\n" only.
+std::string stripPostHead(const std::string& response);
+
+// Basic authorisation is sent only when user and password are both
+// non-empty.
+std::string httpGetRequest(const std::string& host, int port, const std::string& target,
+    const std::string& user, const std::string& password, unsigned readLimitMs = HttpReadLimitMs);
+std::string httpGetUrl(const std::string& url, const UrlRules& rules = buildUrlRules);
+// data goes out exactly as given: callers escape it themselves.
+std::string httpPostForm(const std::string& url, const std::string& data,
+    const UrlRules& rules = buildUrlRules);

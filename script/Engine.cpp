@@ -1,0 +1,399 @@
+// The interpreter object: construction, the three public operations and the
+// statement grammar with its loops.
+#include <cstdio>
+#include <memory>
+
+#include "script/ParseGuards.h"
+#include "script/Tokenizer.h"
+#include "script/VeltScript.h"
+
+namespace {
+
+// Saves what a run replaces and puts it back on every way out, so that a
+// native may run script text while a script is running.
+class RunState {
+public:
+    explicit RunState(CScriptEngine* engine, const std::string& code)
+        : engine(engine), savedScopes(engine->scopeStack), held(engine), stranded(engine),
+          swap(engine, new CScriptTokenizer(code))
+    {
+        engine->scopeStack.clear();
+        engine->scopeStack.push_back(engine->globalObject);
+    }
+    ~RunState() { engine->scopeStack = savedScopes; }
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
+
+private:
+    CScriptEngine* engine;
+    std::vector<CScriptVar*> savedScopes;
+    HeldTemporariesScope held;
+    StrandedTokenizersScope stranded;
+    TokenizerSwap swap;
+};
+
+// The sub-tokenizers a loop re-reads. When an error leaves one of them
+// current, it is stranded for the run to take the error position from.
+class LoopTokenizers {
+public:
+    explicit LoopTokenizers(CScriptEngine* engine) : engine(engine), saved(engine->tokenizer) {}
+    ~LoopTokenizers()
+    {
+        for (CScriptTokenizer* t : own) {
+            if (t == engine->tokenizer)
+                engine->strandedTokenizers.push_back(t);
+            else
+                delete t;
+        }
+    }
+    LoopTokenizers(const LoopTokenizers&) = delete;
+    LoopTokenizers& operator=(const LoopTokenizers&) = delete;
+
+    CScriptTokenizer* adopt(CScriptTokenizer* t)
+    {
+        own.push_back(t);
+        return t;
+    }
+    void makeCurrent(CScriptTokenizer* t)
+    {
+        t->rewind();
+        engine->tokenizer = t;
+    }
+    void restore() { engine->tokenizer = saved; }
+
+private:
+    CScriptEngine* engine;
+    CScriptTokenizer* saved;
+    std::vector<CScriptTokenizer*> own;
+};
+
+} // namespace
+
+CScriptEngine::CScriptEngine()
+{
+    globalObject = (new CScriptVar("", VK_OBJECT))->incRef();
+    stringProto = (new CScriptVar("", VK_OBJECT))->incRef();
+    arrayProto = (new CScriptVar("", VK_OBJECT))->incRef();
+    objectProto = (new CScriptVar("", VK_OBJECT))->incRef();
+    globalObject->appendChild("String", stringProto);
+    globalObject->appendChild("Array", arrayProto);
+    globalObject->appendChild("Object", objectProto);
+}
+
+CScriptEngine::~CScriptEngine()
+{
+    scopeStack.clear();
+    stringProto->decRef();
+    arrayProto->decRef();
+    objectProto->decRef();
+    globalObject->decRef();
+}
+
+CScriptVar* CScriptEngine::getGlobalObject()
+{
+    return globalObject;
+}
+
+std::string CScriptEngine::wrapError(const std::string& inner)
+{
+    return "Error " + inner + " at " + tokenizer->describePosition(-1);
+}
+
+void CScriptEngine::execute(const std::string& code)
+{
+    RunState run(this, code);
+    try {
+        bool live = true;
+        while (tokenizer->tokenKind != TOK_END)
+            parseStatement(live);
+    } catch (CScriptException* e) {
+        std::string text = wrapError(e->errorText);
+        delete e;
+        throw new CScriptException(text);
+    }
+}
+
+CScriptVarRef CScriptEngine::evalExpressions(const std::string& code)
+{
+    RunState run(this, code);
+    TempRef v;
+    try {
+        bool live = true;
+        do {
+            v.reset(parseAssignment(live));
+            if (tokenizer->tokenKind != TOK_END)
+                tokenizer->expect(';');
+        } while (tokenizer->tokenKind != TOK_END);
+    } catch (CScriptException* e) {
+        std::string text = wrapError(e->errorText);
+        delete e;
+        throw new CScriptException(text);
+    }
+    return CScriptVarRef(v->target, v->entryName);
+}
+
+void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, void* userdata)
+{
+    TokenizerSwap swap(this, new CScriptTokenizer(descriptor));
+    CScriptVar* base = globalObject;
+    tokenizer->expect(TOK_KW_FUNCTION);
+    std::string name = tokenizer->tokenText;
+    tokenizer->expect(TOK_IDENT);
+    while (tokenizer->tokenKind == '.') {
+        tokenizer->expect('.');
+        CScriptVarRef* entry = base->lookupChild(name);
+        if (!entry)
+            entry = base->appendChild(name, new CScriptVar("", VK_OBJECT));
+        base = entry->target;
+        name = tokenizer->tokenText;
+        tokenizer->expect(TOK_IDENT);
+    }
+    CScriptVar* function = new CScriptVar("", VK_FUNCTION | VK_NATIVE);
+    TempRef hold(new CScriptVarRef(function));
+    function->nativeFn = fn;
+    function->nativeData = userdata;
+    parseParameterList(function);
+    base->appendChild(name, function);
+}
+
+// statement := expression ';' | block | ';' | var | if | while | for | return | function
+void CScriptEngine::parseStatement(bool& live)
+{
+    NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    HeldTemporariesScope held(this);
+    switch (tokenizer->tokenKind) {
+    case TOK_IDENT:
+    case TOK_INT:
+    case TOK_FLOAT:
+    case TOK_STRING:
+    case '-': {
+        TempRef e(parseAssignment(live));
+        tokenizer->expect(';');
+        break;
+    }
+    case '{':
+        parseBlock(live);
+        break;
+    case ';':
+        tokenizer->expect(';');
+        break;
+    case TOK_KW_VAR:
+        parseVar(live);
+        break;
+    case TOK_KW_IF:
+        parseIf(live);
+        break;
+    case TOK_KW_WHILE:
+        parseWhile(live);
+        break;
+    case TOK_KW_FOR:
+        parseFor(live);
+        break;
+    case TOK_KW_RETURN:
+        parseReturn(live);
+        break;
+    case TOK_KW_FUNCTION:
+        parseFunctionDeclaration(live);
+        break;
+    default:
+        tokenizer->expect(TOK_END);
+        break;
+    }
+}
+
+// block := '{' { statement } '}'
+void CScriptEngine::parseBlock(bool& live)
+{
+    tokenizer->expect('{');
+    if (live) {
+        while (tokenizer->tokenKind != TOK_END && tokenizer->tokenKind != '}')
+            parseStatement(live);
+        tokenizer->expect('}');
+        return;
+    }
+    // Skipped by counting braces; braces inside strings are string tokens.
+    int depth = 1;
+    while (tokenizer->tokenKind != TOK_END && depth > 0) {
+        int kind = tokenizer->tokenKind;
+        if (kind == '{')
+            depth++;
+        if (kind == '}')
+            depth--;
+        tokenizer->expect(kind);
+    }
+}
+
+// var := 'var' ID { '.' ID } [ '=' assignment ] ';'
+void CScriptEngine::parseVar(bool& live)
+{
+    tokenizer->expect(TOK_KW_VAR);
+    CScriptVarRef* e = nullptr;
+    if (live)
+        e = scopeStack.back()->lookupOrAddChild(tokenizer->tokenText);
+    tokenizer->expect(TOK_IDENT);
+    while (tokenizer->tokenKind == '.') {
+        tokenizer->expect('.');
+        if (live) {
+            CScriptVar* object = e->target;
+            heldTemporaries.push_back(new CScriptVarRef(object));  // keeps e alive through the right side
+            e = object->lookupOrAddChild(tokenizer->tokenText);
+        }
+        tokenizer->expect(TOK_IDENT);
+    }
+    if (tokenizer->tokenKind == '=') {
+        tokenizer->expect('=');
+        TempRef r(parseAssignment(live));
+        if (live)
+            e->rebindTo(r.get());
+    }
+    tokenizer->expect(';');
+}
+
+// if := 'if' '(' assignment ')' statement [ 'else' statement ]
+void CScriptEngine::parseIf(bool& live)
+{
+    tokenizer->expect(TOK_KW_IF);
+    tokenizer->expect('(');
+    bool cond;
+    {
+        TempRef test(parseAssignment(live));
+        tokenizer->expect(')');
+        cond = live && test->target->getInt() != 0;
+    }
+    bool skip = false;
+    parseStatement(cond ? live : skip);
+    if (tokenizer->tokenKind == TOK_KW_ELSE) {
+        tokenizer->expect(TOK_KW_ELSE);
+        parseStatement(cond ? skip : live);
+    }
+}
+
+bool CScriptEngine::evaluateCondition(bool& live)
+{
+    HeldTemporariesScope held(this);
+    TempRef test(parseAssignment(live));
+    return live && test->target->getInt() != 0;
+}
+
+void CScriptEngine::evaluateDiscarded(bool& live)
+{
+    HeldTemporariesScope held(this);
+    TempRef discarded(parseAssignment(live));
+}
+
+// while := 'while' '(' assignment ')' statement
+void CScriptEngine::parseWhile(bool& live)
+{
+    tokenizer->expect(TOK_KW_WHILE);
+    tokenizer->expect('(');
+    LoopTokenizers loop(this);
+    int condStart = tokenizer->startPos;
+    bool cond = evaluateCondition(live);
+    CScriptTokenizer* condTok = loop.adopt(tokenizer->subTokenizer(condStart));
+    tokenizer->expect(')');
+    int bodyStart = tokenizer->startPos;
+    bool skip = false;
+    parseStatement(cond ? live : skip);
+    CScriptTokenizer* bodyTok = loop.adopt(tokenizer->subTokenizer(bodyStart));
+    int rounds = MAX_LOOP_ROUNDS;
+    while (cond) {
+        if (rounds-- <= 0)
+            break;
+        loop.makeCurrent(condTok);
+        cond = evaluateCondition(live);
+        if (!cond)
+            break;
+        loop.makeCurrent(bodyTok);
+        parseStatement(live);
+    }
+    loop.restore();
+    if (rounds <= 0)
+        raiseLoopError("WHILE");
+}
+
+// for := 'for' '(' statement assignment ';' assignment ')' statement
+void CScriptEngine::parseFor(bool& live)
+{
+    tokenizer->expect(TOK_KW_FOR);
+    tokenizer->expect('(');
+    parseStatement(live);
+    LoopTokenizers loop(this);
+    int condStart = tokenizer->startPos;
+    bool cond = evaluateCondition(live);
+    CScriptTokenizer* condTok = loop.adopt(tokenizer->subTokenizer(condStart));
+    tokenizer->expect(';');
+    int iterStart = tokenizer->startPos;
+    bool notLive = false;
+    evaluateDiscarded(notLive);
+    CScriptTokenizer* iterTok = loop.adopt(tokenizer->subTokenizer(iterStart));
+    tokenizer->expect(')');
+    int bodyStart = tokenizer->startPos;
+    bool skip = false;
+    parseStatement(cond ? live : skip);
+    CScriptTokenizer* bodyTok = loop.adopt(tokenizer->subTokenizer(bodyStart));
+    if (cond) {
+        loop.makeCurrent(iterTok);
+        evaluateDiscarded(live);
+    }
+    int rounds = MAX_LOOP_ROUNDS;
+    while (live && cond) {
+        if (rounds-- <= 0)
+            break;
+        loop.makeCurrent(condTok);
+        cond = evaluateCondition(live);
+        if (!live)
+            break;
+        if (cond) {
+            loop.makeCurrent(bodyTok);
+            parseStatement(live);
+        }
+        if (!live)
+            break;
+        if (cond) {
+            loop.makeCurrent(iterTok);
+            evaluateDiscarded(live);
+        }
+    }
+    loop.restore();
+    if (rounds <= 0)
+        raiseLoopError("FOR");
+}
+
+void CScriptEngine::raiseLoopError(const char* loopName)
+{
+    globalObject->printTree("", "");
+    std::printf("%s Loop exceeded %d iterations at %s\n", loopName, MAX_LOOP_ROUNDS,
+                tokenizer->describePosition(-1).c_str());
+    throw new CScriptException("LOOP_ERROR");
+}
+
+// return := 'return' [ assignment ] ';'
+void CScriptEngine::parseReturn(bool& live)
+{
+    tokenizer->expect(TOK_KW_RETURN);
+    TempRef r;
+    if (tokenizer->tokenKind != ';')
+        r.reset(parseAssignment(live));
+    if (live) {
+        CScriptVarRef* ret = scopeStack.back()->lookupChild("return");
+        if (ret)
+            ret->rebindTo(r.get());
+        else
+            std::fputs("RETURN statement, but not in a function.\n", stdout);
+        live = false;
+    }
+    r.reset(nullptr);
+    tokenizer->expect(';');
+}
+
+// declaration := function   (named, bound in the innermost scope)
+void CScriptEngine::parseFunctionDeclaration(bool& live)
+{
+    TempRef f(parseFunctionLiteral());
+    if (!live)
+        return;
+    if (f->entryName.empty())
+        std::fputs("Functions defined at statement-level are meant to have a name\n", stdout);
+    else
+        scopeStack.back()->setChild(f->entryName, f->target);
+}

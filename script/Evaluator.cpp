@@ -1,0 +1,501 @@
+// The expression grammar, evaluated while it is parsed. Every parse function
+// returns an entry: a variable or member of some value (in a tree), or a
+// temporary that its caller owns.
+#include <cstdio>
+#include <memory>
+
+#include "script/ParseGuards.h"
+#include "script/Tokenizer.h"
+#include "script/VeltScript.h"
+
+namespace {
+
+CScriptVarRef* newTemporary(CScriptVar* value, const std::string& name = std::string())
+{
+    return new CScriptVarRef(value, name);
+}
+
+// Puts v, a new value, in place of e's: a temporary is rebound, a tree entry
+// is replaced by a new temporary so that the variable stays unchanged.
+void storeResult(TempRef& e, CScriptVar* v)
+{
+    if (!e->inTree)
+        e->rebind(v);
+    else
+        e.reset(newTemporary(v));
+}
+
+void combine(TempRef& e, TempRef& r, int op, bool live)
+{
+    if (live)
+        storeResult(e, e->target->applyOperator(r->target, op));
+}
+
+bool isLogicOperator(int kind)
+{
+    return kind == '&' || kind == '|' || kind == '^' || kind == TOK_AND_AND || kind == TOK_OR_OR;
+}
+
+bool isComparisonOperator(int kind)
+{
+    return kind == TOK_EQ || kind == TOK_STRICT_EQ || kind == TOK_NE || kind == TOK_STRICT_NE || kind == TOK_LE ||
+           kind == TOK_GE || kind == '<' || kind == '>';
+}
+
+// Keeps a value alive until the enclosing statement ends: entries reached
+// through it are in use until then, whatever the rest of the statement does.
+void holdValue(CScriptEngine* engine, CScriptVar* value)
+{
+    engine->heldTemporaries.push_back(new CScriptVarRef(value));
+}
+
+} // namespace
+
+// assignment := logic [ ('=' | '+=' | '-=') assignment ]
+CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
+{
+    NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    TempRef e(parseLogic(live));
+    int op = tokenizer->tokenKind;
+    if (op != '=' && op != TOK_ADD_ASSIGN && op != TOK_SUB_ASSIGN)
+        return e.release();
+    if (live && !e->inTree) {
+        if (!e->entryName.empty())
+            e.reset(globalObject->setChild(e->entryName, e->target));
+        else
+            std::fputs("Trying to assign to an un-named type\n", stdout);
+    }
+    tokenizer->expect(op);
+    TempRef r(parseAssignment(live));
+    if (live) {
+        if (op == '=')
+            e->rebindTo(r.get());
+        else
+            e->rebind(e->target->applyOperator(r->target, op == TOK_ADD_ASSIGN ? '+' : '-'));
+    }
+    return e.release();
+}
+
+// logic := comparison { ('&' | '|' | '^' | '&&' | '||') comparison }
+CScriptVarRef* CScriptEngine::parseLogic(bool& live)
+{
+    TempRef e(parseComparison(live));
+    while (isLogicOperator(tokenizer->tokenKind)) {
+        int op = tokenizer->tokenKind;
+        tokenizer->expect(op);
+        bool skip = false;
+        bool boolean = false;
+        if (op == TOK_AND_AND) {
+            op = '&';
+            boolean = true;
+            skip = e->target->getInt() == 0;
+        } else if (op == TOK_OR_OR) {
+            op = '|';
+            boolean = true;
+            skip = e->target->getInt() != 0;
+        }
+        bool notLive = false;
+        TempRef r(parseComparison(skip ? notLive : live));
+        if (live && !skip) {
+            if (boolean) {
+                storeResult(e, new CScriptVar(e->target->getInt() != 0 ? 1 : 0));
+                storeResult(r, new CScriptVar(r->target->getInt() != 0 ? 1 : 0));
+            }
+            combine(e, r, op, live);
+        }
+    }
+    return e.release();
+}
+
+// comparison := additive { ('==' | '===' | '!=' | '!==' | '<=' | '>=' | '<' | '>') additive }
+CScriptVarRef* CScriptEngine::parseComparison(bool& live)
+{
+    TempRef e(parseAdditive(live));
+    while (isComparisonOperator(tokenizer->tokenKind)) {
+        int op = tokenizer->tokenKind;
+        tokenizer->expect(op);
+        TempRef r(parseAdditive(live));
+        combine(e, r, op, live);
+    }
+    return e.release();
+}
+
+// additive := ['-'] multiplicative { ('+'|'-') multiplicative | '++' | '--' }
+CScriptVarRef* CScriptEngine::parseAdditive(bool& live)
+{
+    bool negate = false;
+    if (tokenizer->tokenKind == '-') {
+        tokenizer->expect('-');
+        negate = true;
+    }
+    TempRef e(parseMultiplicative(live));
+    if (negate && live) {
+        CScriptVar zero(0);
+        storeResult(e, zero.applyOperator(e->target, '-'));
+    }
+    for (;;) {
+        int op = tokenizer->tokenKind;
+        if (op == '+' || op == '-') {
+            tokenizer->expect(op);
+            TempRef r(parseMultiplicative(live));
+            combine(e, r, op, live);
+        } else if (op == TOK_INC || op == TOK_DEC) {
+            tokenizer->expect(op);
+            if (live) {
+                CScriptVar one(1);
+                e->rebind(e->target->applyOperator(&one, op == TOK_INC ? '+' : '-'));
+            }
+        } else {
+            return e.release();
+        }
+    }
+}
+
+// multiplicative := not { ('*' | '/' | '%') not }
+CScriptVarRef* CScriptEngine::parseMultiplicative(bool& live)
+{
+    TempRef e(parseNot(live));
+    while (tokenizer->tokenKind == '*' || tokenizer->tokenKind == '/' || tokenizer->tokenKind == '%') {
+        int op = tokenizer->tokenKind;
+        tokenizer->expect(op);
+        TempRef r(parseNot(live));
+        combine(e, r, op, live);
+    }
+    return e.release();
+}
+
+// not := ['!'] primary
+CScriptVarRef* CScriptEngine::parseNot(bool& live)
+{
+    if (tokenizer->tokenKind != '!')
+        return parsePrimary(live);
+    tokenizer->expect('!');
+    TempRef e(parsePrimary(live));
+    if (live) {
+        CScriptVar zero(0);
+        storeResult(e, e->target->applyOperator(&zero, TOK_EQ));
+    }
+    return e.release();
+}
+
+// primary := '(' assignment ')' | 'true' | 'false' | 'null' | 'undefined' | INT | FLOAT | STRING
+//          | object | array | function | new | ID postfix
+CScriptVarRef* CScriptEngine::parsePrimary(bool& live)
+{
+    int kind = tokenizer->tokenKind;
+    switch (kind) {
+    case '(': {
+        tokenizer->expect('(');
+        TempRef e(parseAssignment(live));
+        tokenizer->expect(')');
+        return e.release();
+    }
+    case TOK_KW_TRUE:
+    case TOK_KW_FALSE:
+        tokenizer->expect(kind);
+        return newTemporary(new CScriptVar(kind == TOK_KW_TRUE ? 1 : 0));
+    case TOK_KW_NULL:
+        tokenizer->expect(kind);
+        return newTemporary(new CScriptVar("", VK_NULL));
+    case TOK_KW_UNDEFINED:
+        tokenizer->expect(kind);
+        return newTemporary(new CScriptVar());
+    case TOK_INT:
+    case TOK_FLOAT: {
+        CScriptVarRef* literal = newTemporary(new CScriptVar(tokenizer->tokenText, kind == TOK_INT ? VK_INTEGER : VK_DOUBLE));
+        tokenizer->expect(kind);
+        return literal;
+    }
+    case TOK_STRING: {
+        CScriptVarRef* literal = newTemporary(new CScriptVar(tokenizer->tokenText));
+        tokenizer->expect(kind);
+        return literal;
+    }
+    case '{':
+        return parseObjectLiteral(live);
+    case '[':
+        return parseArrayLiteral(live);
+    case TOK_KW_FUNCTION: {
+        CScriptVarRef* f = parseFunctionLiteral();
+        if (!f->entryName.empty())
+            std::fputs("Functions not defined at statement-level are not meant to have a name", stdout);
+        return f;
+    }
+    case TOK_KW_NEW:
+        return parseNew(live);
+    case TOK_IDENT: {
+        CScriptVarRef* e = live ? lookupInScopes(tokenizer->tokenText) : nullptr;
+        if (!e)
+            e = newTemporary(new CScriptVar(), live ? tokenizer->tokenText : std::string());
+        return parsePostfixChain(e, live);
+    }
+    default:
+        // At the end of the input a missing operand is undefined; the
+        // statement around it then fails with its own mismatch error.
+        tokenizer->expect(TOK_END);
+        return newTemporary(new CScriptVar());
+    }
+}
+
+// object := '{' { (STRING | ID) ':' assignment [','] } '}'
+CScriptVarRef* CScriptEngine::parseObjectLiteral(bool& live)
+{
+    CScriptVar* object = new CScriptVar("", VK_OBJECT);
+    TempRef result(newTemporary(object));
+    tokenizer->expect('{');
+    while (tokenizer->tokenKind != '}') {
+        std::string key = tokenizer->tokenText;
+        tokenizer->expect(tokenizer->tokenKind == TOK_STRING ? TOK_STRING : TOK_IDENT);
+        tokenizer->expect(':');
+        TempRef v(parseAssignment(live));
+        if (live)
+            object->appendChild(key, v->target);
+        if (tokenizer->tokenKind != '}')
+            tokenizer->expect(',');
+    }
+    tokenizer->expect('}');
+    return result.release();
+}
+
+// array := '[' { assignment [','] } ']'
+CScriptVarRef* CScriptEngine::parseArrayLiteral(bool& live)
+{
+    CScriptVar* array = new CScriptVar("", VK_ARRAY);
+    TempRef result(newTemporary(array));
+    tokenizer->expect('[');
+    int index = 0;
+    while (tokenizer->tokenKind != ']') {
+        TempRef v(parseAssignment(live));
+        if (live)
+            array->appendChild(std::to_string(index), v->target);
+        if (tokenizer->tokenKind != ']')
+            tokenizer->expect(',');
+        index++;
+    }
+    tokenizer->expect(']');
+    return result.release();
+}
+
+// postfix := ID { '(' arguments ')' | '.' ID | '[' additive ']' }
+CScriptVarRef* CScriptEngine::parsePostfixChain(CScriptVarRef* start, bool& live)
+{
+    TempRef e(start);
+    CScriptVar* parent = nullptr;
+    tokenizer->expect(TOK_IDENT);
+    for (;;) {
+        int kind = tokenizer->tokenKind;
+        if (kind == '(' && live) {
+            e.reset(parseCall(e.get(), parent));
+        } else if (kind == '(') {
+            skipCallArguments();
+        } else if (kind == '.') {
+            tokenizer->expect('.');
+            if (live) {
+                CScriptVar* object = e->target;
+                const std::string& name = tokenizer->tokenText;
+                CScriptVar* owner = object;
+                CScriptVarRef* child = object->lookupChild(name);
+                if (!child)
+                    child = lookupInherited(object, name, owner);
+                if (!child && object->isArray() && name == "length")
+                    child = newTemporary(new CScriptVar(object->elementCount()));
+                else if (!child && object->isString() && name == "length")
+                    child = newTemporary(new CScriptVar(static_cast<int>(object->textValue.size())));
+                else if (!child)
+                    child = object->appendChild(name, nullptr);  // reading a member creates it
+                holdValue(this, object);
+                if (owner != object)
+                    holdValue(this, owner);
+                parent = object;
+                e.reset(child);
+            }
+            tokenizer->expect(TOK_IDENT);
+        } else if (kind == '[') {
+            tokenizer->expect('[');
+            TempRef index(parseAdditive(live));
+            tokenizer->expect(']');
+            if (live) {
+                CScriptVar* object = e->target;
+                CScriptVarRef* child = object->lookupOrAddChild(index->target->getString());
+                holdValue(this, object);
+                parent = object;
+                e.reset(child);
+            }
+        } else {
+            return e.release();
+        }
+    }
+}
+
+// arguments (parse only) := '(' { assignment [','] } ')' [ block ]
+void CScriptEngine::skipCallArguments()
+{
+    bool notLive = false;
+    tokenizer->expect('(');
+    while (tokenizer->tokenKind != ')') {
+        TempRef argument(parseAssignment(notLive));
+        if (tokenizer->tokenKind != ')')
+            tokenizer->expect(',');
+    }
+    tokenizer->expect(')');
+    if (tokenizer->tokenKind == '{')
+        parseBlock(notLive);
+}
+
+// call := '(' assignment { ',' assignment } ')'   (exactly one per parameter)
+CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* parent)
+{
+    CScriptVar* function = callee->target;
+    if (!function->isFunction())
+        throw new CScriptException("Expecting '" + callee->entryName + "' to be a function");
+    CScriptVarRef functionHold(function);  // the arguments may rebind the callee's entry
+    tokenizer->expect('(');
+    std::unique_ptr<CScriptVar> scope(new CScriptVar("", VK_FUNCTION));
+    if (parent)
+        scope->setChild("this", parent);
+    std::vector<std::string> parameters;
+    for (CScriptVarRef* p = function->firstRef; p; p = p->nextRef)
+        parameters.push_back(p->entryName);
+    bool live = true;
+    for (const std::string& name : parameters) {
+        TempRef argument(parseAssignment(live));
+        CScriptVar* value = argument->target;
+        // Values without children are passed as copies, others shared.
+        if (!value->firstRef)
+            value = value->cloneDeep();
+        scope->appendChild(name, value);
+        if (tokenizer->tokenKind != ')')
+            tokenizer->expect(',');
+    }
+    tokenizer->expect(')');
+    CScriptVarRef* ret = scope->appendChild("return", nullptr);
+    {
+        NestingGuard depth(callDepth, MAX_CALL_DEPTH, "Too much recursion");
+        scopeStack.push_back(scope.get());
+        struct ScopePop {
+            std::vector<CScriptVar*>& stack;
+            ~ScopePop() { stack.pop_back(); }
+        } pop{scopeStack};
+        runFunction(function, scope.get(), live);
+    }
+    CScriptVarRef* result = newTemporary(ret->target);
+    scope->dropChild(ret);
+    return result;
+}
+
+void CScriptEngine::runFunction(CScriptVar* function, CScriptVar* scope, bool& live)
+{
+    if (function->isNative()) {
+        if (function->nativeFn)
+            function->nativeFn(scope, function->nativeData);
+        return;
+    }
+    TokenizerSwap body(this, new CScriptTokenizer(function->getString()));
+    StrandedTokenizersScope stranded(this);
+    parseBlock(live);
+    live = true;
+}
+
+// new := 'new' ID [ '(' ')' ]
+CScriptVarRef* CScriptEngine::parseNew(bool& live)
+{
+    tokenizer->expect(TOK_KW_NEW);
+    TempRef result;
+    if (live) {
+        CScriptVarRef* classEntry = lookupInScopes(tokenizer->tokenText);
+        if (classEntry) {
+            CScriptVar* object = new CScriptVar("", VK_OBJECT);
+            result.reset(newTemporary(object));
+            object->appendChild("prototype", classEntry->target);
+        } else {
+            std::printf("%s is not a valid class name", tokenizer->tokenText.c_str());
+        }
+    }
+    if (!result.get())
+        result.reset(newTemporary(new CScriptVar()));
+    tokenizer->expect(TOK_IDENT);
+    if (tokenizer->tokenKind == '(') {
+        tokenizer->expect('(');
+        tokenizer->expect(')');
+    }
+    return result.release();
+}
+
+// function := 'function' [ID] parameters block
+CScriptVarRef* CScriptEngine::parseFunctionLiteral()
+{
+    tokenizer->expect(TOK_KW_FUNCTION);
+    std::string name;
+    if (tokenizer->tokenKind == TOK_IDENT) {
+        name = tokenizer->tokenText;
+        tokenizer->expect(TOK_IDENT);
+    }
+    CScriptVar* function = new CScriptVar("", VK_FUNCTION);
+    TempRef result(newTemporary(function, name));
+    parseParameterList(function);
+    int start = tokenizer->startPos;
+    bool notLive = false;
+    parseBlock(notLive);  // skipped by brace counting: the body is parsed at each call
+    function->textValue = tokenizer->textSince(start);
+    return result.release();
+}
+
+// parameters := '(' { ID [','] } ')'
+void CScriptEngine::parseParameterList(CScriptVar* function)
+{
+    tokenizer->expect('(');
+    while (tokenizer->tokenKind != ')') {
+        function->setChild(tokenizer->tokenText, nullptr);
+        tokenizer->expect(TOK_IDENT);
+        if (tokenizer->tokenKind != ')')
+            tokenizer->expect(',');
+    }
+    tokenizer->expect(')');
+}
+
+CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name)
+{
+    for (size_t i = scopeStack.size(); i > 0; i--) {
+        CScriptVarRef* r = scopeStack[i - 1]->lookupChild(name);
+        if (r)
+            return r;
+    }
+    return nullptr;
+}
+
+CScriptVarRef* CScriptEngine::lookupInherited(CScriptVar* value, const std::string& name)
+{
+    CScriptVar* owner = nullptr;
+    return lookupInherited(value, name, owner);
+}
+
+// A "prototype" chain that loops back on itself is followed once round.
+CScriptVarRef* CScriptEngine::lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner)
+{
+    std::vector<CScriptVar*> visited;
+    CScriptVarRef* found = nullptr;
+    for (CScriptVarRef* p = value->lookupChild("prototype"); p && !found; p = p->target->lookupChild("prototype")) {
+        CScriptVar* proto = p->target;
+        if (proto->onWalkPath)
+            break;
+        proto->onWalkPath = true;
+        visited.push_back(proto);
+        found = proto->lookupChild(name);
+        if (found)
+            owner = proto;
+    }
+    for (CScriptVar* proto : visited)
+        proto->onWalkPath = false;
+    if (found)
+        return found;
+    CScriptVar* builtins[] = {value->isString() ? stringProto : nullptr, value->isArray() ? arrayProto : nullptr,
+                              objectProto};
+    for (CScriptVar* proto : builtins) {
+        found = proto ? proto->lookupChild(name) : nullptr;
+        if (found) {
+            owner = proto;
+            return found;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,134 @@
+// Scope guards shared by the statement and expression parsers: they keep
+// every temporary, tokenizer and scope released or restored on every way
+// out of a parse function, errors included. Private to the library.
+#ifndef VELT_SCRIPT_PARSEGUARDS_H
+#define VELT_SCRIPT_PARSEGUARDS_H
+
+#include <cstddef>
+
+#include "script/Tokenizer.h"
+#include "script/VeltScript.h"
+
+// Nesting of statements and expressions, counted across calls: deep enough
+// for any real script, shallow enough for the native stack.
+constexpr int MAX_NESTING_DEPTH = 2000;
+constexpr int MAX_CALL_DEPTH = 500;
+
+// Owns an evaluator result when it is a temporary; tree entries belong to
+// their parent value and are left alone.
+class TempRef {
+public:
+    explicit TempRef(CScriptVarRef* ref = nullptr) : ref(ref) {}
+    ~TempRef() { dispose(ref); }
+    TempRef(const TempRef&) = delete;
+    TempRef& operator=(const TempRef&) = delete;
+
+    CScriptVarRef* get() const { return ref; }
+    CScriptVarRef* operator->() const { return ref; }
+    CScriptVarRef* release()
+    {
+        CScriptVarRef* r = ref;
+        ref = nullptr;
+        return r;
+    }
+    void reset(CScriptVarRef* r)
+    {
+        if (r != ref)
+            dispose(ref);
+        ref = r;
+    }
+
+    static void dispose(CScriptVarRef* r)
+    {
+        if (r && !r->inTree)
+            delete r;
+    }
+
+private:
+    CScriptVarRef* ref;
+};
+
+// Counts one level of nesting; too many levels are a script error.
+class NestingGuard {
+public:
+    NestingGuard(int& depth, int limit, const char* message) : depth(depth)
+    {
+        if (depth >= limit)
+            throw new CScriptException(message);
+        depth++;
+    }
+    ~NestingGuard() { depth--; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    int& depth;
+};
+
+// Releases the temporaries that a postfix chain set aside while this guard
+// was alive.
+class HeldTemporariesScope {
+public:
+    explicit HeldTemporariesScope(CScriptEngine* engine)
+        : engine(engine), mark(engine->heldTemporaries.size()) {}
+    ~HeldTemporariesScope()
+    {
+        while (engine->heldTemporaries.size() > mark) {
+            CScriptVarRef* r = engine->heldTemporaries.back();
+            engine->heldTemporaries.pop_back();
+            delete r;
+        }
+    }
+    HeldTemporariesScope(const HeldTemporariesScope&) = delete;
+    HeldTemporariesScope& operator=(const HeldTemporariesScope&) = delete;
+
+private:
+    CScriptEngine* engine;
+    size_t mark;
+};
+
+// Releases the loop tokenizers that an error stranded while this guard was
+// alive (their position has been taken by then).
+class StrandedTokenizersScope {
+public:
+    explicit StrandedTokenizersScope(CScriptEngine* engine)
+        : engine(engine), mark(engine->strandedTokenizers.size()) {}
+    ~StrandedTokenizersScope()
+    {
+        while (engine->strandedTokenizers.size() > mark) {
+            delete engine->strandedTokenizers.back();
+            engine->strandedTokenizers.pop_back();
+        }
+    }
+    StrandedTokenizersScope(const StrandedTokenizersScope&) = delete;
+    StrandedTokenizersScope& operator=(const StrandedTokenizersScope&) = delete;
+
+private:
+    CScriptEngine* engine;
+    size_t mark;
+};
+
+// Makes a tokenizer current and owns it; puts the previous one back on
+// every way out.
+class TokenizerSwap {
+public:
+    TokenizerSwap(CScriptEngine* engine, CScriptTokenizer* replacement)
+        : engine(engine), saved(engine->tokenizer), own(replacement)
+    {
+        engine->tokenizer = replacement;
+    }
+    ~TokenizerSwap()
+    {
+        engine->tokenizer = saved;
+        delete own;
+    }
+    TokenizerSwap(const TokenizerSwap&) = delete;
+    TokenizerSwap& operator=(const TokenizerSwap&) = delete;
+
+private:
+    CScriptEngine* engine;
+    CScriptTokenizer* saved;
+    CScriptTokenizer* own;
+};
+
+#endif

@@ -1,0 +1,642 @@
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "script/Tokenizer.h"
+#include "script/VeltScript.h"
+
+namespace {
+
+// Walks deeper than this treat the value as a leaf, like a revisit: the
+// recursion must stay far inside the native stack.
+constexpr int MAX_WALK_DEPTH = 2000;
+
+int clampToInt(long long v)
+{
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+// Two's-complement wrap-around without signed overflow.
+int wrapToInt(long long v)
+{
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+bool isIdentifierName(const std::string& name)
+{
+    if (name.empty())
+        return true;
+    for (size_t i = 0; i < name.size(); i++) {
+        signed char c = static_cast<signed char>(name[i]);
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        bool digit = c >= '0' && c <= '9';
+        if (!letter && !(digit && i > 0))
+            return false;
+    }
+    return true;
+}
+
+bool isComparison(int op)
+{
+    return op == '<' || op == '>' || op == TOK_LE || op == TOK_GE || op == TOK_EQ || op == TOK_NE;
+}
+
+CScriptVar* truthValue(bool b)
+{
+    return new CScriptVar(b ? 1 : 0);
+}
+
+[[noreturn]] void unsupported(const char* datatype)
+{
+    throw new CScriptException(std::string("This operation not supported on the ") + datatype + " datatype");
+}
+
+CScriptVar* applyDouble(double x, double y, int op)
+{
+    switch (op) {
+    case '+': return new CScriptVar(x + y);
+    case '-': return new CScriptVar(x - y);
+    case '*': return new CScriptVar(x * y);
+    case '/': return new CScriptVar(x / y);
+    case '<': return truthValue(x < y);
+    case '>': return truthValue(x > y);
+    case TOK_LE: return truthValue(x <= y);
+    case TOK_GE: return truthValue(x >= y);
+    case TOK_EQ: return truthValue(x == y);
+    case TOK_NE: return truthValue(x != y);
+    default: unsupported("Double");
+    }
+}
+
+CScriptVar* applyInt(long long x, long long y, int op)
+{
+    switch (op) {
+    case '+': return new CScriptVar(wrapToInt(x + y));
+    case '-': return new CScriptVar(wrapToInt(x - y));
+    case '*': return new CScriptVar(wrapToInt(x * y));
+    // Computed in 64 bits, so INT_MIN / -1 wraps to INT_MIN and INT_MIN % -1 is 0.
+    case '/':
+        if (y == 0)
+            throw new CScriptException("Division by zero");
+        return new CScriptVar(wrapToInt(x / y));
+    case '%':
+        if (y == 0)
+            throw new CScriptException("Division by zero");
+        return new CScriptVar(wrapToInt(x % y));
+    case '&': return new CScriptVar(wrapToInt(x & y));
+    case '|': return new CScriptVar(wrapToInt(x | y));
+    case '^': return new CScriptVar(wrapToInt(x ^ y));
+    case '<': return truthValue(x < y);
+    case '>': return truthValue(x > y);
+    case TOK_LE: return truthValue(x <= y);
+    case TOK_GE: return truthValue(x >= y);
+    case TOK_EQ: return truthValue(x == y);
+    case TOK_NE: return truthValue(x != y);
+    default: unsupported("Int");
+    }
+}
+
+CScriptVar* applyString(const std::string& x, const std::string& y, int op)
+{
+    if (op == '+')
+        return new CScriptVar(x + y);
+    if (!isComparison(op))
+        unsupported("string");
+    int order = x.compare(y);  // bytes compared as unsigned values
+    switch (op) {
+    case '<': return truthValue(order < 0);
+    case '>': return truthValue(order > 0);
+    case TOK_LE: return truthValue(order <= 0);
+    case TOK_GE: return truthValue(order >= 0);
+    case TOK_EQ: return truthValue(order == 0);
+    default: return truthValue(order != 0);
+    }
+}
+
+CScriptVar* applyIdentity(CScriptVar* a, CScriptVar* b, int op, const char* datatype)
+{
+    if (op == TOK_EQ)
+        return truthValue(a == b);
+    if (op == TOK_NE)
+        return truthValue(a != b);
+    unsupported(datatype);
+}
+
+// Marks a value as being on the current walk path for the walk's duration.
+class WalkMark {
+public:
+    explicit WalkMark(CScriptVar* value) : value(value) { value->onWalkPath = true; }
+    ~WalkMark() { value->onWalkPath = false; }
+    WalkMark(const WalkMark&) = delete;
+    WalkMark& operator=(const WalkMark&) = delete;
+
+private:
+    CScriptVar* value;
+};
+
+} // namespace
+
+CScriptException::CScriptException(const std::string& text) : errorText(text) {}
+
+// ---- construction and counting ----
+
+CScriptVar::CScriptVar() {}
+
+CScriptVar::CScriptVar(const std::string& text) : textValue(text), kindFlags(VK_STRING) {}
+
+CScriptVar::CScriptVar(const std::string& text, int flags) : kindFlags(flags)
+{
+    if (flags & VK_INTEGER)
+        intValue = clampToInt(std::strtoll(text.c_str(), nullptr, 0));
+    else if (flags & VK_DOUBLE)
+        realValue = std::strtod(text.c_str(), nullptr);
+    else
+        textValue = text;
+}
+
+CScriptVar::CScriptVar(double number)
+{
+    setReal(number);
+}
+
+CScriptVar::CScriptVar(int number)
+{
+    setInt(number);
+}
+
+CScriptVar::~CScriptVar()
+{
+    dropAllChildren();
+}
+
+CScriptVar* CScriptVar::incRef()
+{
+    refCount++;
+    return this;
+}
+
+void CScriptVar::decRef()
+{
+    if (refCount <= 0)
+        std::fputs("OMFG, we have unreffed too far!\n", stdout);
+    refCount--;
+    if (refCount == 0)
+        delete this;
+}
+
+// ---- children ----
+
+CScriptVarRef* CScriptVar::lookupChild(const std::string& name)
+{
+    for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
+        if (r->entryName == name)
+            return r;
+    }
+    return nullptr;
+}
+
+CScriptVarRef* CScriptVar::lookupOrAddChild(const std::string& name)
+{
+    CScriptVarRef* r = lookupChild(name);
+    return r ? r : appendChild(name, nullptr);
+}
+
+CScriptVarRef* CScriptVar::appendChild(const std::string& name, CScriptVar* child)
+{
+    if (isUndefined())
+        kindFlags = VK_OBJECT;
+    if (!child)
+        child = new CScriptVar();
+    CScriptVarRef* r = new CScriptVarRef(child, name);
+    r->inTree = true;
+    r->prevRef = lastRef;
+    if (lastRef)
+        lastRef->nextRef = r;
+    else
+        firstRef = r;
+    lastRef = r;
+    return r;
+}
+
+CScriptVarRef* CScriptVar::setChild(const std::string& name, CScriptVar* child)
+{
+    if (!child)
+        child = new CScriptVar();
+    CScriptVarRef* r = lookupChild(name);
+    if (!r)
+        return appendChild(name, child);
+    r->rebind(child);
+    return r;
+}
+
+void CScriptVar::dropChild(CScriptVarRef* entry)
+{
+    if (!entry)
+        return;
+    if (entry->prevRef)
+        entry->prevRef->nextRef = entry->nextRef;
+    else
+        firstRef = entry->nextRef;
+    if (entry->nextRef)
+        entry->nextRef->prevRef = entry->prevRef;
+    else
+        lastRef = entry->prevRef;
+    delete entry;
+}
+
+void CScriptVar::dropAllChildren()
+{
+    CScriptVarRef* r = firstRef;
+    firstRef = nullptr;
+    lastRef = nullptr;
+    while (r) {
+        CScriptVarRef* next = r->nextRef;
+        CScriptVar* child = r->target;
+        // A child that dies with this entry hands its own entries over to
+        // this loop first, so destroying a deep tree never recurses.
+        if (child->refCount == 1 && child->firstRef) {
+            child->lastRef->nextRef = next;
+            if (next)
+                next->prevRef = child->lastRef;
+            next = child->firstRef;
+            child->firstRef = nullptr;
+            child->lastRef = nullptr;
+        }
+        delete r;
+        r = next;
+    }
+}
+
+// ---- arrays ----
+
+CScriptVar* CScriptVar::elementAt(int index)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", index);
+    CScriptVarRef* r = lookupChild(name);
+    return r ? r->target : new CScriptVar("", VK_NULL);
+}
+
+int CScriptVar::elementCount()
+{
+    if (!isArray())
+        return 0;
+    long long largest = -1;
+    for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
+        long long v = 0;
+        bool digits = true;
+        for (char c : r->entryName) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            v = v * 10 + (c - '0');
+            if (v > INT_MAX)
+                v = INT_MAX;  // absurd indexes saturate instead of overflowing
+        }
+        if (digits && v > largest)
+            largest = v;
+    }
+    return clampToInt(largest + 1);
+}
+
+// ---- scalars ----
+
+CScriptVar* CScriptVar::getParameter(const std::string& name)
+{
+    return lookupOrAddChild(name)->target;
+}
+
+CScriptVar* CScriptVar::getReturnVar()
+{
+    return getParameter("return");
+}
+
+int CScriptVar::getInt()
+{
+    if (isInt())
+        return intValue;
+    if (isDouble() && !isNull()) {
+        double d = realValue;
+        // Out-of-range doubles saturate: the cast would be undefined.
+        if (d != d)
+            return 0;
+        if (d >= 2147483647.0)
+            return INT_MAX;
+        if (d <= -2147483648.0)
+            return INT_MIN;
+        return static_cast<int>(d);
+    }
+    return 0;
+}
+
+const std::string& CScriptVar::getString()
+{
+    static const std::string nullText = "null";
+    static const std::string undefinedText = "undefined";
+    if (isInt()) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(intValue));
+        textValue = buffer;
+        return textValue;
+    }
+    if (isDouble()) {
+        // Sized by a first measuring pass: large doubles print hundreds of digits.
+        int length = std::snprintf(nullptr, 0, "%lf", realValue);
+        std::string text(length > 0 ? length : 0, '\0');
+        std::snprintf(&text[0], text.size() + 1, "%lf", realValue);
+        textValue = text;
+        return textValue;
+    }
+    if (isNull())
+        return nullText;
+    if (isUndefined())
+        return undefinedText;
+    return textValue;
+}
+
+void CScriptVar::setInt(int v)
+{
+    kindFlags = (kindFlags & VK_NATIVE) | VK_INTEGER;
+    intValue = v;
+    realValue = 0;
+    textValue.clear();
+}
+
+void CScriptVar::setString(const std::string& s)
+{
+    kindFlags = (kindFlags & VK_NATIVE) | VK_STRING;
+    textValue = s;
+    intValue = 0;
+    realValue = 0;
+}
+
+double CScriptVar::getReal()
+{
+    if (isDouble())
+        return realValue;
+    if (isInt())
+        return intValue;
+    return 0.0;
+}
+
+void CScriptVar::setReal(double d)
+{
+    kindFlags = (kindFlags & VK_NATIVE) | VK_DOUBLE;
+    realValue = d;
+    intValue = 0;
+    textValue.clear();
+}
+
+// ---- operators ----
+
+CScriptVar* CScriptVar::applyOperator(CScriptVar* other, int op)
+{
+    CScriptVar* a = this;
+    CScriptVar* b = other;
+    if (op == TOK_STRICT_EQ || op == TOK_STRICT_NE) {
+        bool equal = false;
+        if ((a->kindFlags & VK_KIND_MASK) == (b->kindFlags & VK_KIND_MASK)) {
+            CScriptVar* loose = a->applyOperator(b, TOK_EQ);
+            equal = loose->getInt() == 1;
+            delete loose;
+        }
+        return truthValue(op == TOK_STRICT_EQ ? equal : !equal);
+    }
+    if (a->isUndefined() && b->isUndefined()) {
+        if (op == TOK_EQ)
+            return truthValue(true);
+        if (op == TOK_NE)
+            return truthValue(false);
+        return new CScriptVar();
+    }
+    if (a->isNumericLike() && b->isNumericLike()) {
+        if (a->isDouble() || b->isDouble())
+            return applyDouble(a->getReal(), b->getReal(), op);
+        return applyInt(a->getInt(), b->getInt(), op);
+    }
+    if (a->isArray())
+        return applyIdentity(a, b, op, "Array");
+    if (a->isObject())
+        return applyIdentity(a, b, op, "Object");
+    std::string x = a->getString();
+    return applyString(x, b->getString(), op);
+}
+
+// ---- copies ----
+
+void CScriptVar::assignScalar(CScriptVar* src)
+{
+    textValue = src->textValue;
+    intValue = src->intValue;
+    realValue = src->realValue;
+    kindFlags = (kindFlags & VK_NATIVE) | (src->kindFlags & VK_KIND_MASK);
+}
+
+// Copies of src's children, held by temporaries while the caller rebuilds
+// its own list: src may hang below the value being rebuilt.
+void CScriptVar::copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& copies, int depth)
+{
+    WalkMark mark(src);
+    for (CScriptVarRef* r = src->firstRef; r; r = r->nextRef) {
+        CScriptVar* child = r->target;
+        // A value already on the path (one that contains itself), or one too
+        // deep, is shared rather than copied again.
+        bool share = r->entryName == "prototype" || child->onWalkPath || depth >= MAX_WALK_DEPTH;
+        copies.push_back(new CScriptVarRef(share ? child : child->cloneAt(depth + 1), r->entryName));
+    }
+}
+
+void CScriptVar::assignFrom(CScriptVar* src)
+{
+    if (!src) {
+        kindFlags &= VK_NATIVE;
+        textValue.clear();
+        intValue = 0;
+        realValue = 0;
+        dropAllChildren();
+        return;
+    }
+    std::vector<CScriptVarRef*> copies;
+    copyChildrenFrom(src, copies, 0);
+    assignScalar(src);
+    dropAllChildren();  // src may be gone after this
+    for (CScriptVarRef* copy : copies) {
+        appendChild(copy->entryName, copy->target);
+        delete copy;
+    }
+}
+
+CScriptVar* CScriptVar::cloneAt(int depth)
+{
+    CScriptVar* copy = new CScriptVar();
+    copy->assignScalar(this);
+    std::vector<CScriptVarRef*> copies;
+    copyChildrenFrom(this, copies, depth);
+    for (CScriptVarRef* child : copies) {
+        copy->appendChild(child->entryName, child->target);
+        delete child;
+    }
+    return copy;
+}
+
+CScriptVar* CScriptVar::cloneDeep()
+{
+    return cloneAt(0);
+}
+
+// ---- text forms ----
+
+std::string getJSString(const std::string& s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '"')
+            out += "\\\"";
+        else
+            out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string CScriptVar::kindNames() const
+{
+    std::string names;
+    if (kindFlags & VK_FUNCTION)
+        names += "FUNCTION ";
+    if (kindFlags & VK_OBJECT)
+        names += "OBJECT ";
+    if (kindFlags & VK_ARRAY)
+        names += "ARRAY ";
+    if (kindFlags & VK_NATIVE)
+        names += "NATIVE ";
+    if (kindFlags & VK_DOUBLE)
+        names += "DOUBLE ";
+    if (kindFlags & VK_INTEGER)
+        names += "INTEGER ";
+    if (kindFlags & VK_STRING)
+        names += "STRING ";
+    return names;
+}
+
+void CScriptVar::printTree(const std::string& indent, const std::string& name)
+{
+    printTreeAt(indent, name, 0);
+}
+
+// A value met again on its own path is printed as a line without children.
+void CScriptVar::printTreeAt(const std::string& indent, const std::string& name, int depth)
+{
+    std::printf("%s'%s' = '%s' %s\n", indent.c_str(), name.c_str(), getString().c_str(), kindNames().c_str());
+    if (onWalkPath || depth >= MAX_WALK_DEPTH)
+        return;
+    WalkMark mark(this);
+    std::string inner = indent + " ";
+    for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
+        r->target->printTreeAt(inner, r->entryName, depth + 1);
+}
+
+std::string CScriptVar::toSourceText()
+{
+    if (isInt() || isDouble() || isNull())
+        return getString();
+    if (isFunction()) {
+        std::string text = "function (";
+        for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
+            text += r->entryName;
+            if (r->nextRef)
+                text += ",";
+        }
+        return text + ") " + textValue;
+    }
+    if (isString())
+        return getJSString(textValue);
+    return "undefined";
+}
+
+void CScriptVar::writeJson(std::ostream& out, const std::string& prefix)
+{
+    writeJsonAt(out, prefix, 0);
+}
+
+// A value met again on its own path is written as undefined.
+void CScriptVar::writeJsonAt(std::ostream& out, const std::string& prefix, int depth)
+{
+    if ((isObject() || isArray()) && (onWalkPath || depth >= MAX_WALK_DEPTH)) {
+        out << "undefined";
+        return;
+    }
+    WalkMark mark(this);
+    std::string inner = prefix + "  ";
+    if (isObject()) {
+        out << "{ \n";
+        for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
+            out << inner << (isIdentifierName(r->entryName) ? r->entryName : getJSString(r->entryName)) << " : ";
+            r->target->writeJsonAt(out, inner, depth + 1);
+            if (r->nextRef)
+                out << ",\n";
+        }
+        out << "\n" << prefix << "}";
+    } else if (isArray()) {
+        out << "[\n";
+        int n = elementCount();
+        if (n > MAX_JSON_ELEMENTS)
+            n = MAX_JSON_ELEMENTS;
+        for (int i = 0; i < n; i++) {
+            CScriptVarRef* r = lookupChild(std::to_string(i));
+            if (r) {
+                r->target->writeJsonAt(out, inner, depth + 1);
+            } else {
+                CScriptVar missing("", VK_NULL);
+                missing.writeJsonAt(out, inner, depth + 1);
+            }
+            if (i < n - 1)
+                out << ",\n";
+        }
+        out << "\n" << prefix << "]";
+    } else {
+        out << toSourceText();
+    }
+}
+
+// ---- entries ----
+
+CScriptVarRef::CScriptVarRef(CScriptVar* target, const std::string& name) : entryName(name), target(target)
+{
+    target->incRef();
+}
+
+CScriptVarRef::CScriptVarRef(const CScriptVarRef& other) : entryName(other.entryName), target(other.target)
+{
+    target->incRef();
+}
+
+CScriptVarRef::~CScriptVarRef()
+{
+    target->decRef();
+}
+
+void CScriptVarRef::rebind(CScriptVar* value)
+{
+    if (!value)
+        value = new CScriptVar();
+    value->incRef();
+    CScriptVar* old = target;
+    target = value;
+    old->decRef();
+}
+
+void CScriptVarRef::rebindTo(CScriptVarRef* other)
+{
+    rebind(other ? other->target : new CScriptVar());
+}

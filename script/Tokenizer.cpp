@@ -1,0 +1,340 @@
+#include "script/Tokenizer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "script/VeltScript.h"
+
+static_assert(TOK_STRING == 259 && TOK_OR_OR == 277 && TOK_XOR_ASSIGN == 278, "token kinds");
+static_assert(TOK_KW_IF == 279 && TOK_KW_NEW == 293, "keyword kinds");
+
+namespace {
+
+// Bytes 0x80 to 0xFF are negative here and so never letters or digits.
+bool isLetter(char c)
+{
+    signed char s = static_cast<signed char>(c);
+    return (s >= 'a' && s <= 'z') || (s >= 'A' && s <= 'Z') || s == '_';
+}
+
+bool isDigit(char c)
+{
+    signed char s = static_cast<signed char>(c);
+    return s >= '0' && s <= '9';
+}
+
+bool isHexDigit(char c)
+{
+    signed char s = static_cast<signed char>(c);
+    return isDigit(c) || (s >= 'a' && s <= 'f') || (s >= 'A' && s <= 'F');
+}
+
+bool isWhitespace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+struct Keyword {
+    const char* text;
+    int kind;
+};
+
+const Keyword keywords[] = {
+    {"if", TOK_KW_IF},
+    {"else", TOK_KW_ELSE},
+    {"do", TOK_KW_DO},
+    {"while", TOK_KW_WHILE},
+    {"for", TOK_KW_FOR},
+    {"break", TOK_KW_BREAK},
+    {"continue", TOK_KW_CONTINUE},
+    {"function", TOK_KW_FUNCTION},
+    {"return", TOK_KW_RETURN},
+    {"var", TOK_KW_VAR},
+    {"true", TOK_KW_TRUE},
+    {"false", TOK_KW_FALSE},
+    {"null", TOK_KW_NULL},
+    {"undefined", TOK_KW_UNDEFINED},
+    {"new", TOK_KW_NEW},
+};
+
+const char* const namedKinds[] = {
+    "ID", "INT", "FLOAT", "STRING", "==", "===", "!=", "!==", "<=", "<<", "<<=", ">=", ">>", ">>=",
+    "+=", "-=", "++", "--", "&=", "&&", "|=", "||", "^=", "if", "else", "do", "while", "for",
+    "break", "continue", "function", "return", "var", "true", "false", "null", "undefined", "new",
+};
+static_assert(sizeof namedKinds / sizeof namedKinds[0] == TOK_KW_NEW - TOK_IDENT + 1, "one name per kind");
+
+// Two-character operators: first, next, kind, and the kind when '=' follows.
+struct OperatorPair {
+    int first;
+    char next;
+    int kind;
+    int kindWithAssign;
+};
+
+const OperatorPair operatorPairs[] = {
+    {'=', '=', TOK_EQ, TOK_STRICT_EQ},
+    {'!', '=', TOK_NE, TOK_STRICT_NE},
+    {'<', '=', TOK_LE, 0},
+    {'<', '<', TOK_SHL, TOK_SHL_ASSIGN},
+    {'>', '=', TOK_GE, 0},
+    {'>', '>', TOK_SHR, TOK_SHR_ASSIGN},
+    {'+', '=', TOK_ADD_ASSIGN, 0},
+    {'+', '+', TOK_INC, 0},
+    {'-', '=', TOK_SUB_ASSIGN, 0},
+    {'-', '-', TOK_DEC, 0},
+    {'&', '=', TOK_AND_ASSIGN, 0},
+    {'&', '&', TOK_AND_AND, 0},
+    {'|', '=', TOK_OR_ASSIGN, 0},
+    {'|', '|', TOK_OR_OR, 0},
+    {'^', '=', TOK_XOR_ASSIGN, 0},
+};
+
+} // namespace
+
+CScriptTokenizer::CScriptTokenizer(const std::string& text)
+{
+    // Text after an embedded NUL is not part of the script.
+    size_t length = text.find('\0');
+    if (length == std::string::npos)
+        length = text.size();
+    sourceBuf = new char[length + 1];
+    std::memcpy(sourceBuf, text.data(), length);
+    sourceBuf[length] = 0;
+    ownsSource = true;
+    bufferLength = static_cast<int>(length);
+    rangeBegin = 0;
+    rangeEnd = bufferLength;
+    rewind();
+}
+
+CScriptTokenizer::CScriptTokenizer(CScriptTokenizer* owner, int begin, int end)
+{
+    sourceBuf = owner->sourceBuf;
+    ownsSource = false;
+    bufferLength = owner->bufferLength;
+    // A range never reaches beyond the shared buffer.
+    rangeEnd = end < 0 ? 0 : (end > bufferLength ? bufferLength : end);
+    rangeBegin = begin < 0 ? 0 : (begin > rangeEnd ? rangeEnd : begin);
+    rewind();
+}
+
+CScriptTokenizer::~CScriptTokenizer()
+{
+    if (ownsSource)
+        delete[] sourceBuf;
+}
+
+void CScriptTokenizer::rewind()
+{
+    readPos = rangeBegin;
+    tokenKind = TOK_END;
+    startPos = 0;
+    endPos = 0;
+    prevEndPos = 0;
+    tokenText.clear();
+    advance();
+    advance();
+    scan();
+}
+
+void CScriptTokenizer::advance()
+{
+    curChar = peekChar;
+    peekChar = readPos < rangeEnd ? sourceBuf[readPos] : 0;
+    readPos += 1;
+}
+
+void CScriptTokenizer::scan()
+{
+    tokenKind = TOK_END;
+    tokenText.clear();
+    skipWhitespaceAndComments();
+    startPos = readPos - 2;
+    if (isLetter(curChar))
+        scanIdentifier();
+    else if (isDigit(curChar))
+        scanNumber();
+    else if (curChar == '"' || curChar == '\'')
+        scanString();
+    else
+        scanOperator();
+    prevEndPos = endPos;
+    endPos = readPos - 3;
+}
+
+void CScriptTokenizer::skipWhitespaceAndComments()
+{
+    for (;;) {
+        while (curChar != 0 && isWhitespace(curChar))
+            advance();
+        if (curChar == '/' && peekChar == '/') {
+            while (curChar != '\n' && curChar != 0)
+                advance();
+            advance();
+        } else if (curChar == '/' && peekChar == '*') {
+            while (!(curChar == '*' && peekChar == '/') && curChar != 0)
+                advance();
+            advance();
+            advance();
+        } else {
+            return;
+        }
+    }
+}
+
+void CScriptTokenizer::scanIdentifier()
+{
+    while (isLetter(curChar) || isDigit(curChar)) {
+        tokenText += curChar;
+        advance();
+    }
+    tokenKind = TOK_IDENT;
+    for (const Keyword& keyword : keywords) {
+        if (tokenText == keyword.text) {
+            tokenKind = keyword.kind;
+            break;
+        }
+    }
+}
+
+void CScriptTokenizer::scanNumber()
+{
+    bool hex = false;
+    if (curChar == '0') {
+        tokenText += curChar;
+        advance();
+    }
+    if (curChar == 'x') {
+        hex = true;
+        tokenText += curChar;
+        advance();
+    }
+    tokenKind = TOK_INT;
+    while (isDigit(curChar) || (hex && isHexDigit(curChar))) {
+        tokenText += curChar;
+        advance();
+    }
+    if (hex)
+        return;
+    if (curChar == '.') {
+        tokenKind = TOK_FLOAT;
+        tokenText += '.';
+        advance();
+        while (isDigit(curChar)) {
+            tokenText += curChar;
+            advance();
+        }
+    }
+    if (curChar == 'e') {
+        tokenKind = TOK_FLOAT;
+        tokenText += 'e';
+        advance();
+        if (curChar == '-') {
+            tokenText += '-';
+            advance();
+        }
+        while (isDigit(curChar)) {
+            tokenText += curChar;
+            advance();
+        }
+    }
+}
+
+void CScriptTokenizer::scanString()
+{
+    char quote = curChar;
+    advance();
+    while (curChar != 0 && curChar != quote) {
+        char taken = curChar;
+        if (curChar == '\\') {
+            advance();
+            if (curChar == 0)
+                break;  // a backslash at the very end escapes nothing
+            taken = curChar == 'n' ? '\n' : curChar;
+        }
+        tokenText += taken;
+        advance();
+    }
+    advance();
+    tokenKind = TOK_STRING;
+}
+
+void CScriptTokenizer::scanOperator()
+{
+    tokenKind = static_cast<signed char>(curChar);
+    if (tokenKind == TOK_END)
+        return;
+    advance();
+    for (const OperatorPair& pair : operatorPairs) {
+        if (pair.first == tokenKind && pair.next == curChar) {
+            tokenKind = pair.kind;
+            advance();
+            if (pair.kindWithAssign != 0 && curChar == '=') {
+                tokenKind = pair.kindWithAssign;
+                advance();
+            }
+            return;
+        }
+    }
+}
+
+void CScriptTokenizer::expect(int kind)
+{
+    if (tokenKind != kind) {
+        throw new CScriptException("Got " + tokenName(tokenKind) + " expected " + tokenName(kind) + " at " +
+                                   describePosition(startPos) + " in '" + sourceBuf + "'");
+    }
+    scan();
+}
+
+std::string CScriptTokenizer::textSince(int position) const
+{
+    if (position < 0)
+        position = 0;
+    if (position > bufferLength)
+        position = bufferLength;
+    if (prevEndPos + 1 >= rangeEnd)
+        return std::string(sourceBuf + position);
+    int count = prevEndPos + 1 - position;
+    return count > 0 ? std::string(sourceBuf + position, count) : std::string();
+}
+
+CScriptTokenizer* CScriptTokenizer::subTokenizer(int position)
+{
+    int end = prevEndPos + 1 < rangeEnd ? prevEndPos + 1 : rangeEnd;
+    return new CScriptTokenizer(this, position, end);
+}
+
+std::string CScriptTokenizer::describePosition(int position) const
+{
+    if (position < 0)
+        position = prevEndPos;
+    int line = 1;
+    int column = 1;
+    for (int i = 0; i < position; i++) {
+        char c = i < rangeEnd ? sourceBuf[i] : 0;
+        column++;
+        if (c == '\n') {
+            line++;
+            column = 0;
+        }
+    }
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, "(line: %d, col: %d)", line, column);
+    return buffer;
+}
+
+std::string CScriptTokenizer::tokenName(int kind)
+{
+    if (kind == TOK_END)
+        return "EOF";
+    if (kind >= TOK_IDENT && kind <= TOK_KW_NEW)
+        return namedKinds[kind - TOK_IDENT];
+    char buffer[32];
+    if (kind >= 33 && kind <= 127)
+        std::snprintf(buffer, sizeof buffer, "'%c'", kind);
+    else
+        std::snprintf(buffer, sizeof buffer, "?[%d]", kind);
+    return buffer;
+}

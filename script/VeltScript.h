@@ -1,0 +1,220 @@
+// The script interpreter's public face: what the console program, the
+// built-ins and the plug-ins use. Everything else stays inside the library.
+#ifndef VELT_SCRIPT_VELTSCRIPT_H
+#define VELT_SCRIPT_VELTSCRIPT_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#define VELTSCRIPT_API __declspec(dllexport)
+#else
+#define VELTSCRIPT_API __attribute__((visibility("default")))
+#endif
+
+// Kind flags of a value (CScriptVar::kindFlags), a bit set.
+constexpr int VK_FUNCTION = 0x01;
+constexpr int VK_OBJECT = 0x02;
+constexpr int VK_ARRAY = 0x04;
+constexpr int VK_DOUBLE = 0x08;
+constexpr int VK_INTEGER = 0x10;
+constexpr int VK_STRING = 0x20;
+constexpr int VK_NULL = 0x40;
+constexpr int VK_NATIVE = 0x80;
+constexpr int VK_KIND_MASK = 0x7F;
+constexpr int VK_NUMERIC_MASK = 0x58;
+
+constexpr int MAX_LOOP_ROUNDS = 8192;
+constexpr int MAX_JSON_ELEMENTS = 10000;
+
+class CScriptVar;
+class CScriptVarRef;
+class CScriptTokenizer;
+class CScriptEngine;
+
+// A native receives the call scope (arguments by name, "this", "return")
+// and the user data it was registered with.
+typedef void (*NativeFunction)(CScriptVar* scope, void* userdata);
+
+// Every script error is thrown as a pointer to a new CScriptException;
+// whoever catches it owns it and deletes it.
+class VELTSCRIPT_API CScriptException {
+public:
+    explicit CScriptException(const std::string& text);
+
+    std::string errorText;
+};
+
+// A reference-counted script value with a list of named child entries.
+class VELTSCRIPT_API CScriptVar {
+public:
+    CScriptVar();
+    explicit CScriptVar(const std::string& text);
+    CScriptVar(const std::string& text, int flags);
+    explicit CScriptVar(double number);
+    explicit CScriptVar(int number);
+    ~CScriptVar();
+    CScriptVar(const CScriptVar&) = delete;
+    CScriptVar& operator=(const CScriptVar&) = delete;
+
+    CScriptVar* incRef();
+    void decRef();
+
+    CScriptVarRef* lookupChild(const std::string& name);
+    CScriptVarRef* lookupOrAddChild(const std::string& name);
+    CScriptVarRef* appendChild(const std::string& name, CScriptVar* child);
+    CScriptVarRef* setChild(const std::string& name, CScriptVar* child);
+    void dropChild(CScriptVarRef* entry);
+    void dropAllChildren();
+
+    CScriptVar* elementAt(int index);
+    int elementCount();
+
+    CScriptVar* getParameter(const std::string& name);
+    CScriptVar* getReturnVar();
+    int getInt();
+    const std::string& getString();
+    void setInt(int v);
+    void setString(const std::string& s);
+    double getReal();
+    void setReal(double d);
+
+    bool isUndefined() const { return (kindFlags & VK_KIND_MASK) == 0; }
+    bool isNull() const { return (kindFlags & VK_NULL) != 0; }
+    bool isInt() const { return (kindFlags & VK_INTEGER) != 0; }
+    bool isDouble() const { return (kindFlags & VK_DOUBLE) != 0; }
+    bool isString() const { return (kindFlags & VK_STRING) != 0; }
+    bool isFunction() const { return (kindFlags & VK_FUNCTION) != 0; }
+    bool isObject() const { return (kindFlags & VK_OBJECT) != 0; }
+    bool isArray() const { return (kindFlags & VK_ARRAY) != 0; }
+    bool isNative() const { return (kindFlags & VK_NATIVE) != 0; }
+    bool isNumericLike() const { return isUndefined() || (kindFlags & VK_NUMERIC_MASK) != 0; }
+
+    // New value (count 0, owned by the caller) of this value op other, op
+    // being a token kind; throws CScriptException* for unsupported ones.
+    CScriptVar* applyOperator(CScriptVar* other, int op);
+
+    void assignScalar(CScriptVar* src);
+    void assignFrom(CScriptVar* src);
+    CScriptVar* cloneDeep();
+
+    std::string kindNames() const;
+    void printTree(const std::string& indent, const std::string& name);
+    std::string toSourceText();
+    void writeJson(std::ostream& out, const std::string& prefix);
+
+    CScriptVarRef* firstRef = nullptr;
+    CScriptVarRef* lastRef = nullptr;
+    int refCount = 0;
+    std::string textValue;
+    int intValue = 0;
+    double realValue = 0.0;
+    int kindFlags = 0;
+    NativeFunction nativeFn = nullptr;
+    void* nativeData = nullptr;
+    // Set while a recursive walk (dump, JSON, copy) is inside this value,
+    // so that a value which contains itself is visited once per path.
+    bool onWalkPath = false;
+
+private:
+    void printTreeAt(const std::string& indent, const std::string& name, int depth);
+    void writeJsonAt(std::ostream& out, const std::string& prefix, int depth);
+    void copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& copies, int depth);
+    CScriptVar* cloneAt(int depth);
+};
+
+// A named entry pointing at a value: a child in a value's list, or a
+// temporary held by the evaluator. Counts one reference on its target.
+class VELTSCRIPT_API CScriptVarRef {
+public:
+    explicit CScriptVarRef(CScriptVar* target, const std::string& name = std::string());
+    CScriptVarRef(const CScriptVarRef& other);
+    CScriptVarRef& operator=(const CScriptVarRef&) = delete;
+    ~CScriptVarRef();
+
+    void rebind(CScriptVar* value);
+    void rebindTo(CScriptVarRef* other);
+
+    std::string entryName;
+    CScriptVarRef* nextRef = nullptr;
+    CScriptVarRef* prevRef = nullptr;
+    CScriptVar* target = nullptr;
+    bool inTree = false;
+};
+
+// The text as a double-quoted script string literal.
+VELTSCRIPT_API std::string getJSString(const std::string& s);
+
+// Registers the interpreter's own native functions (eval, trace, Math...).
+VELTSCRIPT_API void installBuiltins(CScriptEngine* engine);
+
+// The interpreter: owns the global object and the three prototype objects.
+// Only the members marked for export are reachable from outside the library.
+class CScriptEngine {
+public:
+    VELTSCRIPT_API CScriptEngine();
+    VELTSCRIPT_API ~CScriptEngine();
+    CScriptEngine(const CScriptEngine&) = delete;
+    CScriptEngine& operator=(const CScriptEngine&) = delete;
+
+    VELTSCRIPT_API void execute(const std::string& code);
+    VELTSCRIPT_API CScriptVarRef evalExpressions(const std::string& code);
+    VELTSCRIPT_API void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
+    VELTSCRIPT_API CScriptVar* getGlobalObject();
+
+    // Statements (Engine.cpp).
+    void parseStatement(bool& live);
+    void parseBlock(bool& live);
+
+    // Expressions (Evaluator.cpp).
+    CScriptVarRef* parseAssignment(bool& live);
+    CScriptVarRef* parseLogic(bool& live);
+    CScriptVarRef* parseComparison(bool& live);
+    CScriptVarRef* parseAdditive(bool& live);
+    CScriptVarRef* parseMultiplicative(bool& live);
+    CScriptVarRef* parseNot(bool& live);
+    CScriptVarRef* parsePrimary(bool& live);
+    CScriptVarRef* parseFunctionLiteral();
+    void parseParameterList(CScriptVar* function);
+    CScriptVarRef* lookupInScopes(const std::string& name);
+    CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name);
+
+    CScriptVar* globalObject = nullptr;
+    CScriptTokenizer* tokenizer = nullptr;
+    std::vector<CScriptVar*> scopeStack;
+    CScriptVar* stringProto = nullptr;
+    CScriptVar* objectProto = nullptr;
+    CScriptVar* arrayProto = nullptr;
+
+    // Temporaries that a postfix chain stepped past; their values may own the
+    // entry the chain ends with, so they live until the statement ends.
+    std::vector<CScriptVarRef*> heldTemporaries;
+    // Loop tokenizers an error left current: the error's position is read
+    // from them before they are released.
+    std::vector<CScriptTokenizer*> strandedTokenizers;
+    int callDepth = 0;
+    int nestingDepth = 0;
+
+private:
+    CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);
+    CScriptVarRef* parsePostfixChain(CScriptVarRef* e, bool& live);
+    CScriptVarRef* parseCall(CScriptVarRef* callee, CScriptVar* parent);
+    void skipCallArguments();
+    CScriptVarRef* parseNew(bool& live);
+    CScriptVarRef* parseObjectLiteral(bool& live);
+    CScriptVarRef* parseArrayLiteral(bool& live);
+    void runFunction(CScriptVar* function, CScriptVar* scope, bool& live);
+    void parseVar(bool& live);
+    void parseIf(bool& live);
+    void parseWhile(bool& live);
+    void parseFor(bool& live);
+    void parseReturn(bool& live);
+    void parseFunctionDeclaration(bool& live);
+    bool evaluateCondition(bool& live);
+    void evaluateDiscarded(bool& live);
+    void raiseLoopError(const char* loopName);
+    std::string wrapError(const std::string& inner);
+};
+
+#endif
