@@ -1,0 +1,278 @@
+// The real program against a scripted hub on loopback, in plain mode: the
+// transcript it prints and the bytes the hub receives.
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ScriptedHub.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+using testsupport::ChildProcess;
+using testsupport::ScriptedHub;
+
+const std::string Velt = VELT_BINARY_DIR "/bin/velt";
+
+// The transcript with every "[HH:MM]" replaced by "[TS]".
+std::string stamped(const std::string& output)
+{
+    static const std::regex stamp("\\[[0-2][0-9]:[0-5][0-9]\\]");
+    return std::regex_replace(output, stamp, "[TS]");
+}
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override { velt.reset(new ChildProcess(Velt, {}, workDir())); }
+
+    static std::string workDir()
+    {
+        static std::string dir;
+        if (dir.empty()) {
+            char pattern[] = "/tmp/velt-session-XXXXXX";
+            dir = mkdtemp(pattern);
+        }
+        return dir;
+    }
+
+    void type(const std::string& line) { velt->write(line + "\n"); }
+
+    bool shows(const std::string& text) { return velt->waitForOutput(text); }
+
+    // Logs in as nick: the lock is answered, the hub says hello.
+    void logIn(const std::string& nick = "me")
+    {
+        type("connect");
+        type("127.0.0.1:" + std::to_string(hub.port()));
+        type(nick);
+        ASSERT_TRUE(hub.waitFor("$ValidateNick " + nick + "|"));
+        hub.send("$Hello " + nick + "|");
+        ASSERT_TRUE(shows("* Joined the hub as '" + nick + "'.\n"));
+        ASSERT_TRUE(hub.waitFor("$GetNickList|"));
+    }
+
+    std::string transcript() { return stamped(velt->output()); }
+
+    void quit()
+    {
+        type("quit");
+        EXPECT_EQ(velt->waitForExit(), 0);
+    }
+
+    ScriptedHub hub;
+    std::unique_ptr<ChildProcess> velt;
+};
+
+TEST_F(Session, LogsInChatsAndListsUsers)
+{
+    logIn();
+    EXPECT_NE(transcript().find("[TS] Connecting...\n[TS] * Found a hub.\n"), std::string::npos) << transcript();
+    EXPECT_TRUE(hub.waitFor("$MyINFO $ALL me <Ostrel V:1,M:A,H:1/0/0,S:5>$ $10  $$0$|"));
+
+    hub.send("$NickList bob$$me$$Alice$$|$MyINFO $ALL bob bob's box$ $10 $$5000000000$|");
+    ASSERT_TRUE(shows("* Joins: Alice\n"));
+    hub.send("<bob> hi &#124; there|$To: me From: bob $<bob> psst &amp; more|");
+    ASSERT_TRUE(shows("] [bob -> me] psst & more\n"));
+    EXPECT_NE(transcript().find("[TS] <bob> hi | there\n"), std::string::npos);
+
+    type("say");
+    type("a|b$c&d");
+    ASSERT_TRUE(hub.waitFor("<me> a&#124;b&#36;c&amp;d|"));
+    type("");
+    type("users");
+    ASSERT_TRUE(shows("Alice, bob, me\n"));
+    type("userinfo");
+    type("bob");
+    ASSERT_TRUE(shows("Description: bob's box\n"));
+    type("userinfo");
+    type("nobody");
+    hub.send("$Quit bob|");
+    ASSERT_TRUE(shows("* Parts: bob\n"));
+    quit();
+
+    std::string t = transcript();
+    EXPECT_NE(t.find("[TS] * 3 users online.\nAlice, bob, me\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("[Nick] bob\n[TS] User details:\nNick:        bob\nShare:       5000000000\n"
+                     "Description: bob's box\n"),
+        std::string::npos)
+        << t;
+    EXPECT_NE(t.find("[Nick] nobody\n[TS] User details:\nNick:        \nShare:       0\nDescription: \n"),
+        std::string::npos)
+        << t;
+    // Quitting sends nothing; the connection just closes.
+    EXPECT_TRUE(hub.waitForClose());
+    EXPECT_EQ(hub.received().find("$Quit"), std::string::npos);
+}
+
+TEST_F(Session, PasswordIsAskedInAnyModeAndNeverShown)
+{
+    type("connect");
+    type("127.0.0.1:" + std::to_string(hub.port()));
+    type("reguser");
+    ASSERT_TRUE(hub.waitFor("$ValidateNick reguser|"));
+    type("js");
+    ASSERT_TRUE(shows(":js\n"));
+    hub.send("$GetPass|");
+    ASSERT_TRUE(shows("* The username \"reguser\" is passworded.\n"));
+    type("s3cret");
+    ASSERT_TRUE(hub.waitFor("$MyPass s3cret|")) << transcript();
+    ASSERT_TRUE(shows("Sent password.\n"));
+    hub.send("$ValidateDenide reguser|");
+    ASSERT_TRUE(shows("* Invalid password!\n"));
+    hub.close();
+    ASSERT_TRUE(shows("* Disconnected from server.\n"));
+    type("say");
+    ASSERT_TRUE(shows("Not connected!\n"));
+    quit();
+    std::string t = transcript();
+    EXPECT_NE(t.find("[Password] ******\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("s3cret"), std::string::npos) << t;
+    EXPECT_EQ(t.find("Disconnected from server."), t.rfind("Disconnected from server."));
+}
+
+TEST_F(Session, CommandsWithoutAHub)
+{
+    type("");
+    type("Quit");
+    type("users");
+    type("say");
+    type("close");
+    type("resetjs");
+    type("loadjs");
+    type("no-such-file.js");
+    type("loadjs");
+    type("");
+    type("help");
+    quit();
+    const std::string expected = ":\n[TS] Unknown command \"\"\n"
+                                 ":Quit\n[TS] Unknown command \"Quit\"\n"
+                                 ":users\n[TS] Not connected!\n"
+                                 ":say\n[TS] Not connected!\n"
+                                 ":close\n[TS] Closed the hub.\n"
+                                 ":resetjs\n[TS] Reset the JS environment.\n"
+                                 ":loadjs\n-- File? no-such-file.js\n[TS] Couldn't open \"no-such-file.js\".\n"
+                                 ":loadjs\n-- File? \n"
+                                 ":help\n[TS] Usage:\n"
+                                 " connect      Connect to a new hub\n"
+                                 " close        Leave the current hub\n"
+                                 " say          Public chat mode\n"
+                                 " users        List users\n"
+                                 " userinfo     Display details about a user\n"
+                                 " js           Interactive JS mode\n"
+                                 " loadjs       Load a JS file\n"
+                                 " resetjs      Reset the JS environment\n"
+                                 " help         Display this text\n"
+                                 " quit         Exits Velt\n"
+                                 ":quit\n";
+    std::string t = transcript();
+    ASSERT_NE(t.find("Loaded.\n"), std::string::npos);
+    EXPECT_EQ(t.substr(t.find("Loaded.\n") + 8), expected);
+}
+
+TEST_F(Session, HubClosingIsShownOnceThenNotConnected)
+{
+    logIn();
+    type("connect");
+    ASSERT_TRUE(shows("Already connected!\n"));
+    hub.close();
+    ASSERT_TRUE(shows("* Disconnected from server.\n"));
+    type("users");
+    ASSERT_TRUE(shows(":users\n[")); 
+    ASSERT_TRUE(shows("Not connected!\n"));
+    type("connect");
+    ASSERT_TRUE(shows("-- Address? "));
+    type("127.0.0.1:1");
+    type("me");
+    type("say");
+    quit();
+    std::string t = transcript();
+    EXPECT_EQ(t.find("Disconnected from server."), t.rfind("Disconnected from server."));
+    // A failed connect is silent; commands then find no connection.
+    EXPECT_NE(t.find("-- Nick?    me\n[TS] Connecting...\n:say\n[TS] Not connected!\n"), std::string::npos) << t;
+}
+
+TEST_F(Session, CloseReportsTheLostConnectionOnce)
+{
+    logIn();
+    type("close");
+    ASSERT_TRUE(shows("Closed the hub.\n"));
+    ASSERT_TRUE(shows("* Disconnected from server.\n"));
+    type("say");
+    ASSERT_TRUE(shows("Not connected!\n"));
+    quit();
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+TEST_F(Session, BotHooksAnswerChatAndTick)
+{
+    writeFile(workDir() + "/bot.js",
+        "ticks = 0;\n"
+        "function echo(nick, message) { sayPublic(nick + \" said \" + message); }\n"
+        "function broken(nick, message) { undefinedFunction(); }\n"
+        "function never(nick, message) { sayConsole(\"never\"); }\n"
+        "function count() { ticks++; if (ticks == 2) sayConsole(\"two ticks\"); }\n"
+        "_onPublic.push(echo);\n_onPublic.push(broken);\n_onPublic.push(never);\n"
+        "_onTick.push(count);\n"
+        "function pm(nick, message) { sayPrivate(nick, \"got \" + message); }\n"
+        "_onPrivate.push(pm);\n");
+    logIn();
+    type("loadjs");
+    type("bot.js");
+    ASSERT_TRUE(shows("two ticks\n"));
+    hub.send("<bob> say \"hi\" \\o/ &#36;5|");
+    ASSERT_TRUE(hub.waitFor("<me> bob said say \"hi\" \\o/ &#36;5|"));
+    ASSERT_TRUE(shows("Script error: Error Expecting 'undefinedFunction' to be a function"));
+    hub.send("$To: me From: carol $<carol> x\ny|");
+    ASSERT_TRUE(hub.waitFor("$To: carol From: me $<me> got x\ny|"));
+    quit();
+    std::string t = transcript();
+    EXPECT_EQ(t.find("never"), std::string::npos);
+    size_t first = t.find("Script error");
+    EXPECT_EQ(first, t.rfind("Script error")) << t;
+}
+
+TEST_F(Session, ExampleBotAnswersHello)
+{
+    std::ifstream example(std::string(VELT_SOURCE_DIR) + "/examples/greeter.js", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    writeFile(workDir() + "/greeter.js", text);
+    logIn();
+    type("loadjs");
+    type("greeter.js");
+    ASSERT_TRUE(shows("greeter loaded\n"));
+    hub.send("<bob> !hello|");
+    ASSERT_TRUE(hub.waitFor("<me> Hello, bob!|"));
+    hub.send("$To: me From: bob $<bob> ping|");
+    ASSERT_TRUE(hub.waitFor("$To: bob From: me $<me> You said: ping|"));
+    quit();
+}
+
+TEST_F(Session, ScriptsWithoutAHubAndResetjs)
+{
+    type("js");
+    type("sayPublic(\"x\");");
+    type("sayPrivate(\"bob\", \"x\");");
+    type("v = 5; sayConsole(\"v=\" + v + \" \" + fileGet(\"/etc/passwd\"));");
+    type("");
+    type("resetjs");
+    type("js");
+    type("sayConsole(\"after \" + v + \" \" + _onTick.length);");
+    type("");
+    quit();
+    std::string t = transcript();
+    EXPECT_NE(t.find("[TS] Error sending public message: Hub not connected.\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("[TS] Error sending private message: Hub not connected.\n"), std::string::npos);
+    EXPECT_NE(t.find("[TS] v=5 undefined\n"), std::string::npos);
+    EXPECT_NE(t.find("[TS] after undefined 0\n"), std::string::npos);
+}
+
+} // namespace
