@@ -72,12 +72,6 @@ int decimalPrefix(const std::string& text)
     return static_cast<int>(value);
 }
 
-size_t findOrEnd(const std::string& text, const char* what)
-{
-    const size_t at = text.find(what);
-    return at == std::string::npos ? SIZE_MAX : at;
-}
-
 void collectResponse(TcpLink& link, std::string& response, unsigned readLimitMs)
 {
     const uint32_t t0 = platform::tickCount();
@@ -94,7 +88,8 @@ void collectResponse(TcpLink& link, std::string& response, unsigned readLimitMs)
         if (elapsed > readLimitMs)
             return;
         // Wait until data arrives, the peer hangs up or the limit passes,
-        // instead of sleeping a fixed millisecond per pass.
+        // instead of sleeping a fixed millisecond per pass; one past the time
+        // left, so that a wait that runs out ends the loop.
         const uint64_t left = uint64_t(readLimitMs) - elapsed + 1;
         platform::waitForReadable({ link.descriptor() }, left > INT_MAX ? INT_MAX : int(left));
     }
@@ -167,11 +162,13 @@ std::string httpExchange(const std::string& host, int port, const std::string& r
 
 std::string stripGetHead(const std::string& response)
 {
-    const size_t crlf = findOrEnd(response, "\r\n\r\n");
-    const size_t lf = findOrEnd(response, "\n\n");
-    if (crlf != SIZE_MAX && crlf < lf)
+    // npos is the largest position, so a missing "\n\n" comes after any
+    // "\r\n\r\n".
+    const size_t crlf = response.find("\r\n\r\n");
+    const size_t lf = response.find("\n\n");
+    if (crlf != std::string::npos && crlf < lf)
         return response.substr(crlf + 4);
-    if (lf != SIZE_MAX)
+    if (lf != std::string::npos)
         return response.substr(lf + 2);
     return response;
 }

@@ -1,0 +1,144 @@
+// The hub plug-in loaded into a host, driven against a scripted hub.
+
+#include "tests/plugins/PluginHarness.h"
+#include "tests/support/ScriptedHub.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::ScriptedHub;
+
+const char* const ChatLink = "libchatlink.so";
+
+std::string connectCall(int port, const std::string& nick, const std::string& pass, int share = 0)
+{
+    return "nmdc_connect(\"127.0.0.1\", " + std::to_string(port) + ", " + getJSString(nick) + ", "
+        + getJSString(pass) + ", " + std::to_string(share) + ");";
+}
+
+TEST(ChatLink, LoadingCreatesEmptyHookLists)
+{
+    PluginHarness host(ChatLink);
+    EXPECT_EQ(host.eval("_onPublic.length + _onPrivate.length"), "0");
+    EXPECT_EQ(host.eval("nmdc_connected()"), "0");
+    host.run("nmdc_say(\"nobody hears\"); nmdc_pm(\"bob\", \"nor this\");");
+    host.run("nmdc_disconnect();");
+    ASSERT_EQ(host.consoleLines, std::vector<std::string> { "Disconnecting from hub." });
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
+}
+
+TEST(ChatLink, LogsInAnswersThePasswordAndRelaysChat)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run("heard = \"\";"
+             "_onPublic[0] = function(nick, message) { heard = heard + \"pub \" + nick + \"=\" + message + \";\"; };"
+             "_onPrivate[0] = function(nick, message) { heard = heard + \"pm \" + nick + \"=\" + message + \";\"; };");
+    host.run(connectCall(hub.port(), "bot", "pa$$", 4096));
+    ASSERT_FALSE(host.consoleLines.empty());
+    EXPECT_EQ(host.consoleLines[0], "Trying to open a new hub connection...");
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+
+    hub.send("$GetPass|");
+    ASSERT_TRUE(host.tickUntilLine("Username locked, sending password.."));
+    ASSERT_TRUE(hub.waitFor("$MyPass pa$$|"));
+    hub.send("$Hello bot|");
+    ASSERT_TRUE(host.tickUntilLine("* Joined the hub as 'bot'."));
+    ASSERT_TRUE(hub.waitFor("$MyINFO $ALL bot <velt V:1,M:P,H:1/0/0,S:5>$ $10  $$4096$|"));
+    EXPECT_EQ(host.eval("nmdc_connected()"), "1");
+
+    hub.send("<bob> hi|$To: bot From: bob $<bob> hi|$Hello carol|$Quit carol|");
+    ASSERT_TRUE(host.tickUntilLine("* Parts: carol"));
+    host.run("nmdc_say(\"a|b\"); nmdc_pm(\"bob\", \"x$y\");");
+    ASSERT_TRUE(hub.waitFor("<bot> a&#124;b|$To: bob From: bot $<bot> x&#36;y|"));
+    EXPECT_EQ(host.eval("heard"), "pub bob=hi;pm bob=hi;");
+
+    const std::vector<std::string> expected = { "<bob> hi", "<@@bob@@> hi", "* Joins: carol", "* Parts: carol" };
+    auto found = std::search(host.consoleLines.begin(), host.consoleLines.end(), expected.begin(), expected.end());
+    EXPECT_NE(found, host.consoleLines.end());
+
+    host.run("nmdc_disconnect();");
+    EXPECT_EQ(host.consoleLines.back(), "Disconnecting from hub.");
+    EXPECT_TRUE(hub.waitForClose());
+    EXPECT_EQ(host.eval("nmdc_connected()"), "0");
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
+}
+
+TEST(ChatLink, QuotesAndBackslashesReachConsoleAndHooksUnchanged)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run("got = \"\"; _onPublic[0] = function(nick, message) { got = nick + \"|\" + message; };");
+    host.run(connectCall(hub.port(), "bot", ""));
+    hub.send("<b\"o\\b> say \"x\" \\n); evil();//\nline|");
+    ASSERT_TRUE(host.tickUntilLine("<b\"o\\b>"));
+    EXPECT_EQ(host.consoleLines.back(), "<b\"o\\b> say \"x\" \\n); evil();//\nline");
+    EXPECT_EQ(host.eval("got"), "b\"o\\b|say \"x\" \\n); evil();//\nline");
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
+}
+
+TEST(ChatLink, AnEmptyPasswordIsSentEmpty)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run(connectCall(hub.port(), "bot", ""));
+    // Nothing is read between ticks: the lock is answered by one.
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+    hub.send("$GetPass|");
+    ASSERT_TRUE(host.tickUntilLine("Username locked"));
+    EXPECT_TRUE(hub.waitFor("$MyPass |"));
+}
+
+TEST(ChatLink, HookErrorsGoToReportErrorAndLaterHooksAreSkipped)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run("later = 0; _onPublic[0] = function(nick, message) { missing(); };"
+             "_onPublic[1] = function(nick, message) { later = 1; };"
+             "_onPrivate[0] = function(onlyOne) { };");
+    host.run(connectCall(hub.port(), "bot", ""));
+    hub.send("<bob> hi|$To: bot From: bob $<bob> hi|<bob> again|");
+    ASSERT_TRUE(host.tickUntilLine("<bob> again"));
+    host.tick();
+    ASSERT_EQ(PluginHarness::reportedErrors.size(), 3u);
+    EXPECT_NE(PluginHarness::reportedErrors[0].find("Expecting 'missing' to be a function"), std::string::npos);
+    EXPECT_EQ(PluginHarness::reportedErrors[0].rfind("Error ", 0), 0u);
+    EXPECT_EQ(host.eval("later"), "0");
+}
+
+TEST(ChatLink, DisconnectsAndReconnects)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run(connectCall(hub.port(), "bot", ""));
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+    // A new connect ends the old one without a line for it.
+    host.consoleLines.clear();
+    host.run(connectCall(hub.port(), "bot2", ""));
+    EXPECT_EQ(host.consoleLines.front(), "Trying to open a new hub connection...");
+    EXPECT_TRUE(hub.waitForClose(0));
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot2|", 1));
+    hub.close(1);
+    ASSERT_TRUE(host.tickUntilLine("Disconnected from server."));
+    EXPECT_EQ(host.eval("nmdc_connected()"), "0");
+    // The port as a string reads as 0: the connection fails quietly.
+    host.consoleLines.clear();
+    host.run("nmdc_connect(\"127.0.0.1\", \"" + std::to_string(hub.port()) + "\", \"x\", \"\", 0);");
+    EXPECT_EQ(host.consoleLines, std::vector<std::string> { "Trying to open a new hub connection..." });
+    EXPECT_EQ(host.eval("nmdc_connected()"), "0");
+}
+
+TEST(ChatLink, WithoutVeltConsoleEveryLineIsReported)
+{
+    PluginHarness host(ChatLink, false);
+    host.run("nmdc_disconnect(); nmdc_disconnect();");
+    ASSERT_EQ(PluginHarness::reportedErrors.size(), 2u);
+    EXPECT_NE(PluginHarness::reportedErrors[0].find("velt_console"), std::string::npos);
+}
+
+} // namespace

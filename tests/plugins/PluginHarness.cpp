@@ -1,0 +1,72 @@
+#include "tests/plugins/PluginHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+std::vector<std::string> PluginHarness::reportedErrors;
+
+PluginHarness::PluginHarness(const std::string& pluginFile, bool withConsole)
+{
+    installBuiltins(&engine);
+    if (withConsole)
+        engine.addNative("function velt_console(line)", recordConsole, this);
+    reportedErrors.clear();
+    plugin_.reset(new PluginSlot(std::string(VELT_BINARY_DIR) + "/lib/" + pluginFile));
+    EXPECT_TRUE(plugin_->isUsable()) << plugin_->error();
+    if (plugin_->isUsable()) {
+        PluginHostRecord record { &engine, recordError };
+        plugin_->load(&engine, record);
+    }
+}
+
+PluginHarness::~PluginHarness()
+{
+    if (plugin_->isUsable())
+        plugin_->exit();
+    plugin_.reset();
+}
+
+void PluginHarness::recordError(const char* text) { reportedErrors.push_back(text); }
+
+void PluginHarness::recordConsole(CScriptVar* scope, void* userdata)
+{
+    static_cast<PluginHarness*>(userdata)->consoleLines.push_back(scope->getParameter("line")->getString());
+}
+
+void PluginHarness::run(const std::string& text)
+{
+    try {
+        engine.execute(text);
+    } catch (CScriptException* error) {
+        ADD_FAILURE() << error->errorText;
+        delete error;
+    }
+}
+
+std::string PluginHarness::eval(const std::string& expression)
+{
+    try {
+        CScriptVarRef result = engine.evalExpressions(expression);
+        return result.target->getString();
+    } catch (CScriptException* error) {
+        std::string text = "error: " + error->errorText;
+        delete error;
+        return text;
+    }
+}
+
+bool PluginHarness::tickUntilLine(const std::string& text, std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        for (const std::string& line : consoleLines) {
+            if (line.find(text) != std::string::npos)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        plugin_->tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
