@@ -56,9 +56,19 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 {
     if (from.empty())
         return;
-    size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
+    size_t found = text.find(from);
+    if (found == std::string::npos)
+        return;
+    // Built into a new string, so a hostile line of a million entities
+    // costs one pass instead of a million moves of its tail.
+    std::string out;
+    out.reserve(text.size());
+    size_t start = 0;
+    for (; found != std::string::npos; found = text.find(from, start)) {
+        out.append(text, start, found - start);
+        out += to;
+        start = found + from.size();
     }
+    out.append(text, start, std::string::npos);
+    text.swap(out);
 }

@@ -18,26 +18,6 @@ constexpr const char* ClientTag = "<Ostrel V:1,M:A,H:1/0/0,S:5>";
 
 constexpr int DefaultHubPort = 411;
 
-// The same rewriting as replaceAll (left to right, inserted text never
-// rescanned), but into a new string, so a hostile line of a million
-// entities costs one pass instead of a million tail moves.
-std::string replaceEvery(const std::string& text, const std::string& from, const std::string& to)
-{
-    size_t found = text.find(from);
-    if (found == std::string::npos)
-        return text;
-    std::string out;
-    out.reserve(text.size());
-    size_t start = 0;
-    for (; found != std::string::npos; found = text.find(from, start)) {
-        out.append(text, start, found - start);
-        out += to;
-        start = found + from.size();
-    }
-    out.append(text, start, std::string::npos);
-    return out;
-}
-
 // Leading blanks, an optional sign, digits up to the first other byte; no
 // digits give 0.
 int readPort(const std::string& text)
@@ -100,7 +80,6 @@ struct HubClient::State {
 
     void enterUser(const HubUser& record);
 };
-
 
 // ---------------------------------------------------------------------------
 // Construction and end
@@ -168,17 +147,21 @@ void HubClient::close() { state_->link->close(); }
 
 std::string HubClient::escapeText(const std::string& text)
 {
-    std::string out = replaceEvery(text, "&", "&amp;");
-    out = replaceEvery(out, "|", "&#124;");
-    return replaceEvery(out, "$", "&#36;");
+    std::string out = text;
+    replaceAll(out, "&", "&amp;");
+    replaceAll(out, "|", "&#124;");
+    replaceAll(out, "$", "&#36;");
+    return out;
 }
 
 std::string HubClient::unescapeText(const std::string& text)
 {
     // "&amp;" goes last, so an entity text it produces ("&amp;#36;") stays as it is.
-    std::string out = replaceEvery(text, "&#36;", "$");
-    out = replaceEvery(out, "&#124;", "|");
-    return replaceEvery(out, "&amp;", "&");
+    std::string out = text;
+    replaceAll(out, "&#36;", "$");
+    replaceAll(out, "&#124;", "|");
+    replaceAll(out, "&amp;", "&");
+    return out;
 }
 
 std::string HubClient::lockToKey(const std::string& lock)
@@ -219,7 +202,11 @@ bool HubClient::isConnected()
     return state_->link->isConnected();
 }
 
-bool HubClient::hasQueuedEvents() const { return !state_->events.empty(); }
+bool HubClient::hasQueuedEvents() const
+{
+    const State& s = *state_;
+    return !s.events.empty() || s.link->hasReceived() || (s.gotData && !s.link->isConnected());
+}
 
 int HubClient::descriptor() const { return state_->link->descriptor(); }
 

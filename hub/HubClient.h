@@ -41,8 +41,10 @@ public:
     HubEvent nextEvent();
     // Polls, then tells whether the link is up.
     bool isConnected();
-    // For an owner that waits with poll(2) instead of sleeping: events
-    // already queued, and the link's socket (-1 when down). Neither polls.
+    // For an owner that waits with poll(2) instead of sleeping: whether the
+    // next poll has something to hand out without new bytes from the socket
+    // (queued events, bytes a send's receive took in, a loss not yet
+    // reported), and the link's socket (-1 when down). Neither polls.
     bool hasQueuedEvents() const;
     int descriptor() const;
     // What a poll does with a batch taken from the link: frame it at '|' and

@@ -48,6 +48,8 @@ void TcpLink::receive()
     }
 }
 
+bool TcpLink::hasReceived() const { return !state_->received.empty(); }
+
 std::string TcpLink::takeReceived()
 {
     std::string taken;

@@ -20,6 +20,8 @@ public:
     void receive();
     // All buffered bytes; the buffer is left empty.
     std::string takeReceived();
+    // Whether bytes are buffered, without taking them.
+    bool hasReceived() const;
     // One non-blocking send of the text up to its NUL; what the socket does
     // not take is dropped.
     void send(const char* text);
