@@ -17,6 +17,7 @@ constexpr const char* ClientTag = "<Ostrel V:1,M:A,H:1/0/0,S:5>";
 #endif
 
 constexpr int DefaultHubPort = 411;
+constexpr size_t QueueHighWater = 1024;
 
 // Leading blanks, an optional sign, digits up to the first other byte; no
 // digits give 0.
@@ -214,6 +215,11 @@ void HubClient::handleReceived(const std::string& data) { state_->handleReceived
 
 void HubClient::State::poll()
 {
+    // While the owner is behind, leave further bytes in the socket: a
+    // log-in burst of a big hub then waits there (and in the hub) instead
+    // of being parsed far ahead into a queue of events. Order is unchanged.
+    if (events.size() >= QueueHighWater)
+        return;
     link->receive();
     if (!link->isConnected()) {
         // What the link took in before it found the connection closed is

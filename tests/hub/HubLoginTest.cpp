@@ -261,3 +261,27 @@ TEST(HubDisconnect, OwnerCloseIsReportedOnceWhenDataHadArrived)
 }
 
 } // namespace
+
+// --- A burst the owner has not caught up with waits in the socket.
+
+TEST(HubBurst, ReadingPausesWhileTheOwnerIsBehindAndNothingIsLost)
+{
+    ScriptedHub hub("");
+    HubClient client(Host, hub.port(), "me", 0);
+    const int users = 5000;
+    std::string burst;
+    for (int i = 0; i < users; ++i)
+        burst += "$Hello user" + std::to_string(100000 + i) + "|";
+    hub.send(burst);
+    // Polls that hand nothing out stop reading once a thousand-odd events wait.
+    for (int i = 0; i < 2000; ++i)
+        client.isConnected();
+    EXPECT_LT(client.userCount(), static_cast<size_t>(users));
+    Events events;
+    const HubEvent lastJoin = event(Kind::Join, "user" + std::to_string(100000 + users - 1));
+    ASSERT_TRUE(pumpUntil(client, events, [&](const Events& got) { return !got.empty() && got.back() == lastJoin; }));
+    Events joins = ofKind(events, Kind::Join);
+    for (int i = 0; i < users; ++i)
+        ASSERT_EQ(joins[static_cast<size_t>(i)].source, "user" + std::to_string(100000 + i));
+    EXPECT_EQ(client.userCount(), static_cast<size_t>(users));
+}
