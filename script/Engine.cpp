@@ -196,6 +196,8 @@ void CScriptEngine::parseStatement(bool& live)
         parseFunctionDeclaration(live);
         break;
     default:
+        // Nothing else starts a statement: '(', '!', 'break', 'do' and the
+        // like are syntax errors, and the end of the text ends quietly.
         tokenizer->expect(TOK_END);
         break;
     }
@@ -295,6 +297,8 @@ void CScriptEngine::parseWhile(bool& live)
     bool skip = false;
     parseStatement(cond ? live : skip);
     CScriptTokenizer* bodyTok = loop.adopt(tokenizer->subTokenizer(bodyStart));
+    // The limit counts condition tests, so the error comes even when the
+    // 8192nd test fails.
     int rounds = MAX_LOOP_ROUNDS;
     while (cond) {
         if (rounds-- <= 0)
@@ -380,7 +384,7 @@ void CScriptEngine::parseReturn(bool& live)
             ret->rebindTo(r.get());
         else
             std::fputs("RETURN statement, but not in a function.\n", stdout);
-        live = false;
+        live = false;  // the rest of the body, or of the top-level text, is only parsed
     }
     r.reset(nullptr);
     tokenizer->expect(';');

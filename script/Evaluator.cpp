@@ -60,6 +60,7 @@ CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
     if (op != '=' && op != TOK_ADD_ASSIGN && op != TOK_SUB_ASSIGN)
         return e.release();
     if (live && !e->inTree) {
+        // A name no scope holds becomes a global, even inside a function.
         if (!e->entryName.empty())
             e.reset(globalObject->setChild(e->entryName, e->target));
         else
@@ -95,6 +96,7 @@ CScriptVarRef* CScriptEngine::parseLogic(bool& live)
             skip = e->target->getInt() != 0;
         }
         bool notLive = false;
+        // A short-circuited '&&' or '||' leaves the left operand itself as the result.
         TempRef r(parseComparison(skip ? notLive : live));
         if (live && !skip) {
             if (boolean) {
@@ -188,7 +190,7 @@ CScriptVarRef* CScriptEngine::parsePrimary(bool& live)
         tokenizer->expect('(');
         TempRef e(parseAssignment(live));
         tokenizer->expect(')');
-        return e.release();
+        return e.release();  // no postfix chain after parentheses, by design
     }
     case TOK_KW_TRUE:
     case TOK_KW_FALSE:
@@ -339,7 +341,7 @@ void CScriptEngine::skipCallArguments()
     }
     tokenizer->expect(')');
     if (tokenizer->tokenKind == '{')
-        parseBlock(notLive);
+        parseBlock(notLive);  // a block right after skipped arguments is skipped with them
 }
 
 // call := '(' assignment { ',' assignment } ')'   (exactly one per parameter)
@@ -353,6 +355,8 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
     std::unique_ptr<CScriptVar> scope(new CScriptVar("", VK_FUNCTION));
     if (parent)
         scope->setChild("this", parent);
+    // Exactly one argument per declared parameter; the list is taken before
+    // the arguments run, since they may add members to the function value.
     std::vector<std::string> parameters;
     for (CScriptVarRef* p = function->firstRef; p; p = p->nextRef)
         parameters.push_back(p->entryName);
@@ -404,6 +408,7 @@ CScriptVarRef* CScriptEngine::parseNew(bool& live)
     if (live) {
         CScriptVarRef* classEntry = lookupInScopes(tokenizer->tokenText);
         if (classEntry) {
+            // No constructor runs: the new object only inherits through "prototype".
             CScriptVar* object = new CScriptVar("", VK_OBJECT);
             result.reset(newTemporary(object));
             object->appendChild("prototype", classEntry->target);
@@ -445,7 +450,7 @@ void CScriptEngine::parseParameterList(CScriptVar* function)
 {
     tokenizer->expect('(');
     while (tokenizer->tokenKind != ')') {
-        function->setChild(tokenizer->tokenText, nullptr);
+        function->setChild(tokenizer->tokenText, nullptr);  // a repeated name stays one parameter
         tokenizer->expect(TOK_IDENT);
         if (tokenizer->tokenKind != ')')
             tokenizer->expect(',');

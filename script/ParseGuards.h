@@ -9,10 +9,11 @@
 #include "script/Tokenizer.h"
 #include "script/VeltScript.h"
 
-// Nesting of statements and expressions, counted across calls: deep enough
-// for any real script, shallow enough for the native stack.
-constexpr int MAX_NESTING_DEPTH = 2000;
-constexpr int MAX_CALL_DEPTH = 500;
+// Nesting of statements and expressions, counted across calls, and nested
+// calls: deep enough for any real script, shallow enough that the native
+// stack (8 MiB, also in the sanitizer build with its larger frames) holds.
+constexpr int MAX_NESTING_DEPTH = 1000;
+constexpr int MAX_CALL_DEPTH = 250;
 
 // Owns an evaluator result when it is a temporary; tree entries belong to
 // their parent value and are left alone.

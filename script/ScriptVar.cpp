@@ -12,6 +12,10 @@ namespace {
 // recursion must stay far inside the native stack.
 constexpr int MAX_WALK_DEPTH = 2000;
 
+// A script that keeps doubling a string would exhaust memory long before
+// its loop limit; joining past this length is a script error instead.
+constexpr size_t MAX_STRING_LENGTH = 64u << 20;
+
 int clampToInt(long long v)
 {
     if (v > INT_MAX)
@@ -103,8 +107,11 @@ CScriptVar* applyInt(long long x, long long y, int op)
 
 CScriptVar* applyString(const std::string& x, const std::string& y, int op)
 {
-    if (op == '+')
+    if (op == '+') {
+        if (x.size() + y.size() > MAX_STRING_LENGTH)
+            throw new CScriptException("String too long");
         return new CScriptVar(x + y);
+    }
     if (!isComparison(op))
         unsupported("string");
     int order = x.compare(y);  // bytes compared as unsigned values

@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#define VELTSCRIPT_API __declspec(dllexport)
-#else
+// The library is built with hidden visibility; this marks what it exports.
 #define VELTSCRIPT_API __attribute__((visibility("default")))
-#endif
 
 // Kind flags of a value (CScriptVar::kindFlags), a bit set.
 constexpr int VK_FUNCTION = 0x01;
