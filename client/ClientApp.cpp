@@ -58,7 +58,7 @@ void ClientApp::waitForWork()
     // The loop still takes one event and one key per pass; it only stops
     // sleeping a fixed millisecond. With work waiting it goes straight on,
     // otherwise it sleeps until a key, hub data or the next tick.
-    if ((hub && hub->hasQueuedEvents()) || screen->terminal().hasBufferedKey())
+    if (quitRequested || (hub && hub->hasQueuedEvents()) || screen->terminal().hasBufferedKey())
         return;
     uint32_t sinceTick = platform::tickCount() - lastTick;
     int untilTick = sinceTick >= TickIntervalMs ? 0 : static_cast<int>(TickIntervalMs - sinceTick);
