@@ -27,12 +27,37 @@ ConsoleScreen::ConsoleScreen() : blankRow_(ScreenWidth, ' ') {}
 
 void ConsoleScreen::clearLine()
 {
+    blankRow();
+    output_.flush();
+}
+
+void ConsoleScreen::redraw()
+{
+    drawInputLine();
+    output_.flush();
+}
+
+void ConsoleScreen::print(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = formatStringList(format, args);
+    va_end(args);
+    // Blank, text and input line leave in one write.
+    blankRow();
+    output_.writeText(text);
+    drawInputLine();
+    output_.flush();
+}
+
+void ConsoleScreen::blankRow()
+{
     output_.moveToColumn0();
     output_.writeRaw(blankRow_.data(), WritableColumns);
     output_.moveToColumn0();
 }
 
-void ConsoleScreen::redraw()
+void ConsoleScreen::drawInputLine()
 {
     // Without a terminal there is no input line to keep.
     if (!output_.outputIsTerminal())
@@ -43,15 +68,11 @@ void ConsoleScreen::redraw()
     output_.writeText(line);
 }
 
-void ConsoleScreen::print(const char* format, ...)
+void ConsoleScreen::refresh()
 {
-    va_list args;
-    va_start(args, format);
-    std::string text = formatStringList(format, args);
-    va_end(args);
-    clearLine();
-    output_.writeText(text);
-    redraw();
+    blankRow();
+    drawInputLine();
+    output_.flush();
 }
 
 bool ConsoleScreen::pollKey()
@@ -69,8 +90,7 @@ bool ConsoleScreen::pollKey()
     case platform::KeyBackspace:
         if (!input.empty())
             input.pop_back();
-        clearLine();
-        redraw();
+        refresh();
         return false;
     case platform::KeyEnter:
         return true;
@@ -78,8 +98,7 @@ bool ConsoleScreen::pollKey()
         return false;
     default:
         input.push_back(static_cast<char>(key.code));
-        clearLine();
-        redraw();
+        refresh();
         return false;
     }
 }
@@ -87,13 +106,11 @@ bool ConsoleScreen::pollKey()
 void ConsoleScreen::setPrompt(const std::string& text)
 {
     prompt = text;
-    clearLine();
-    redraw();
+    refresh();
 }
 
 void ConsoleScreen::setMasked(bool on)
 {
     masked_ = on;
-    clearLine();
-    redraw();
+    refresh();
 }

@@ -36,6 +36,11 @@ public:
     platform::Terminal& terminal() { return output_; }
 
 private:
+    void blankRow();
+    void drawInputLine();
+    // clearLine then redraw, in one write.
+    void refresh();
+
     platform::Terminal output_;
     std::string blankRow_;
     bool masked_ = false;

@@ -76,11 +76,9 @@ Terminal::~Terminal()
     settingsSaved = 0;
 }
 
-void Terminal::writeText(const char* text, size_t length)
-{
-    std::fwrite(text, 1, length, stdout);
-    std::fflush(stdout);
-}
+void Terminal::writeText(const char* text, size_t length) { std::fwrite(text, 1, length, stdout); }
+
+void Terminal::flush() { std::fflush(stdout); }
 
 void Terminal::moveToColumn0()
 {

@@ -26,9 +26,11 @@ public:
 
     bool outputIsTerminal() const { return outputIsTerminal_; }
 
-    // Text for the user: written to standard output and flushed at once.
+    // Text for the user, on standard output. It stays in the stream's
+    // buffer until flush(), so that one screen update is one write.
     void writeText(const char* text, size_t length);
     void writeText(const std::string& text) { writeText(text.data(), text.size()); }
+    void flush();
 
     // Console control, no effect in plain mode.
     void moveToColumn0();
