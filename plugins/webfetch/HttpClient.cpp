@@ -77,7 +77,9 @@ void collectResponse(TcpLink& link, std::string& response, unsigned readLimitMs)
     const uint32_t t0 = platform::tickCount();
     for (;;) {
         link.receive();
+        const size_t before = response.size();
         response += link.takeReceived();
+        const bool gotData = response.size() > before;
         if (response.size() >= ResponseLimit) {
             response.resize(ResponseLimit);
             return;
@@ -87,9 +89,12 @@ void collectResponse(TcpLink& link, std::string& response, unsigned readLimitMs)
         const uint32_t elapsed = platform::tickCount() - t0;
         if (elapsed > readLimitMs)
             return;
-        // Wait until data arrives, the peer hangs up or the limit passes,
-        // instead of sleeping a fixed millisecond per pass; one past the time
-        // left, so that a wait that runs out ends the loop.
+        // While data flows the next pass reads at once. Otherwise wait until
+        // data arrives, the peer hangs up or the limit passes, instead of
+        // sleeping a fixed millisecond per pass; one past the time left, so
+        // that a wait that runs out ends the loop.
+        if (gotData)
+            continue;
         const uint64_t left = uint64_t(readLimitMs) - elapsed + 1;
         platform::waitForReadable({ link.descriptor() }, left > INT_MAX ? INT_MAX : int(left));
     }
