@@ -60,6 +60,16 @@ inline size_t countOf(const Events& events, const HubEvent& wanted)
     return n;
 }
 
+// Everything but the "RECV" trace of the batches.
+inline Events withoutReceived(const Events& events)
+{
+    Events out;
+    for (const HubEvent& e : events)
+        if (!(e.kind == Kind::Log && e.source == "RECV"))
+            out.push_back(e);
+    return out;
+}
+
 // Bytes the client has logged as received.
 inline size_t receivedBytes(const Events& events)
 {

@@ -14,15 +14,6 @@ namespace {
 
 using namespace hubtest;
 
-Events withoutReceived(const Events& events)
-{
-    Events out;
-    for (const HubEvent& e : events)
-        if (!(e.kind == Kind::Log && e.source == "RECV"))
-            out.push_back(e);
-    return out;
-}
-
 struct Row {
     const char* name;
     std::vector<std::string> batches;

@@ -34,15 +34,6 @@ Users listOf(const HubClient& client)
     return users;
 }
 
-Events withoutReceived(const Events& events)
-{
-    Events out;
-    for (const HubEvent& e : events)
-        if (!(e.kind == Kind::Log && e.source == "RECV"))
-            out.push_back(e);
-    return out;
-}
-
 HubEvent join(const std::string& nick) { return event(Kind::Join, nick); }
 HubEvent updated(const std::string& nick) { return event(Kind::UserInfo, nick); }
 HubEvent quit(const std::string& nick) { return event(Kind::Quit, nick); }
