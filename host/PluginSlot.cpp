@@ -2,25 +2,25 @@
 
 #include "plugins/PluginApi.h"
 
-PluginSlot::LoadForm PluginSlot::formFor(const std::string& spec, std::string& path)
+PluginSlot::LoadForm PluginSlot::formFor(const std::string& argument, std::string& path)
 {
     const std::string recordPrefix = "record:";
     const std::string enginePrefix = "engine:";
-    if (spec.compare(0, recordPrefix.size(), recordPrefix) == 0) {
-        path = spec.substr(recordPrefix.size());
+    if (argument.compare(0, recordPrefix.size(), recordPrefix) == 0) {
+        path = argument.substr(recordPrefix.size());
         return LoadForm::HostRecord;
     }
-    if (spec.compare(0, enginePrefix.size(), enginePrefix) == 0) {
-        path = spec.substr(enginePrefix.size());
+    if (argument.compare(0, enginePrefix.size(), enginePrefix) == 0) {
+        path = argument.substr(enginePrefix.size());
         return LoadForm::Engine;
     }
-    path = spec;
-    size_t slash = spec.find_last_of('/');
-    std::string file = slash == std::string::npos ? spec : spec.substr(slash + 1);
+    path = argument;
+    size_t slash = argument.find_last_of('/');
+    std::string file = slash == std::string::npos ? argument : argument.substr(slash + 1);
     return file.find("chatlink") != std::string::npos ? LoadForm::HostRecord : LoadForm::Engine;
 }
 
-PluginSlot::PluginSlot(const std::string& spec) : form_(formFor(spec, path_))
+PluginSlot::PluginSlot(const std::string& argument) : form_(formFor(argument, path_))
 {
     library_.reset(new platform::DynamicLibrary(path_));
     if (!library_->isLoaded()) {

@@ -17,12 +17,12 @@ public:
         Engine,     // plugin_onLoad(CScriptEngine*): the HTTP plug-in and others
     };
 
-    // A spec is a path, optionally led by "record:" or "engine:" to name the
+    // An argument is a path, optionally led by "record:" or "engine:" to name the
     // form; without one, a file whose name contains "chatlink" takes the
     // host record and every other file the engine.
-    static LoadForm formFor(const std::string& spec, std::string& path);
+    static LoadForm formFor(const std::string& argument, std::string& path);
 
-    explicit PluginSlot(const std::string& spec);
+    explicit PluginSlot(const std::string& argument);
     bool isUsable() const { return onLoad_ && onTick_ && onExit_; }
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }

@@ -141,8 +141,8 @@ int main(int argc, char** argv)
 
     std::vector<std::unique_ptr<PluginSlot>> plugins;
     PluginHostRecord record { &engine, reportError };
-    for (const std::string& spec : options.plugins) {
-        std::unique_ptr<PluginSlot> plugin(new PluginSlot(spec));
+    for (const std::string& argument : options.plugins) {
+        std::unique_ptr<PluginSlot> plugin(new PluginSlot(argument));
         if (!plugin->isUsable()) {
             std::fprintf(stderr, "velt-host: %s\n", plugin->error().c_str());
             return 1;
