@@ -271,12 +271,16 @@ class TmuxControl:
         self.proc = subprocess.Popen(base_command + ["-C", "attach", "-t", session],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
         self.pending = b""
-        # No %output notifications: the burst would otherwise be copied to
-        # us byte for byte.
-        self.command("refresh-client -f no-output")
-        self.command("display-message -p velt-bench-ready")
-        while not self.reply_block().startswith(b"velt-bench-ready"):
-            pass
+        try:
+            # No %output notifications: the burst would otherwise be copied
+            # to us byte for byte.
+            self.command("refresh-client -f no-output")
+            self.command("display-message -p velt-bench-ready")
+            while not self.reply_block(timeout=5).startswith(b"velt-bench-ready"):
+                pass
+        except BenchError:
+            self.close()
+            raise
 
     def readline(self, timeout=30):
         deadline = time.monotonic() + timeout
@@ -295,14 +299,14 @@ class TmuxControl:
     def command(self, text):
         self.proc.stdin.write(text.encode("latin-1") + b"\n")
 
-    def reply_block(self):
+    def reply_block(self, timeout=30):
         """The body of the next reply; notifications between replies are
         skipped."""
-        while not self.readline().startswith(b"%begin"):
+        while not self.readline(timeout).startswith(b"%begin"):
             pass
         body = []
         while True:
-            line = self.readline()
+            line = self.readline(timeout)
             if line.startswith((b"%end", b"%error")):
                 return b"\n".join(body)
             body.append(line)
@@ -317,7 +321,7 @@ class TmuxControl:
         except OSError:
             pass
         try:
-            self.proc.wait(timeout=5)
+            self.proc.wait(timeout=2)
         except subprocess.TimeoutExpired:
             end_process(self.proc)
 
@@ -335,13 +339,39 @@ class TerminalClient:
         self.socket = "velt-bench-%d-%d" % (os.getpid(), time.monotonic_ns())
         self.base = ["tmux", "-L", self.socket, "-f", "/dev/null"]
         self.control = None
+        self.pid = None
+        self.socket_path = None
         self.tmux("new-session", "-d", "-s", "bench", "-x", "80", "-y", "24",
                   "-c", workdir, "exec " + velt)
-        self.pid = int(self.tmux("display-message", "-p", "-t", "bench", "#{pane_pid}").strip())
-        self.control = TmuxControl(self.base, "bench")
+        try:
+            pid, self.socket_path = self.tmux(
+                "display-message", "-p", "-t", "bench", "#{pane_pid} #{socket_path}").split()
+            self.pid = int(pid)
+            self.control = self.attach_control()
+        except BaseException:
+            self.kill()
+            raise
+
+    def attach_control(self):
+        # Now and then a control client gets no answer to its first command
+        # (seen under load); a fresh one does.
+        for attempt in range(3):
+            control = None
+            try:
+                control = TmuxControl(self.base, "bench")
+                return control
+            except BenchError as error:
+                log("tmux control client, attempt %d: %s" % (attempt + 1, error))
+                if control is not None:
+                    control.close()
+        raise BenchError("no tmux control client would attach")
 
     def tmux(self, *arguments):
-        result = subprocess.run(self.base + list(arguments), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            result = subprocess.run(self.base + list(arguments), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    timeout=20)
+        except subprocess.TimeoutExpired:
+            raise BenchError("tmux %s: no answer within 20 s" % arguments[0])
         if result.returncode != 0 and arguments[0] != "kill-server":
             raise BenchError("tmux %s: %s" % (arguments[0], result.stderr.decode(errors="replace").strip()))
         return result.stdout.decode("latin-1")
@@ -384,12 +414,21 @@ class TerminalClient:
         if self.control is not None:
             self.control.close()
             self.control = None
-        if process_alive(self.pid):
+        if self.pid is not None and process_alive(self.pid):
             try:
                 os.kill(self.pid, signal.SIGKILL)
             except OSError:
                 pass
-        self.tmux("kill-server")
+        try:
+            self.tmux("kill-server")
+        except BenchError as error:
+            log(str(error))
+        # The server leaves its socket file behind.
+        if self.socket_path and os.path.basename(self.socket_path) == self.socket:
+            try:
+                os.unlink(self.socket_path)
+            except OSError:
+                pass
 
 
 def start_client(mode, velt, workdir):
@@ -459,20 +498,29 @@ def last_rows(client, count=6):
 
 
 def burst_figures(velt, sizes, modes, repeat, timeout, workdir):
-    rows = []
+    """One row per size; and the errors of runs that could not be made, which
+    leave their cell empty but do not stop the others."""
+    rows, errors = [], []
     for users in sizes:
         row = {"users": users}
         for mode in modes:
             runs = []
             for attempt in range(repeat):
-                result = run_burst(velt, users, mode, timeout, workdir)
+                try:
+                    result = run_burst(velt, users, mode, timeout, workdir)
+                except BenchError as error:
+                    errors.append("%d users, %s: %s" % (users, mode, error))
+                    log("burst %7d users %-8s run %d: %s" % (users, mode, attempt + 1, error))
+                    runs = []
+                    break
                 runs.append(result)
                 log("burst %7d users %-8s run %d: %s" % (users, mode, attempt + 1, describe_run(result, timeout)))
                 if result["seconds"] is None:
                     break  # a time-out will not get better by trying again
-            row[mode] = summarise_runs(runs, users)
+            if runs:
+                row[mode] = summarise_runs(runs, users)
         rows.append(row)
-    return rows
+    return rows, errors
 
 
 def describe_run(result, timeout):
@@ -689,12 +737,12 @@ def http_figures(build, count):
         # The clients take turns in a few rounds, so that a drift of the
         # machine spreads over all of them instead of favouring one.
         rounds = max(1, min(4, count))
-        per_round = -(-count // rounds)
         times = {name: [] for name in clients}
         sizes = {}
-        for _ in range(rounds):
+        for turn in range(rounds):
+            fetches = count // rounds + (1 if turn < count % rounds else 0)
             for name, measure in clients.items():
-                batch, sizes[name] = measure(per_round)
+                batch, sizes[name] = measure(fetches)
                 times[name] += batch
         figures = {}
         for name in clients:
@@ -761,7 +809,8 @@ def report_markdown(args, rows, idle, http, failures):
     if rows:
         lines += ["## Log-in burst", "",
                   "Time from the first burst byte sent until \"<bench> burst-done\" is seen "
-                  "(terminal: on the tmux screen, polled with capture-pane about every %s; plain: read from the stdout pipe); "
+                  "(terminal: on the tmux screen, read with capture-pane through a tmux control client about every %s; "
+                  "plain: read from the stdout pipe); "
                   "median of %d runs. Peak memory is VmHWM just before quitting. "
                   "Target: %.1f s per 10,000 users, %.0f MB at 100,000 users." % (
                       poll_interval_text(), args.repeat, TARGET_BURST_S_PER_10K, TARGET_PEAK_MB_100K), "",
@@ -769,7 +818,7 @@ def report_markdown(args, rows, idle, http, failures):
                   "|---:|---:|---:|---:|---:|---:|---|"]
         for row in rows:
             users = row["users"]
-            times = [row[m]["seconds"] for m in args.modes if m in row]
+            times = [row[m]["seconds"] if m in row else None for m in args.modes]
             peaks = [row[m]["peak_mb"] for m in args.modes if m in row and row[m]["peak_mb"] is not None]
             peak = max(peaks) if peaks else None
             ok = all(t is not None and t <= burst_target_s(users) for t in times)
@@ -787,7 +836,8 @@ def report_markdown(args, rows, idle, http, failures):
         lines.append("")
     if idle:
         lines += ["## Idle", "",
-                  "CPU time (user + system) of a connected client on a quiet hub over %.0f s; target %.1f %% of one core." % (
+                  "CPU time (user + system, from /proc/PID/schedstat) of a connected client on a quiet hub (1,000 users listed) "
+                  "over %.0f s, all modes at once; wake-ups are context switches. Target %.1f %% of one core." % (
                       max(f["seconds"] for f in idle.values()), TARGET_IDLE_PERCENT), "",
                   "| mode | CPU % of one core | CPU ms | wake-ups/s | verdict |",
                   "|---|---:|---:|---:|---|"]
@@ -883,10 +933,8 @@ def main():
     workdir = tempfile.mkdtemp(prefix="velt-bench-")
     try:
         if "burst" in args.only:
-            try:
-                rows = burst_figures(velt, args.sizes, args.modes, args.repeat, args.timeout, workdir)
-            except BenchError as error:
-                failures.append("log-in burst: %s" % error)
+            rows, errors = burst_figures(velt, args.sizes, args.modes, args.repeat, args.timeout, workdir)
+            failures += ["log-in burst, %s" % error for error in errors]
         if "idle" in args.only:
             try:
                 idle_modes = args.modes + ([INPUT_ENDED] if "plain" in args.modes else [])
