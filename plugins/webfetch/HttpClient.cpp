@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Wait.h"
 
+#include <string_view>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -72,9 +73,13 @@ int decimalPrefix(const std::string& text)
     return static_cast<int>(value);
 }
 
+// Enough for the small replies scripts mostly fetch, without regrowing.
+constexpr size_t InitialResponseCapacity = 64 * 1024;
+
 void collectResponse(TcpLink& link, std::string& response, unsigned readLimitMs)
 {
     const uint32_t t0 = platform::tickCount();
+    response.reserve(InitialResponseCapacity);
     for (;;) {
         link.receive();
         const size_t before = response.size();
@@ -165,23 +170,26 @@ std::string httpExchange(const std::string& host, int port, const std::string& r
     return response;
 }
 
-std::string stripGetHead(const std::string& response)
+std::string stripGetHead(std::string response)
 {
-    // npos is the largest position, so a missing "\n\n" comes after any
-    // "\r\n\r\n".
+    // The first "\r\n\r\n" wins unless a "\n\n" comes before it, so the
+    // bare form is looked for only in front of it, not through the body.
     const size_t crlf = response.find("\r\n\r\n");
-    const size_t lf = response.find("\n\n");
-    if (crlf != std::string::npos && crlf < lf)
-        return response.substr(crlf + 4);
+    const size_t lfEnd = crlf == std::string::npos ? std::string::npos : crlf + 1;
+    const size_t lf = std::string_view(response).substr(0, lfEnd).find("\n\n");
     if (lf != std::string::npos)
-        return response.substr(lf + 2);
+        response.erase(0, lf + 2);
+    else if (crlf != std::string::npos)
+        response.erase(0, crlf + 4);
     return response;
 }
 
-std::string stripPostHead(const std::string& response)
+std::string stripPostHead(std::string response)
 {
     const size_t crlf = response.find("\r\n\r\n");
-    return crlf == std::string::npos ? response : response.substr(crlf + 4);
+    if (crlf != std::string::npos)
+        response.erase(0, crlf + 4);
+    return response;
 }
 
 std::string httpGetRequest(const std::string& host, int port, const std::string& target,

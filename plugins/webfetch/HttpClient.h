@@ -46,9 +46,9 @@ std::string httpExchange(const std::string& host, int port, const std::string& r
 
 // The body of a GET response: after the first "\r\n\r\n" or "\n\n",
 // whichever comes first; the whole response when it has neither.
-std::string stripGetHead(const std::string& response);
+std::string stripGetHead(std::string response);
 // The body of a POST response: after the first "\r\n\r\n" only.
-std::string stripPostHead(const std::string& response);
+std::string stripPostHead(std::string response);
 
 // Basic authorisation is sent only when user and password are both
 // non-empty.
