@@ -722,13 +722,14 @@ def http_figures(build, count):
     if shutil.which("curl") is None:
         raise BenchError("curl is not installed (apt-get install -y curl)")
     programs = {variant: http_get_program(build, variant) for variant in ("httpclient", "httpclient_console")}
-    BodyHandler.body = make_body(HTTP_BODY_BYTES)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), BodyHandler)
-    server.daemon_threads = True
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
+    # The server is a process of its own, as a real one would be: in a thread
+    # of this process its close would wait on this interpreter's lock, and a
+    # client that reads until the close (as ours does) would pay for that.
+    server = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--serve-http", str(HTTP_BODY_BYTES)],
+                              stdout=subprocess.PIPE)
+    port = int(server.stdout.readline())
     try:
-        url = "http://127.0.0.1:%d/body.bin" % server.server_address[1]
+        url = "http://127.0.0.1:%d/body.bin" % port
         clients = {"curl": lambda n: time_curl(url, n)}
         for variant, program in programs.items():
             clients[variant] = lambda n, program=program: time_client(program, url, n)
@@ -753,8 +754,17 @@ def http_figures(build, count):
                 figures[name]["count"]))
         return figures
     finally:
-        server.shutdown()
-        server.server_close()
+        server.kill()
+        server.wait()
+
+
+def serve_http(size):
+    """The benchmark's HTTP server: prints its port, serves until killed."""
+    BodyHandler.body = make_body(size)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), BodyHandler)
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
 
 
 # ---------------------------------------------------------------------------
@@ -918,6 +928,9 @@ def resolve_build(build):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--serve-http":
+        serve_http(int(sys.argv[2]))
+        return
     args = parse_arguments()
     TerminalClient.poll_interval = args.poll_ms / 1000
     args.started = datetime.datetime.now(datetime.timezone.utc)
