@@ -814,7 +814,7 @@ def report_markdown(args, rows, idle, http, failures):
     lines = ["# Benchmark results", ""]
     lines.append("Run %s UTC on %d cores (load average %.1f at the start); code at %s; build `%s`%s." % (
         args.started.strftime("%Y-%m-%d %H:%M"), os.cpu_count() or 0, args.load_average, git_state(),
-        args.build, ", quick set" if args.quick else ""))
+        os.path.relpath(args.build, SOURCE_DIR), ", quick set" if args.quick else ""))
     lines.append("")
     if rows:
         lines += ["## Log-in burst", "",
