@@ -175,14 +175,19 @@ class Hub:
         return self.events[name]
 
     def close(self):
-        try:
-            self.proc.stdin.close()
-        except OSError:
-            pass
-        try:
-            self.proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            end_process(self.proc)
+        close_child(self.proc, 5)
+
+
+def close_child(proc, timeout):
+    """Ends a child by closing its input, killing it when it does not go."""
+    try:
+        proc.stdin.close()
+    except OSError:
+        pass
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        end_process(proc)
 
 
 def connect_keys(port):
@@ -316,14 +321,7 @@ class TmuxControl:
         return self.reply_block()
 
     def close(self):
-        try:
-            self.proc.stdin.close()
-        except OSError:
-            pass
-        try:
-            self.proc.wait(timeout=2)
-        except subprocess.TimeoutExpired:
-            end_process(self.proc)
+        close_child(self.proc, 2)
 
 
 def tmux_quote(text):
