@@ -6,37 +6,42 @@
 
 namespace scripttest {
 
-RunResult run(CScriptEngine& engine, const std::string& code)
+namespace {
+
+// Runs action with standard output captured; a script error it raises is
+// kept as text.
+template <typename Action>
+void captured(std::string& output, std::string& error, Action action)
 {
-    RunResult result;
     std::fflush(stdout);
     testing::internal::CaptureStdout();
     try {
-        engine.execute(code);
+        action();
     } catch (CScriptException* e) {
-        result.error = e->errorText;
+        error = e->errorText;
         delete e;
     }
     std::fflush(stdout);
-    result.output = testing::internal::GetCapturedStdout();
+    output = testing::internal::GetCapturedStdout();
+}
+
+} // namespace
+
+RunResult run(CScriptEngine& engine, const std::string& code)
+{
+    RunResult result;
+    captured(result.output, result.error, [&] { engine.execute(code); });
     return result;
 }
 
 EvalResult eval(CScriptEngine& engine, const std::string& code)
 {
     EvalResult result;
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    try {
+    captured(result.output, result.error, [&] {
         CScriptVarRef value = engine.evalExpressions(code);
         result.text = value.target->getString();
         result.kinds = value.target->kindNames();
-    } catch (CScriptException* e) {
-        result.error = e->errorText;
-        delete e;
-    }
-    std::fflush(stdout);
-    result.output = testing::internal::GetCapturedStdout();
+    });
     return result;
 }
 
