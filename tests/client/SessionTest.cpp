@@ -3,6 +3,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedHub.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace {
 
 using testsupport::ChildProcess;
 using testsupport::ScriptedHub;
+using testsupport::TempDir;
 
 const std::string Velt = VELT_BINARY_DIR "/bin/velt";
 
@@ -26,17 +28,7 @@ std::string stamped(const std::string& output)
 
 class Session : public ::testing::Test {
 protected:
-    void SetUp() override { velt.reset(new ChildProcess(Velt, {}, workDir())); }
-
-    static std::string workDir()
-    {
-        static std::string dir;
-        if (dir.empty()) {
-            char pattern[] = "/tmp/velt-session-XXXXXX";
-            dir = mkdtemp(pattern);
-        }
-        return dir;
-    }
+    void SetUp() override { velt.reset(new ChildProcess(Velt, {}, dir.path())); }
 
     void type(const std::string& line) { velt->write(line + "\n"); }
 
@@ -62,6 +54,7 @@ protected:
         EXPECT_EQ(velt->waitForExit(), 0);
     }
 
+    TempDir dir;
     ScriptedHub hub;
     std::unique_ptr<ChildProcess> velt;
 };
@@ -205,15 +198,9 @@ TEST_F(Session, CloseReportsTheLostConnectionOnce)
     quit();
 }
 
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
 TEST_F(Session, BotHooksAnswerChatAndTick)
 {
-    writeFile(workDir() + "/bot.js",
+    dir.write("bot.js",
         "ticks = 0;\n"
         "function echo(nick, message) { sayPublic(nick + \" said \" + message); }\n"
         "function broken(nick, message) { undefinedFunction(); }\n"
@@ -244,7 +231,7 @@ TEST_F(Session, ExampleBotAnswersHello)
     std::ifstream example(std::string(VELT_SOURCE_DIR) + "/examples/greeter.js", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(text.empty());
-    writeFile(workDir() + "/greeter.js", text);
+    dir.write("greeter.js", text);
     logIn();
     type("loadjs");
     type("greeter.js");

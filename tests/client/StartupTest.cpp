@@ -2,6 +2,7 @@
 // in a real terminal under tmux.
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TmuxSession.h"
 
 #include <gtest/gtest.h>
@@ -60,15 +61,10 @@ protected:
     {
         if (!TmuxSession::available())
             GTEST_SKIP() << "tmux is not installed";
-        char pattern[] = "/tmp/velt-tty-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(temp.path().empty());
+        dir = temp.path();
     }
-    void TearDown() override
-    {
-        if (!dir.empty())
-            std::system(("rm -rf " + dir).c_str());
-    }
+    testsupport::TempDir temp;
     std::string dir;
 };
 

@@ -2,33 +2,27 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedHub.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <fstream>
 
 namespace {
 
 using testsupport::ChildProcess;
 using testsupport::ScriptedHub;
+using testsupport::TempDir;
 
 const std::string Host = VELT_BINARY_DIR "/bin/velt-host";
 const std::string Lib = VELT_BINARY_DIR "/lib/";
 
-std::string scriptFile(const std::string& text)
-{
-    char pattern[] = "/tmp/velt-host-XXXXXX";
-    std::string dir = mkdtemp(pattern);
-    std::ofstream(dir + "/bot.js", std::ios::binary) << text;
-    return dir + "/bot.js";
-}
 
 TEST(Host, RunsABotUntilItQuits)
 {
     ScriptedHub hub;
-    std::string bot = scriptFile(
+    TempDir dir;
+    std::string bot = dir.write("bot.js",
         "function onChat(nick, message) {\n"
         "  if (message == \"!ping\") nmdc_say(nick + \": pong \" + http_escape(\"a b\"));\n"
         "  if (message == \"!quit\") host_quit();\n"
@@ -53,7 +47,8 @@ TEST(Host, RunsABotUntilItQuits)
 
 TEST(Host, EndsOnSigterm)
 {
-    std::string bot = scriptFile("velt_console(\"ready\");");
+    TempDir dir;
+    std::string bot = dir.write("bot.js", "velt_console(\"ready\");");
     ChildProcess host(Host, { Lib + "libwebfetch.so", bot });
     ASSERT_TRUE(host.waitForOutput("ready\n"));
     kill(host.pid(), SIGTERM);
@@ -62,7 +57,8 @@ TEST(Host, EndsOnSigterm)
 
 TEST(Host, RefusesWhatItCannotLoad)
 {
-    std::string bot = scriptFile("");
+    TempDir dir;
+    std::string bot = dir.write("bot.js", "");
     ChildProcess missing(Host, { Lib + "no-such-plugin.so", bot });
     EXPECT_EQ(missing.waitForExit(), 1);
     ChildProcess usage(Host, {});
