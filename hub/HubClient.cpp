@@ -18,6 +18,7 @@ constexpr const char* ClientTag = "<Ostrel V:1,M:A,H:1/0/0,S:5>";
 
 constexpr int DefaultHubPort = 411;
 constexpr size_t QueueHighWater = 1024;
+constexpr size_t MaxPendingBytes = 32 * 1024 * 1024;
 
 // Leading blanks, an optional sign, digits up to the first other byte; no
 // digits give 0.
@@ -258,6 +259,15 @@ void HubClient::State::handleReceived(const std::string& data)
         pending += pieces.back();
     for (size_t i = 0; i + 1 < pieces.size(); ++i)
         handlePiece(pieces[i]);
+    if (pending.size() > MaxPendingBytes) {
+        // No hub command is this long (a nick list of a million users is a
+        // tenth of it); a hub that never ends its command would otherwise
+        // grow it until memory runs out. The rest of it, up to the next '|',
+        // then arrives as a piece of its own.
+        pending.clear();
+        pending.shrink_to_fit();
+        queue(HubEventKind::Log, "ERROR", "Command too long");
+    }
 }
 
 void HubClient::State::handlePiece(const std::string& piece)

@@ -118,3 +118,21 @@ TEST(HubGarbage, RandomStreamsNeverBreakTheClient)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HubGarbage, ACommandThatNeverEndsIsDroppedAtItsLimit)
+{
+    FedClient fed;
+    const std::string chunk(1 << 20, 'z');
+    Events events;
+    for (int i = 0; i < 33; ++i) {
+        Events batch = fed.feed(chunk);
+        events.insert(events.end(), batch.begin(), batch.end());
+    }
+    EXPECT_EQ(countOf(events, logged("ERROR", "Command too long")), 1u);
+    Events after = withoutLogs(fed.feed("tail|<a> b|"));
+    EXPECT_EQ(after, (Events { status("tail"), event(Kind::Public, "a", "b") }));
+}
+
+} // namespace
