@@ -15,6 +15,7 @@ namespace {
 // The signal handler must reach the saved settings without an object, so
 // they live here for the one terminal a process has.
 termios savedSettings;
+termios rawSettings;
 volatile sig_atomic_t settingsSaved = 0;
 
 void restoreSettings()
@@ -30,8 +31,28 @@ void restoreAndReraise(int signalNumber)
     std::raise(signalNumber);
 }
 
+// Ctrl-Z: the shell gets its terminal back while the program is stopped,
+// and the input line gets raw mode back when it continues.
+void suspendWithSettingsRestored(int)
+{
+    restoreSettings();
+    std::signal(SIGTSTP, SIG_DFL);
+    // The signal is blocked while its handler runs: unblock it so that the
+    // stop happens here and now.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    std::raise(SIGTSTP);
+    // Running again.
+    if (settingsSaved)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &rawSettings);
+    std::signal(SIGTSTP, suspendWithSettingsRestored);
+}
+
 void installRestoringHandlers()
 {
+    std::signal(SIGTSTP, suspendWithSettingsRestored);
     for (int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT }) {
         struct sigaction action {};
         action.sa_handler = restoreAndReraise;
@@ -58,6 +79,7 @@ Terminal::Terminal()
         raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON));
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
+        rawSettings = raw;
         settingsSaved = 1;
         installRestoringHandlers();
         rawMode_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;

@@ -127,3 +127,32 @@ TEST_F(TerminalTest, CtrlCEndsTheProgramAndRestoresTheTerminal)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TerminalTest, CtrlZGivesTheShellItsTerminalBackUntilFg)
+{
+    TmuxSession tty("bash --norc --noprofile -i");
+    ASSERT_TRUE(tty.waitForText("bash-"));
+    tty.type("stty -g > " + dir + "/before; " + Velt);
+    tty.sendKeys("Enter");
+    ASSERT_TRUE(tty.waitForLastRow(":"));
+    tty.sendKeys("C-z");
+    ASSERT_TRUE(tty.waitForText("Stopped"));
+    tty.type("stty -g > " + dir + "/stopped; fg");
+    tty.sendKeys("Enter");
+    for (int i = 0; i < 250 && readFile(dir + "/stopped").empty(); ++i)
+        usleep(20000);
+    EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/stopped"));
+    // Back in raw mode: keys edit the input line without echo.
+    tty.type("abc");
+    ASSERT_TRUE(tty.waitForLastRow(":abc"));
+    tty.sendKeys("BSpace");
+    ASSERT_TRUE(tty.waitForLastRow(":ab"));
+    tty.sendKeys("BSpace BSpace");
+    tty.type("quit");
+    tty.sendKeys("Enter");
+    ASSERT_TRUE(tty.waitForText(":quit"));
+}
+
+} // namespace
