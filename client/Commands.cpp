@@ -6,6 +6,7 @@
 #include "hub/HubClient.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <vector>
 
@@ -47,6 +48,7 @@ const char* const UsageText = "%s Usage:\n"
                               " quit         Exits Velt\n";
 
 // The file's bytes up to the first zero byte; false when it cannot be read.
+// Reading stops at that byte, so a device such as /dev/zero ends at once.
 bool readScriptFile(const std::string& name, std::string& text)
 {
     struct stat info {};
@@ -58,12 +60,13 @@ bool readScriptFile(const std::string& name, std::string& text)
     text.clear();
     char buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        const char* zero = static_cast<const char*>(std::memchr(buffer, 0, n));
+        text.append(buffer, zero ? static_cast<size_t>(zero - buffer) : n);
+        if (zero)
+            break;
+    }
     std::fclose(file);
-    size_t zero = text.find('\0');
-    if (zero != std::string::npos)
-        text.resize(zero);
     return true;
 }
 

@@ -243,6 +243,22 @@ TEST_F(Session, ExampleBotAnswersHello)
     quit();
 }
 
+TEST_F(Session, ScriptFilesEndAtTheirFirstZeroByte)
+{
+    dir.write("zero.js", std::string("sayConsole(\"before\");") + '\0' + "sayConsole(\"after\");");
+    type("loadjs");
+    type("zero.js");
+    type("loadjs");
+    type("/dev/zero");
+    type("loadjs");
+    type(dir.path());
+    quit();
+    std::string t = transcript();
+    EXPECT_NE(t.find("[TS] before\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("after"), std::string::npos) << t;
+    EXPECT_NE(t.find("Couldn't open \"" + dir.path() + "\"."), std::string::npos) << t;
+}
+
 TEST_F(Session, ScriptsWithoutAHubAndResetjs)
 {
     type("js");
