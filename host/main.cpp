@@ -12,6 +12,7 @@
 // runs and the plug-ins are unloaded.
 
 #include "client/ConsoleExtras.h"
+#include "client/ScriptFile.h"
 #include "host/PluginSlot.h"
 #include "platform/Clock.h"
 #include "plugins/PluginApi.h"
@@ -21,9 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -98,20 +97,6 @@ void runText(CScriptEngine& engine, const std::string& text)
     }
 }
 
-bool readScript(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    text = bytes.str();
-    size_t zero = text.find('\0');
-    if (zero != std::string::npos)
-        text.resize(zero);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -122,7 +107,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string script;
-    if (!readScript(options.script, script)) {
+    if (!readScriptFile(options.script, script)) {
         std::fprintf(stderr, "velt-host: cannot read %s\n", options.script.c_str());
         return 1;
     }
