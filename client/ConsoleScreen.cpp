@@ -77,6 +77,8 @@ void ConsoleScreen::refresh()
 
 bool ConsoleScreen::pollKey()
 {
+    if (output_.takeResumed())
+        refresh();
     platform::Key key = output_.readKey();
     switch (key.kind) {
     case platform::KeyKind::None:

@@ -17,6 +17,7 @@ namespace {
 termios savedSettings;
 termios rawSettings;
 volatile sig_atomic_t settingsSaved = 0;
+volatile sig_atomic_t resumedFromStop = 0;
 
 void restoreSettings()
 {
@@ -47,6 +48,7 @@ void suspendWithSettingsRestored(int)
     // Running again.
     if (settingsSaved)
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &rawSettings);
+    resumedFromStop = 1;
     std::signal(SIGTSTP, suspendWithSettingsRestored);
 }
 
@@ -129,6 +131,14 @@ void Terminal::fill(int waitMilliseconds)
         inputEnded_ = true; // end of a pipe or file: no more keys, ever
     else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
         inputEnded_ = true;
+}
+
+bool Terminal::takeResumed()
+{
+    if (!resumedFromStop)
+        return false;
+    resumedFromStop = 0;
+    return true;
 }
 
 Key Terminal::readKey()

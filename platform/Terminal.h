@@ -39,6 +39,10 @@ public:
     // One key if one is waiting; never blocks.
     Key readKey();
 
+    // True once after the program continued from a Ctrl-Z stop: the screen
+    // may have been written over meanwhile.
+    bool takeResumed();
+
     // For a caller that waits on several sources: the descriptor to watch
     // (-1 once input has ended) and whether keys are already buffered.
     int inputDescriptor() const { return inputEnded_ ? -1 : 0; }

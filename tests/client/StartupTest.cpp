@@ -144,7 +144,8 @@ TEST_F(TerminalTest, CtrlZGivesTheShellItsTerminalBackUntilFg)
     for (int i = 0; i < 250 && readFile(dir + "/stopped").empty(); ++i)
         usleep(20000);
     EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/stopped"));
-    // Back in raw mode: keys edit the input line without echo.
+    // The input line comes back by itself, and raw mode with it.
+    ASSERT_TRUE(tty.waitForLastRow(":"));
     tty.type("abc");
     ASSERT_TRUE(tty.waitForLastRow(":abc"));
     tty.sendKeys("BSpace");
