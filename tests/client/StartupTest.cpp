@@ -27,6 +27,13 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
+// Waits up to five seconds for a file that a shell command writes.
+void waitForFile(const std::string& path)
+{
+    for (int i = 0; i < 250 && readFile(path).empty(); ++i)
+        usleep(20000);
+}
+
 TEST(PlainMode, QuitPrintsBannerLoadedAndEchoOnly)
 {
     ChildProcess velt(Velt, { "ignored", "--arguments" });
@@ -75,7 +82,6 @@ TEST_F(TerminalTest, InputLineStaysAtTheBottomAndSettingsComeBack)
     TmuxSession tty("sh -c '" + command + "'");
     ASSERT_TRUE(tty.waitForText("Loaded."));
     ASSERT_TRUE(tty.waitForLastRow(":"));
-    std::vector<std::string> rows = tty.screen();
 
     tty.type("hello");
     EXPECT_TRUE(tty.waitForLastRow(":hello"));
@@ -102,8 +108,7 @@ TEST_F(TerminalTest, InputLineStaysAtTheBottomAndSettingsComeBack)
 
     tty.type("quit");
     tty.sendKeys("Enter");
-    for (int i = 0; i < 250 && readFile(dir + "/finished").empty(); ++i)
-        usleep(20000);
+    waitForFile(dir + "/finished");
     ASSERT_EQ(readFile(dir + "/finished"), "done\n");
     EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/after"));
     EXPECT_TRUE(tty.waitForText(":quit"));
@@ -120,8 +125,7 @@ TEST_F(TerminalTest, CtrlCEndsTheProgramAndRestoresTheTerminal)
     tty.type("abc");
     ASSERT_TRUE(tty.waitForLastRow(":abc"));
     tty.sendKeys("C-c");
-    for (int i = 0; i < 250 && readFile(dir + "/finished").empty(); ++i)
-        usleep(20000);
+    waitForFile(dir + "/finished");
     ASSERT_EQ(readFile(dir + "/finished"), "done\n");
     EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/after"));
 }
@@ -141,8 +145,7 @@ TEST_F(TerminalTest, CtrlZGivesTheShellItsTerminalBackUntilFg)
     ASSERT_TRUE(tty.waitForText("Stopped"));
     tty.type("stty -g > " + dir + "/stopped; fg");
     tty.sendKeys("Enter");
-    for (int i = 0; i < 250 && readFile(dir + "/stopped").empty(); ++i)
-        usleep(20000);
+    waitForFile(dir + "/stopped");
     EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/stopped"));
     // The input line comes back by itself, and raw mode with it.
     ASSERT_TRUE(tty.waitForLastRow(":"));
