@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* promptOf(int mode, const std::string& ownNick, std::string& buffer)
+std::string promptOf(int mode, const std::string& ownNick)
 {
     switch (mode) {
     case ModeAddress:
@@ -18,8 +18,7 @@ const char* promptOf(int mode, const std::string& ownNick, std::string& buffer)
     case ModeNick:
         return "-- Nick?    ";
     case ModeSay:
-        buffer = ": <" + ownNick + "> ";
-        return buffer.c_str();
+        return ": <" + ownNick + "> ";
     case ModePassword:
         return "[Password] ";
     case ModeUserInfo:
@@ -50,8 +49,7 @@ const char* const UsageText = "%s Usage:\n"
 void ClientApp::setMode(int m)
 {
     mode = m;
-    std::string buffer;
-    screen->setPrompt(promptOf(m, ownNick, buffer));
+    screen->setPrompt(promptOf(m, ownNick));
     screen->setMasked(m == ModePassword);
 }
 
