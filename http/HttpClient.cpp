@@ -1,7 +1,7 @@
-#include "plugins/webfetch/HttpClient.h"
+#include "http/HttpClient.h"
 
 #include "common/StringUtil.h"
-#include "hub/TcpLink.h"
+#include "net/TcpLink.h"
 #include "platform/Clock.h"
 #include "platform/Wait.h"
 
