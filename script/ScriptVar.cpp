@@ -440,6 +440,7 @@ CScriptVar* CScriptVar::applyOperator(CScriptVar* other, int op)
 void CScriptVar::assignScalar(CScriptVar* src)
 {
     textValue = src->textValue;
+    bodyTokens = src->bodyTokens;
     intValue = src->intValue;
     realValue = src->realValue;
     kindFlags = (kindFlags & VK_NATIVE) | (src->kindFlags & VK_KIND_MASK);

@@ -3,6 +3,7 @@
 #ifndef VELT_SCRIPT_VELTSCRIPT_H
 #define VELT_SCRIPT_VELTSCRIPT_H
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ class CScriptVar;
 class CScriptVarRef;
 class CScriptTokenizer;
 class CScriptEngine;
+struct TokenList;
 
 // A native receives the call scope (arguments by name, "this", "return")
 // and the user data it was registered with.
@@ -113,6 +115,9 @@ public:
     // Set while a recursive walk (dump, JSON, copy) is inside this value,
     // so that a value which contains itself is visited once per path.
     bool onWalkPath = false;
+    // A script function's body cut into tokens at its first call, so that
+    // later calls replay them; it is cut again when textValue has changed.
+    std::shared_ptr<const TokenList> bodyTokens;
 
 private:
     void printTreeAt(const std::string& indent, const std::string& name, int depth);
