@@ -6,7 +6,7 @@
 #include "client/ConsoleExtras.h"
 #include "client/TimeStamp.h"
 #include "hub/HubClient.h"
-#include "plugins/webfetch/HttpClient.h"
+#include "http/HttpClient.h"
 #include "script/VeltScript.h"
 
 void ClientApp::setupScript()

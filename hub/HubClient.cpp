@@ -2,7 +2,7 @@
 
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
-#include "hub/TcpLink.h"
+#include "net/TcpLink.h"
 
 #include <climits>
 #include <cstdlib>
