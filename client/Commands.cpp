@@ -132,6 +132,9 @@ void ClientApp::connectToHub()
     // Blocks while the name is looked up and the connection made; a failure
     // shows only as a client that is not connected.
     hub = HubClient::connectAddress(hubAddress, ownNick);
+    // Before the first poll, so that the nick goes out in the hub's encoding.
+    if (!commandLine.encoding.empty())
+        hub->setEncoding(commandLine.encoding);
 }
 
 void ClientApp::handleCommand(const std::string& line)
