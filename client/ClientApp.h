@@ -3,6 +3,7 @@
 // screen and the script environment for the whole run, and drives the
 // single-threaded main loop.
 
+#include "client/ChatLog.h"
 #include "client/ClientMode.h"
 #include "client/CommandLine.h"
 #include "client/ConsoleScreen.h"
@@ -51,6 +52,9 @@ private:
 
     // Hub event display.
     void pollHub();
+    void showHubLine(const std::string& line);
+    void openChatLog();
+    void reportChatLogFailure();
 
     // Script bridge.
     void setupScript();
@@ -76,4 +80,5 @@ private:
     std::string hubAddress;
     std::string ownNick;
     uint32_t lastTick = 0;
+    ChatLog chatLog;
 };
