@@ -34,6 +34,7 @@ private:
     void runOneIteration();
     void runTickIfDue();
     void startFromCommandLine();
+    void loadInitFile();
     void waitForWork();
 
     // Commands and input modes.
