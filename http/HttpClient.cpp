@@ -133,10 +133,10 @@ std::string httpGetRequest(const std::string& host, int port, const std::string&
     return getRequest({ upToNul(host), port, false }, target, user, password, readLimitMs);
 }
 
-std::string httpGetUrl(const std::string& url, const UrlRules& rules)
+std::string httpGetUrl(const std::string& url, const UrlRules& rules, unsigned readLimitMs)
 {
     const Endpoint to { urlHost(url, rules), urlPort(url, rules), urlIsSecure(url) };
-    return getRequest(to, urlRequestTarget(url, rules), "", "", HttpReadLimitMs);
+    return getRequest(to, urlRequestTarget(url, rules), "", "", readLimitMs);
 }
 
 std::string httpPostForm(const std::string& url, const std::string& data, const UrlRules& rules)

@@ -131,24 +131,6 @@ bool parseChunkSize(std::string_view line, size_t& size)
 
 } // namespace
 
-size_t findHeadEnd(const std::string& bytes, HeadEnd rule) { return findHeadEndFrom(bytes, 0, rule); }
-
-std::string stripGetHead(std::string response)
-{
-    const size_t end = findHeadEnd(response, HeadEnd::CrlfOrLf);
-    if (end != std::string::npos)
-        response.erase(0, end);
-    return response;
-}
-
-std::string stripPostHead(std::string response)
-{
-    const size_t end = findHeadEnd(response, HeadEnd::CrlfOnly);
-    if (end != std::string::npos)
-        response.erase(0, end);
-    return response;
-}
-
 HttpResponseReader::HttpResponseReader(HeadEnd rule) : rule_(rule) {}
 
 void HttpResponseReader::take(const char* bytes, size_t count)

@@ -19,16 +19,6 @@ enum class HeadEnd {
     CrlfOnly,
 };
 
-// The position just after the blank line that ends the head, or npos when
-// bytes has none.
-size_t findHeadEnd(const std::string& bytes, HeadEnd rule);
-
-// The body of a GET response: after the head end under CrlfOrLf; the whole
-// response when it has none. Framing is not looked at.
-std::string stripGetHead(std::string response);
-// The body of a POST response: the same under CrlfOnly.
-std::string stripPostHead(std::string response);
-
 // Takes a response piece by piece as it arrives.
 class HttpResponseReader {
 public:
