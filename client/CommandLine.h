@@ -26,6 +26,9 @@ struct CommandLine {
 
     // -l SCRIPT, in the order given.
     std::vector<std::string> scripts;
+    // -e CHARSET: the hub's text encoding, a name iconv knows; empty: bytes
+    // pass unchanged.
+    std::string encoding;
     // The operands.
     bool hasHub = false;
     std::string hub;

@@ -76,8 +76,26 @@ std::vector<std::string> ClientApp::hubNicks()
 
 void ClientApp::handleKeyboard()
 {
-    if (!screen->pollKey())
+    if (screen->pollKey())
+        enterLine();
+    else if (screen->terminal().inputEnded() && !screen->terminal().hasBufferedKey())
+        endOfInput();
+}
+
+void ClientApp::endOfInput()
+{
+    // A last line without its line break is still a line.
+    if (!screen->input.empty()) {
+        enterLine();
         return;
+    }
+    // As if quit had been typed, now that every line before the end has been
+    // carried out: a piped or orphaned client would otherwise poll forever.
+    quitRequested = true;
+}
+
+void ClientApp::enterLine()
+{
     std::string line;
     line.swap(screen->input);
     screen->clearLine();
@@ -154,6 +172,9 @@ void ClientApp::connectToHub()
     // Blocks while the name is looked up and the connection made; a failure
     // shows only as a client that is not connected.
     hub = HubClient::connectAddress(hubAddress, ownNick);
+    // Before the first poll, so that the nick goes out in the hub's encoding.
+    if (!commandLine.encoding.empty())
+        hub->setEncoding(commandLine.encoding);
 }
 
 void ClientApp::handleCommand(const std::string& line)
