@@ -3,6 +3,7 @@
 // screen and the script environment for the whole run, and drives the
 // single-threaded main loop.
 
+#include "client/ChatLog.h"
 #include "client/ClientMode.h"
 #include "client/CommandLine.h"
 #include "client/ConsoleScreen.h"
@@ -56,6 +57,9 @@ private:
 
     // Hub event display.
     void pollHub();
+    void showHubLine(const std::string& line);
+    void openChatLog();
+    void reportChatLogFailure();
 
     // Script bridge.
     void setupScript();
@@ -84,4 +88,5 @@ private:
     // Up and Down at each prompt; the password prompt keeps none.
     std::map<int, InputHistory> histories;
     NickCompletion nickCompletion;
+    ChatLog chatLog;
 };

@@ -29,6 +29,8 @@ const OptionSpec Options[] = {
             else
                 line.error = "unknown encoding '" + value + "'";
         } },
+    { 0, "log", "DIR", "append what the hub shows to a file per hub in DIR",
+        [](CommandLine& line, const std::string& value) { line.logDirectory = value; } },
     { 'h', "help", nullptr, "show this help and exit",
         [](CommandLine& line, const std::string&) { line.action = CommandLineAction::Help; } },
     { 'V', "version", nullptr, "show the version and exit",

@@ -29,6 +29,8 @@ struct CommandLine {
     // -e CHARSET: the hub's text encoding, a name iconv knows; empty: bytes
     // pass unchanged.
     std::string encoding;
+    // --log DIR: where the chat log files go; empty: no log.
+    std::string logDirectory;
     // The operands.
     bool hasHub = false;
     std::string hub;

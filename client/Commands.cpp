@@ -175,6 +175,7 @@ void ClientApp::connectToHub()
     // Before the first poll, so that the nick goes out in the hub's encoding.
     if (!commandLine.encoding.empty())
         hub->setEncoding(commandLine.encoding);
+    openChatLog();
 }
 
 void ClientApp::handleCommand(const std::string& line)
