@@ -25,6 +25,13 @@ public:
     // default), share 0.
     static std::unique_ptr<HubClient> connectAddress(const std::string& address, const std::string& nick);
 
+    // The hub's text encoding (any name iconv knows that keeps ASCII), set
+    // before the first poll, as the nick is part of the log-in: from then on
+    // chat, nicks and status texts are handed out in UTF-8, and what is sent
+    // is converted to the hub's encoding. Without it bytes pass unchanged.
+    // False, and nothing changes, for an unknown name.
+    bool setEncoding(const std::string& name);
+
     // --- Sending half. Everything is dropped silently while the link is down.
     void say(const std::string& message);
     void sendPrivate(const std::string& nick, const std::string& message);
@@ -47,6 +54,12 @@ public:
     // reported), and the link's socket (-1 when down). Neither polls.
     bool hasQueuedEvents() const;
     int descriptor() const;
+    // Whether the hub ended this session in a way only the user can mend:
+    // it sent us elsewhere ($ForceMove, which also closes the link), or it
+    // refused our password ($BadPass, or $ValidateDenide after one was
+    // sent). Neither polls.
+    bool wasRedirected() const;
+    bool passwordRefused() const;
     // What a poll does with a batch taken from the link: frame it at '|' and
     // act on every complete command. Public so that tests can feed exact
     // batches.
@@ -61,6 +74,10 @@ public:
     // Chat bodies: "&", "|" and "$" as entities, in that order.
     static std::string escapeText(const std::string& text);
     static std::string unescapeText(const std::string& text);
+    // Hubs end the lines of multi-line texts (MOTD, help, rules) with CR LF:
+    // a CR right before a line break or at the end goes, before anyone
+    // shows, writes or hands on the text.
+    static std::string stripLineEndCRs(const std::string& text);
     static std::string lockToKey(const std::string& lock);
     // The tag of the client's own "$MyINFO", fixed when the library is built.
     static const char* clientTag();
