@@ -7,10 +7,14 @@
 #include "client/ClientMode.h"
 #include "client/CommandLine.h"
 #include "client/ConsoleScreen.h"
+#include "client/InputHistory.h"
+#include "client/NickCompletion.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CScriptEngine;
 class CScriptVar;
@@ -50,6 +54,7 @@ private:
     void printUserDetails(const std::string& nick);
     void loadScriptFile(const std::string& name);
     bool hubIsConnected();
+    std::vector<std::string> hubNicks();
 
     // Hub event display.
     void pollHub();
@@ -81,5 +86,8 @@ private:
     std::string hubAddress;
     std::string ownNick;
     uint32_t lastTick = 0;
+    // Up and Down at each prompt; the password prompt keeps none.
+    std::map<int, InputHistory> histories;
+    NickCompletion nickCompletion;
     ChatLog chatLog;
 };
