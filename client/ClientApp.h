@@ -6,6 +6,7 @@
 #include "client/ClientMode.h"
 #include "client/CommandLine.h"
 #include "client/ConsoleScreen.h"
+#include "hub/LoginList.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,8 @@ private:
     void callPublicHooks(const std::string& nick, const std::string& message);
     void callPrivateHooks(const std::string& nick, const std::string& message);
     void callChatHooks(const char* list, const std::string& nick, const std::string& message);
+    void callJoinHooks(const std::string& nick, bool atLogin);
+    void callQuitHooks(const std::string& nick);
     void registerNatives();
     static void nativeHttpGet(CScriptVar* scope, void* userdata);
     static void nativeFileGet(CScriptVar* scope, void* userdata);
@@ -76,4 +79,5 @@ private:
     std::string hubAddress;
     std::string ownNick;
     uint32_t lastTick = 0;
+    LoginList loginList;
 };

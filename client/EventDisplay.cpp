@@ -4,12 +4,14 @@
 
 #include "client/TimeStamp.h"
 #include "hub/HubClient.h"
+#include "platform/Clock.h"
 
 void ClientApp::pollHub()
 {
     if (!hub)
         return;
     HubEvent event = hub->nextEvent();
+    const bool atLogin = loginList.observe(event, platform::tickCount());
     const std::string stamp = timeStamp();
     switch (event.kind) {
     case HubEventKind::Public:
@@ -27,9 +29,11 @@ void ClientApp::pollHub()
         break;
     case HubEventKind::Join:
         screen->print("%s * Joins: %s\n", stamp.c_str(), event.source.c_str());
+        callJoinHooks(event.source, atLogin);
         break;
     case HubEventKind::Quit:
         screen->print("%s * Parts: %s\n", stamp.c_str(), event.source.c_str());
+        callQuitHooks(event.source);
         break;
     case HubEventKind::PasswordRequest:
         screen->print("%s * The username \"%s\" is passworded.\n", stamp.c_str(), ownNick.c_str());
