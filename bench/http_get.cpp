@@ -5,7 +5,7 @@
 //
 // Usage: http_get URL [COUNT]
 
-#include "plugins/webfetch/HttpClient.h"
+#include "http/HttpClient.h"
 
 #include <algorithm>
 #include <chrono>

@@ -11,13 +11,29 @@ constexpr uint32_t TickIntervalMs = 1000;
 const char* const Banner = "Velt 1.0.0, a scriptable console chat client for NMDC hubs";
 } // namespace
 
-ClientApp::ClientApp()
+ClientApp::ClientApp(const CommandLine& commandLine) : commandLine(commandLine)
 {
     screen.reset(new ConsoleScreen);
     setMode(ModeCommand);
     screen->print("%s\n\n", Banner);
     screen->print("%s Loaded.\n", timeStamp().c_str());
     setupScript();
+    startFromCommandLine();
+}
+
+void ClientApp::startFromCommandLine()
+{
+    for (const std::string& script : commandLine.scripts)
+        loadScriptFile(script);
+    if (!commandLine.hasHub)
+        return;
+    hubAddress = commandLine.hub;
+    if (!commandLine.hasNick) {
+        setMode(ModeNick);
+        return;
+    }
+    ownNick = commandLine.nick;
+    startConnecting();
 }
 
 ClientApp::~ClientApp()

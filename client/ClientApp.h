@@ -4,6 +4,7 @@
 // single-threaded main loop.
 
 #include "client/ClientMode.h"
+#include "client/CommandLine.h"
 #include "client/ConsoleScreen.h"
 
 #include <cstdint>
@@ -16,8 +17,9 @@ class HubClient;
 
 class ClientApp {
 public:
-    // Start-up: the screen, the prompt, the banner, "Loaded.", the scripts.
-    ClientApp();
+    // Start-up: the screen, the prompt, the banner, "Loaded.", the scripts,
+    // then what the command line asks for.
+    explicit ClientApp(const CommandLine& commandLine = CommandLine());
     // Teardown: the interpreter, the screen, then the hub connection.
     ~ClientApp();
     ClientApp(const ClientApp&) = delete;
@@ -30,6 +32,7 @@ private:
     // Main loop.
     void runOneIteration();
     void runTickIfDue();
+    void startFromCommandLine();
     void waitForWork();
 
     // Commands and input modes.
@@ -37,6 +40,7 @@ private:
     void handleKeyboard();
     void handleLine(const std::string& line);
     void handleCommand(const std::string& line);
+    void startConnecting();
     void connectToHub();
     void printUsers();
     void printUserDetails(const std::string& nick);
@@ -60,6 +64,7 @@ private:
     static void nativeSayPublic(CScriptVar* scope, void* userdata);
     static void nativeSayPrivate(CScriptVar* scope, void* userdata);
 
+    const CommandLine commandLine;
     // Members are destroyed in reverse order: interpreter, screen, hub.
     std::unique_ptr<HubClient> hub;
     std::unique_ptr<ConsoleScreen> screen;

@@ -81,10 +81,7 @@ void ClientApp::handleLine(const std::string& line)
         break;
     case ModeNick:
         ownNick = line;
-        hub.reset();
-        screen->print("%s Connecting...\n", stamp.c_str());
-        setMode(ModeCommand);
-        connectToHub();
+        startConnecting();
         break;
     case ModeSay:
         if (line.empty())
@@ -120,6 +117,14 @@ void ClientApp::handleLine(const std::string& line)
             loadScriptFile(line);
         break;
     }
+}
+
+void ClientApp::startConnecting()
+{
+    hub.reset();
+    screen->print("%s Connecting...\n", timeStamp().c_str());
+    setMode(ModeCommand);
+    connectToHub();
 }
 
 void ClientApp::connectToHub()

@@ -7,7 +7,7 @@
 #include "client/TimeStamp.h"
 #include "common/StringUtil.h"
 #include "hub/HubClient.h"
-#include "plugins/webfetch/HttpClient.h"
+#include "http/HttpClient.h"
 #include "script/VeltScript.h"
 
 void ClientApp::setupScript()

@@ -1,7 +1,7 @@
 #include "hub/HubClient.h"
 
 #include "common/StringUtil.h"
-#include "hub/TcpLink.h"
+#include "net/TcpLink.h"
 
 #include <climits>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 
 #include "plugins/PluginApi.h"
 
-#include "plugins/webfetch/HttpClient.h"
-#include "plugins/webfetch/PercentEscape.h"
+#include "http/HttpClient.h"
+#include "http/PercentEscape.h"
 #include "script/VeltScript.h"
 
 namespace {

@@ -15,17 +15,10 @@
 namespace {
 
 using testsupport::ChildProcess;
+using testsupport::readFile;
 using testsupport::TmuxSession;
 
 const std::string Velt = VELT_BINARY_DIR "/bin/velt";
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Waits up to five seconds for a file that a shell command writes.
 void waitForFile(const std::string& path)
@@ -36,7 +29,7 @@ void waitForFile(const std::string& path)
 
 TEST(PlainMode, QuitPrintsBannerLoadedAndEchoOnly)
 {
-    ChildProcess velt(Velt, { "ignored", "--arguments" });
+    ChildProcess velt(Velt);
     velt.write("quit\n");
     velt.closeInput();
     EXPECT_EQ(velt.waitForExit(), 0);

@@ -1,7 +1,7 @@
 // The console program's build of the HTTP client: its rules are the
 // defaults, so its GET sends the whole URL and keeps a port of 0.
 
-#include "plugins/webfetch/HttpClient.h"
+#include "http/HttpClient.h"
 #include "tests/support/HttpTestServer.h"
 
 #include <gtest/gtest.h>

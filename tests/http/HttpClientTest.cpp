@@ -3,7 +3,7 @@
 // wire, head stripping and the end of the read loop, against scripted
 // loopback peers.
 
-#include "plugins/webfetch/HttpClient.h"
+#include "http/HttpClient.h"
 #include "tests/support/HttpTestServer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A file of binary bytes fetched from Python's http.server on loopback must
 // come back byte for byte.
 
-#include "plugins/webfetch/HttpClient.h"
+#include "http/HttpClient.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>

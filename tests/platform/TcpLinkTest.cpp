@@ -1,4 +1,4 @@
-#include "hub/TcpLink.h"
+#include "net/TcpLink.h"
 
 #include "tests/support/LoopbackServer.h"
 

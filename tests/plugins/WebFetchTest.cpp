@@ -1,6 +1,6 @@
 // The HTTP plug-in loaded into a host, against loopback HTTP peers.
 
-#include "plugins/webfetch/PercentEscape.h"
+#include "http/PercentEscape.h"
 #include "tests/plugins/PluginHarness.h"
 #include "tests/support/HttpTestServer.h"
 

@@ -6,36 +6,14 @@
 //
 // Two builds come from this one source: the plug-in's (library httpclient)
 // and the console program's (library httpclient_console). They differ only
-// in how a URL is read, which is what UrlRules holds; buildUrlRules is the
-// set the library was built with and what the defaults below use.
+// in how a URL is read (see http/Url.h).
+
+#include "http/Url.h"
 
 #include <cstddef>
 #include <string>
 
-struct UrlRules {
-    // The authority starts just after the first occurrence of this mark.
-    const char* authorityMark;
-    // GET sends the whole URL as the request target instead of its path.
-    bool targetIsWholeUrl;
-    // A port text that converts to 0 means the default port 80.
-    bool zeroPortIsDefault;
-};
-
-constexpr UrlRules pluginUrlRules { "://", false, true };
-constexpr UrlRules consoleUrlRules { "//", true, false };
-
-extern const UrlRules buildUrlRules;
-
-constexpr int HttpDefaultPort = 80;
 constexpr unsigned HttpReadLimitMs = 10000;
-
-std::string urlHost(const std::string& url, const UrlRules& rules = buildUrlRules);
-int urlPort(const std::string& url, const UrlRules& rules = buildUrlRules);
-// The bytes from the first '/' after the authority start; the whole URL
-// when there is none.
-std::string urlPath(const std::string& url, const UrlRules& rules = buildUrlRules);
-// What a GET by URL sends as its request target under the rules.
-std::string urlRequestTarget(const std::string& url, const UrlRules& rules = buildUrlRules);
 
 std::string base64Encode(const unsigned char* bytes, size_t count);
 

@@ -1,21 +1,13 @@
-#include "plugins/webfetch/HttpClient.h"
+#include "http/HttpClient.h"
 
 #include "common/StringUtil.h"
-#include "hub/TcpLink.h"
+#include "net/TcpLink.h"
 #include "platform/Clock.h"
 #include "platform/Wait.h"
 
 #include <string_view>
-#include <cctype>
 #include <climits>
 #include <cstdint>
-
-// The one place where the two builds differ.
-#if defined(VELT_HTTP_CONSOLE_RULES)
-const UrlRules buildUrlRules = consoleUrlRules;
-#else
-const UrlRules buildUrlRules = pluginUrlRules;
-#endif
 
 namespace {
 
@@ -23,55 +15,6 @@ namespace {
 // gigabytes from a fast, hostile server within the read limit; this is the
 // most that one 4096-byte read per millisecond could ever have gathered.
 constexpr size_t ResponseLimit = size_t(4096) * HttpReadLimitMs;
-
-// URLs, hosts, targets and form data end at their first zero byte, as the
-// C strings they are on the wire.
-std::string upToNul(const std::string& text)
-{
-    return text.substr(0, text.find('\0'));
-}
-
-struct UrlPositions {
-    size_t start;
-    size_t authorityEnd;
-    size_t colon; // npos when the URL has no port
-};
-
-UrlPositions findPositions(const std::string& url, const UrlRules& rules)
-{
-    const std::string mark = rules.authorityMark;
-    const size_t found = url.find(mark);
-    UrlPositions at {};
-    at.start = found == std::string::npos ? 0 : found + mark.size();
-    const size_t slash = url.find('/', at.start);
-    at.authorityEnd = slash == std::string::npos ? url.size() : slash;
-    const size_t colon = url.find(':', at.start);
-    at.colon = colon < at.authorityEnd ? colon : std::string::npos;
-    return at;
-}
-
-// atoi's reading (white space, sign, decimal digits) without its undefined
-// overflow: out-of-range values clamp to the int limits.
-int decimalPrefix(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > int64_t(INT_MAX) + 1)
-            value = int64_t(INT_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    return static_cast<int>(value);
-}
 
 // Enough for the small replies scripts mostly fetch, without regrowing.
 constexpr size_t InitialResponseCapacity = 64 * 1024;
@@ -106,40 +49,6 @@ void collectResponse(TcpLink& link, std::string& response, unsigned readLimitMs)
 }
 
 } // namespace
-
-std::string urlHost(const std::string& url, const UrlRules& rules)
-{
-    const std::string text = upToNul(url);
-    const UrlPositions at = findPositions(text, rules);
-    const size_t end = at.colon != std::string::npos ? at.colon : at.authorityEnd;
-    return text.substr(at.start, end - at.start);
-}
-
-int urlPort(const std::string& url, const UrlRules& rules)
-{
-    const std::string text = upToNul(url);
-    const UrlPositions at = findPositions(text, rules);
-    if (at.colon == std::string::npos)
-        return HttpDefaultPort;
-    const int port = decimalPrefix(text.substr(at.colon + 1, at.authorityEnd - at.colon - 1));
-    if (port == 0 && rules.zeroPortIsDefault)
-        return HttpDefaultPort;
-    return port;
-}
-
-std::string urlPath(const std::string& url, const UrlRules& rules)
-{
-    const std::string text = upToNul(url);
-    const UrlPositions at = findPositions(text, rules);
-    if (at.authorityEnd == text.size())
-        return text;
-    return text.substr(at.authorityEnd);
-}
-
-std::string urlRequestTarget(const std::string& url, const UrlRules& rules)
-{
-    return rules.targetIsWholeUrl ? upToNul(url) : urlPath(url, rules);
-}
 
 std::string base64Encode(const unsigned char* bytes, size_t count)
 {

@@ -1,4 +1,4 @@
-#include "hub/TcpLink.h"
+#include "net/TcpLink.h"
 
 #include "platform/Socket.h"
 

@@ -1,4 +1,4 @@
-#include "plugins/webfetch/PercentEscape.h"
+#include "http/PercentEscape.h"
 
 namespace {
 

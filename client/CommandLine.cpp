@@ -1,0 +1,157 @@
+#include "client/CommandLine.h"
+
+#include <cstring>
+
+#ifndef VELT_VERSION
+#define VELT_VERSION "unknown"
+#endif
+
+namespace {
+
+struct OptionSpec {
+    char shortName;        // 0 for none
+    const char* longName;  // without the dashes
+    const char* valueName; // null for a flag
+    const char* help;
+    void (*apply)(CommandLine& line, const std::string& value);
+};
+
+// Help lists the options in this order.
+const OptionSpec Options[] = {
+    { 'l', "load", "SCRIPT", "run the script file SCRIPT at start, as loadjs does (repeatable)",
+        [](CommandLine& line, const std::string& value) { line.scripts.push_back(value); } },
+    { 'h', "help", nullptr, "show this help and exit",
+        [](CommandLine& line, const std::string&) { line.action = CommandLineAction::Help; } },
+    { 'V', "version", nullptr, "show the version and exit",
+        [](CommandLine& line, const std::string&) { line.action = CommandLineAction::Version; } },
+};
+
+const OptionSpec* findShort(char name)
+{
+    for (const OptionSpec& option : Options) {
+        if (option.shortName != 0 && option.shortName == name)
+            return &option;
+    }
+    return nullptr;
+}
+
+const OptionSpec* findLong(const std::string& name)
+{
+    for (const OptionSpec& option : Options) {
+        if (name == option.longName)
+            return &option;
+    }
+    return nullptr;
+}
+
+class Parser {
+public:
+    explicit Parser(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+    CommandLine run()
+    {
+        bool optionsEnded = false;
+        for (next_ = 0; next_ < arguments_.size() && line_.error.empty();) {
+            const std::string& argument = arguments_[next_++];
+            if (optionsEnded || argument == "-" || argument[0] != '-')
+                addOperand(argument);
+            else if (argument == "--")
+                optionsEnded = true;
+            else if (argument[1] == '-')
+                parseLong(argument.substr(2));
+            else
+                parseShorts(argument);
+        }
+        if (!line_.error.empty())
+            line_.action = CommandLineAction::Error;
+        return line_;
+    }
+
+private:
+    void fail(const std::string& text)
+    {
+        if (line_.error.empty())
+            line_.error = text;
+    }
+
+    // "--name", "--name=value" or "--name value".
+    void parseLong(const std::string& text)
+    {
+        size_t equals = text.find('=');
+        std::string name = text.substr(0, equals);
+        const OptionSpec* option = findLong(name);
+        if (!option)
+            return fail("unknown option '--" + name + "'");
+        if (!option->valueName) {
+            if (equals != std::string::npos)
+                return fail("option '--" + name + "' takes no value");
+            return option->apply(line_, std::string());
+        }
+        if (equals != std::string::npos)
+            return option->apply(line_, text.substr(equals + 1));
+        if (next_ >= arguments_.size())
+            return fail("option '--" + name + "' needs a value");
+        option->apply(line_, arguments_[next_++]);
+    }
+
+    // "-ab" for flags; a value option takes the rest of the word or the
+    // next argument.
+    void parseShorts(const std::string& word)
+    {
+        for (size_t i = 1; i < word.size(); ++i) {
+            const OptionSpec* option = findShort(word[i]);
+            if (!option)
+                return fail(std::string("unknown option '-") + word[i] + "'");
+            if (!option->valueName) {
+                option->apply(line_, std::string());
+                continue;
+            }
+            if (i + 1 < word.size())
+                return option->apply(line_, word.substr(i + 1));
+            if (next_ >= arguments_.size())
+                return fail(std::string("option '-") + word[i] + "' needs a value");
+            return option->apply(line_, arguments_[next_++]);
+        }
+    }
+
+    void addOperand(const std::string& argument)
+    {
+        if (!line_.hasHub) {
+            line_.hasHub = true;
+            line_.hub = argument;
+        } else if (!line_.hasNick) {
+            line_.hasNick = true;
+            line_.nick = argument;
+        } else {
+            fail("too many arguments: '" + argument + "'");
+        }
+    }
+
+    const std::vector<std::string>& arguments_;
+    size_t next_ = 0;
+    CommandLine line_;
+};
+
+} // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) { return Parser(arguments).run(); }
+
+std::string commandLineHelp()
+{
+    std::string text = "Usage: velt [OPTION]... [HUB [NICK]]\n"
+                       "Connects to HUB (host or host:port) as NICK, asking for the nick when it is not given.\n";
+    for (const OptionSpec& option : Options) {
+        std::string names = option.shortName ? std::string("  -") + option.shortName + ", " : "      ";
+        names += std::string("--") + option.longName;
+        if (option.valueName)
+            names += std::string("=") + option.valueName;
+        if (names.size() < 24)
+            names.resize(24, ' ');
+        else
+            names += "  ";
+        text += names + option.help + "\n";
+    }
+    return text;
+}
+
+std::string commandLineVersion() { return std::string("velt ") + VELT_VERSION + "\n"; }

@@ -1,0 +1,42 @@
+#pragma once
+// The program's command line: options from one table, then at most a hub
+// address and a nick.
+//
+//   velt [OPTION]... [HUB [NICK]]
+//
+// An option is written "-x VALUE", "-xVALUE", "--long=VALUE" or
+// "--long VALUE"; flags without a value may be joined ("-ab"); "--" ends
+// the options. Adding an option is a field below and a row in the table of
+// CommandLine.cpp.
+
+#include <string>
+#include <vector>
+
+enum class CommandLineAction {
+    Run,     // start the client
+    Help,    // print commandLineHelp() on standard output, exit 0
+    Version, // print commandLineVersion() on standard output, exit 0
+    Error,   // print error and commandLineHelp() on standard error, exit 2
+};
+
+struct CommandLine {
+    CommandLineAction action = CommandLineAction::Run;
+    // One line, without the program name and line break.
+    std::string error;
+
+    // -l SCRIPT, in the order given.
+    std::vector<std::string> scripts;
+    // The operands.
+    bool hasHub = false;
+    std::string hub;
+    bool hasNick = false;
+    std::string nick;
+};
+
+// arguments without the program name.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// The usage line and one line per option.
+std::string commandLineHelp();
+// "velt " and the version, with a line break.
+std::string commandLineVersion();

@@ -1,0 +1,35 @@
+#pragma once
+// Splitting a URL into host, port and request target. Two builds of the
+// HTTP client read URLs differently, which is what UrlRules holds;
+// buildUrlRules is the set the library was built with and what the
+// defaults below use.
+
+#include <string>
+
+struct UrlRules {
+    // The authority starts just after the first occurrence of this mark.
+    const char* authorityMark;
+    // GET sends the whole URL as the request target instead of its path.
+    bool targetIsWholeUrl;
+    // A port text that converts to 0 means the default port 80.
+    bool zeroPortIsDefault;
+};
+
+constexpr UrlRules pluginUrlRules { "://", false, true };
+constexpr UrlRules consoleUrlRules { "//", true, false };
+
+extern const UrlRules buildUrlRules;
+
+constexpr int HttpDefaultPort = 80;
+
+std::string urlHost(const std::string& url, const UrlRules& rules = buildUrlRules);
+int urlPort(const std::string& url, const UrlRules& rules = buildUrlRules);
+// The bytes from the first '/' after the authority start; the whole URL
+// when there is none.
+std::string urlPath(const std::string& url, const UrlRules& rules = buildUrlRules);
+// What a GET by URL sends as its request target under the rules.
+std::string urlRequestTarget(const std::string& url, const UrlRules& rules = buildUrlRules);
+
+// URLs, hosts, targets and form data end at their first zero byte, as the
+// C strings they are on the wire.
+std::string upToNul(const std::string& text);

@@ -1,0 +1,80 @@
+#include "client/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Args = std::vector<std::string>;
+using Action = CommandLineAction;
+
+TEST(CommandLine, ParsesOptionsAndOperands)
+{
+    struct {
+        const char* name;
+        Args arguments;
+        Action action;
+        Args scripts;
+        Args operands; // hub, nick as given
+    } const cases[] = {
+        { "nothing", {}, Action::Run, {}, {} },
+        { "hub only", { "hub.example:411" }, Action::Run, {}, { "hub.example:411" } },
+        { "hub and nick", { "hub", "me" }, Action::Run, {}, { "hub", "me" } },
+        { "empty nick is given", { "hub", "" }, Action::Run, {}, { "hub", "" } },
+        { "-l VALUE and -lVALUE", { "-l", "a.js", "-lb.js" }, Action::Run, { "a.js", "b.js" }, {} },
+        { "--load=VALUE and --load VALUE", { "--load=a.js", "--load", "b.js", "hub" }, Action::Run,
+            { "a.js", "b.js" }, { "hub" } },
+        { "options after operands", { "hub", "-l", "a.js", "me" }, Action::Run, { "a.js" }, { "hub", "me" } },
+        { "-- ends the options", { "--", "-l", "me" }, Action::Run, {}, { "-l", "me" } },
+        { "a value may start with a dash", { "-l", "-x.js" }, Action::Run, { "-x.js" }, {} },
+        { "- is an operand", { "-" }, Action::Run, {}, { "-" } },
+        { "--help", { "--help" }, Action::Help, {}, {} },
+        { "-h", { "-h", "hub" }, Action::Help, {}, { "hub" } },
+        { "--version", { "--version" }, Action::Version, {}, {} },
+        { "joined flags", { "-hV" }, Action::Version, {}, {} },
+    };
+    for (const auto& c : cases) {
+        CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, c.action) << c.name << ": " << line.error;
+        EXPECT_EQ(line.scripts, c.scripts) << c.name;
+        Args operands;
+        if (line.hasHub)
+            operands.push_back(line.hub);
+        if (line.hasNick)
+            operands.push_back(line.nick);
+        EXPECT_EQ(operands, c.operands) << c.name;
+    }
+}
+
+TEST(CommandLine, MistakesGiveOneLineErrors)
+{
+    struct {
+        Args arguments;
+        std::string error;
+    } const cases[] = {
+        { { "--bogus" }, "unknown option '--bogus'" },
+        { { "--bogus=1" }, "unknown option '--bogus'" },
+        { { "-x" }, "unknown option '-x'" },
+        { { "-hx" }, "unknown option '-x'" },
+        { { "-l" }, "option '-l' needs a value" },
+        { { "hub", "--load" }, "option '--load' needs a value" },
+        { { "--help=yes" }, "option '--help' takes no value" },
+        { { "a", "b", "c" }, "too many arguments: 'c'" },
+        { { "--help", "--bogus" }, "unknown option '--bogus'" },
+    };
+    for (const auto& c : cases) {
+        CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, Action::Error) << c.error;
+        EXPECT_EQ(line.error, c.error);
+    }
+}
+
+TEST(CommandLine, HelpListsEveryOption)
+{
+    std::string help = commandLineHelp();
+    EXPECT_EQ(help.rfind("Usage: velt [OPTION]... [HUB [NICK]]\n", 0), 0u) << help;
+    for (const char* row : { "  -l, --load=SCRIPT", "  -h, --help ", "  -V, --version " })
+        EXPECT_NE(help.find(row), std::string::npos) << row << "\n" << help;
+    EXPECT_EQ(commandLineVersion().rfind("velt 1.", 0), 0u) << commandLineVersion();
+}
+
+} // namespace
