@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Benchmarks of the console client: log-in burst, idle cost and HTTP GET.
+"""Benchmarks of the console client: log-in burst, idle cost, HTTP GET and
+script speed.
 
     python3 bench/run.py --build build            # the full set
     python3 bench/run.py --build build --quick    # a shorter set
@@ -8,8 +9,8 @@
 printed as a table and written as markdown to bench/results.md.
 
 Each measurement lives in a file of its own that also runs alone with the
-same options: login_burst.py, idle.py, http_fetch.py; what they share is in
-benchlib.py.
+same options: login_burst.py, idle.py, http_fetch.py, script_speed.py; what
+they share is in benchlib.py.
 """
 
 import argparse
@@ -21,9 +22,10 @@ import benchlib
 import http_fetch
 import idle
 import login_burst
+import script_speed
 
 # In the order they run and are reported.
-BENCHMARKS = {"burst": login_burst, "idle": idle, "http": http_fetch}
+BENCHMARKS = {"burst": login_burst, "idle": idle, "http": http_fetch, "script": script_speed}
 
 
 def parse_arguments():

@@ -38,6 +38,8 @@ private:
     // Commands and input modes.
     void setMode(int m);
     void handleKeyboard();
+    void enterLine();
+    void endOfInput();
     void handleLine(const std::string& line);
     void handleCommand(const std::string& line);
     void startConnecting();

@@ -57,8 +57,26 @@ bool ClientApp::hubIsConnected() { return hub && hub->isConnected(); }
 
 void ClientApp::handleKeyboard()
 {
-    if (!screen->pollKey())
+    if (screen->pollKey())
+        enterLine();
+    else if (screen->terminal().inputEnded() && !screen->terminal().hasBufferedKey())
+        endOfInput();
+}
+
+void ClientApp::endOfInput()
+{
+    // A last line without its line break is still a line.
+    if (!screen->input.empty()) {
+        enterLine();
         return;
+    }
+    // As if quit had been typed, now that every line before the end has been
+    // carried out: a piped or orphaned client would otherwise poll forever.
+    quitRequested = true;
+}
+
+void ClientApp::enterLine()
+{
     std::string line;
     line.swap(screen->input);
     screen->clearLine();

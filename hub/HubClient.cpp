@@ -48,9 +48,13 @@ struct HubClient::State {
     std::string pending;
     std::deque<HubEvent> events;
     bool gotData = false;
+    bool redirected = false;
+    bool passwordRefused = false;
 
     void queue(HubEventKind kind, std::string source = std::string(), std::string text = std::string())
     {
+        if (kind == HubEventKind::Public || kind == HubEventKind::Private || kind == HubEventKind::Status)
+            text = stripLineEndCRs(text);
         events.push_back(HubEvent { kind, std::move(source), std::move(text) });
     }
 
@@ -79,6 +83,7 @@ struct HubClient::State {
     void onUserList(const std::string& parameters);
     void onNickList(const std::string& parameters);
     void onOpList(const std::string& parameters);
+    void onForceMove(const std::string& parameters);
 
     void enterUser(const HubUser& record);
 };
@@ -166,6 +171,29 @@ std::string HubClient::unescapeText(const std::string& text)
     return out;
 }
 
+std::string HubClient::stripLineEndCRs(const std::string& text)
+{
+    if (text.find('\r') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t end = text.find_first_not_of('\r', i);
+        if (end == i) {
+            out += text[i++];
+            continue;
+        }
+        // A run of CRs goes when a line break or the end follows it; CRs
+        // inside a line are the sender's and stay.
+        if (end == std::string::npos)
+            break;
+        if (text[end] != '\n')
+            out.append(text, i, end - i);
+        i = end;
+    }
+    return out;
+}
+
 std::string HubClient::lockToKey(const std::string& lock)
 {
     const long n = static_cast<long>(lock.size());
@@ -211,6 +239,10 @@ bool HubClient::hasQueuedEvents() const
 }
 
 int HubClient::descriptor() const { return state_->link->descriptor(); }
+
+bool HubClient::wasRedirected() const { return state_->redirected; }
+
+bool HubClient::passwordRefused() const { return state_->passwordRefused; }
 
 void HubClient::handleReceived(const std::string& data) { state_->handleReceived(data); }
 
@@ -305,6 +337,7 @@ void HubClient::State::handleCommand(const std::string& piece)
         { "$UserList", &State::onUserList },
         { "$NickList", &State::onNickList },
         { "$OpList", &State::onOpList },
+        { "$ForceMove", &State::onForceMove },
     };
     for (const CommandEntry& command : Commands) {
         if (name == command.name) {
@@ -312,7 +345,12 @@ void HubClient::State::handleCommand(const std::string& piece)
             return;
         }
     }
-    queue(HubEventKind::Status, std::string(), "The server sent an unknown command: '" + piece + "'.");
+    // Still shown as an unknown command; only noted, so that nobody retries
+    // the same password on their own.
+    if (name == "$BadPass")
+        passwordRefused = true;
+    const std::string shown = stripLineEndCRs(piece);
+    queue(HubEventKind::Status, std::string(), "The server sent an unknown command: '" + shown + "'.");
 }
 
 // "<nick> message"
@@ -360,9 +398,23 @@ void HubClient::State::onValidateDenide(const std::string&)
 {
     // The hub closes the link itself; we do not.
     queue(HubEventKind::Status, std::string(), passwordSent ? "Invalid password!" : "This nick is already in use!");
+    if (passwordSent)
+        passwordRefused = true;
 }
 
 void HubClient::State::onGetPass(const std::string&) { queue(HubEventKind::PasswordRequest); }
+
+// Hubs send it when full, on a kick, for a taken nick or to move users to
+// another hub. The session ends here even though some hubs leave the socket
+// open after it (Verlihub, for a user pushed out by his own reconnect); going
+// to the new address is the user's choice.
+void HubClient::State::onForceMove(const std::string& parameters)
+{
+    std::string address = stripLineEndCRs(unescapeText(parameters));
+    queue(HubEventKind::Status, std::string(), "The hub redirects you to " + address + ".");
+    redirected = true;
+    link->close();
+}
 
 // ---------------------------------------------------------------------------
 // Informational commands

@@ -47,6 +47,12 @@ public:
     // reported), and the link's socket (-1 when down). Neither polls.
     bool hasQueuedEvents() const;
     int descriptor() const;
+    // Whether the hub ended this session in a way only the user can mend:
+    // it sent us elsewhere ($ForceMove, which also closes the link), or it
+    // refused our password ($BadPass, or $ValidateDenide after one was
+    // sent). Neither polls.
+    bool wasRedirected() const;
+    bool passwordRefused() const;
     // What a poll does with a batch taken from the link: frame it at '|' and
     // act on every complete command. Public so that tests can feed exact
     // batches.
@@ -61,6 +67,10 @@ public:
     // Chat bodies: "&", "|" and "$" as entities, in that order.
     static std::string escapeText(const std::string& text);
     static std::string unescapeText(const std::string& text);
+    // Hubs end the lines of multi-line texts (MOTD, help, rules) with CR LF:
+    // a CR right before a line break or at the end goes, before anyone
+    // shows, writes or hands on the text.
+    static std::string stripLineEndCRs(const std::string& text);
     static std::string lockToKey(const std::string& lock);
     // The tag of the client's own "$MyINFO", fixed when the library is built.
     static const char* clientTag();

@@ -47,6 +47,9 @@ public:
     // (-1 once input has ended) and whether keys are already buffered.
     int inputDescriptor() const { return inputEnded_ ? -1 : 0; }
     bool hasBufferedKey() const { return decoder_.hasPending(); }
+    // Standard input gave end of file (a pipe or file read to its end, a
+    // terminal that hung up): no key will ever come again.
+    bool inputEnded() const { return inputEnded_; }
 
 private:
     void fill(int waitMilliseconds);
