@@ -161,6 +161,10 @@ void CScriptEngine::parseStatement(bool& live)
 {
     NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
     HeldTemporariesScope held(this);
+    if (statementBudget == 0)
+        throw new CScriptException("Too much work");
+    if (statementBudget > 0)
+        statementBudget--;
     switch (tokenizer->tokenKind) {
     case TOK_IDENT:
     case TOK_INT:

@@ -124,4 +124,21 @@ TEST(HostileScript, NativesCannotBeTurnedAgainstTheEvaluator)
     }
 }
 
+
+// A bounded engine stops a script's own endless work with a script error and
+// stays usable once the bound is lifted.
+TEST(HostileScript, AStatementBudgetEndsRecursiveWork)
+{
+    CScriptEngine engine;
+    installBuiltins(&engine);
+    engine.statementBudget = 1000;
+    scripttest::RunResult result =
+        scripttest::run(engine, "function f(n) { if (n < 30) { f(n + 1); f(n + 1); } } f(0);");
+    EXPECT_EQ("Error Too much work at (line: 1, col: ", result.error.substr(0, 38));
+    EXPECT_EQ(0, engine.statementBudget);
+    EXPECT_EQ(0, engine.callDepth);
+    engine.statementBudget = -1;
+    expectUsable(engine);
+}
+
 } // namespace
