@@ -99,7 +99,8 @@ TEST(HostileScript, MembersOfFunctionsLeaveTheParametersAlone)
 }
 
 // Scripts that try to make a native write into values the evaluator is
-// still holding on to.
+// still holding on to. Each breaks the cycles it builds before it ends, so
+// that the leak checker sees only what the interpreter lost.
 TEST(HostileScript, NativesCannotBeTurnedAgainstTheEvaluator)
 {
     const char* scripts[] = {
@@ -110,9 +111,9 @@ TEST(HostileScript, NativesCannotBeTurnedAgainstTheEvaluator)
         "o = {clone: 5}; x = o.clone; y = o.dump; o.dump = o.clone; o.dump();",
         "P = {f: function() { return 1; }}; o = new P(); o.f = o.f(P = 0); z = o.f;",
         "a = [1, [2]]; a[1] = a[1].clone(a = 0); b = a;",
-        "x = {}; x.x = x; y = x.clone(); s = JSON.stringify(x, 0); x.dump();",
-        "Object.prototype = Object; o = {}; o.zz = 1; t = o.nothere;",
-        "p = {}; p.prototype = p; q = new p(); r = q.missing;",
+        "x = {}; x.x = x; y = x.clone(); s = JSON.stringify(x, 0); x.dump(); x.x = 0; y.x = 0;",
+        "Object.prototype = Object; o = {}; o.zz = 1; t = o.nothere; Object.prototype = 0;",
+        "p = {}; p.prototype = p; q = new p(); r = q.missing; p.prototype = 0;",
     };
     for (const char* script : scripts) {
         CScriptEngine engine;
