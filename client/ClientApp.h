@@ -3,13 +3,18 @@
 // screen and the script environment for the whole run, and drives the
 // single-threaded main loop.
 
+#include "client/ChatLog.h"
 #include "client/ClientMode.h"
 #include "client/CommandLine.h"
 #include "client/ConsoleScreen.h"
+#include "client/InputHistory.h"
+#include "client/NickCompletion.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CScriptEngine;
 class CScriptVar;
@@ -48,9 +53,13 @@ private:
     void printUserDetails(const std::string& nick);
     void loadScriptFile(const std::string& name);
     bool hubIsConnected();
+    std::vector<std::string> hubNicks();
 
     // Hub event display.
     void pollHub();
+    void showHubLine(const std::string& line);
+    void openChatLog();
+    void reportChatLogFailure();
 
     // Script bridge.
     void setupScript();
@@ -76,4 +85,8 @@ private:
     std::string hubAddress;
     std::string ownNick;
     uint32_t lastTick = 0;
+    // Up and Down at each prompt; the password prompt keeps none.
+    std::map<int, InputHistory> histories;
+    NickCompletion nickCompletion;
+    ChatLog chatLog;
 };

@@ -38,6 +38,7 @@ void ClientApp::runScript(const std::string& text)
         screen->print("%s Script error: %s\n", timeStamp().c_str(), error->errorText.c_str());
         delete error;
     }
+    screen->finishScriptOutput();
 }
 
 void ClientApp::callPublicHooks(const std::string& nick, const std::string& message)

@@ -5,6 +5,7 @@
 #include "plugins/PluginApi.h"
 
 #include "common/StringUtil.h"
+#include "common/TextEncoding.h"
 #include "hub/HubClient.h"
 #include "script/VeltScript.h"
 
@@ -20,6 +21,7 @@ struct ModuleState {
     void (*reportError)(const char*) = nullptr;
     std::unique_ptr<HubClient> hub;
     std::string password;
+    std::string encoding; // for the next connection; empty: bytes pass unchanged
 };
 
 ModuleState& module()
@@ -126,6 +128,8 @@ void nativeConnect(CScriptVar* scope, void*)
     const long long share = scope->getParameter("share")->getInt();
     const int port = scope->getParameter("port")->getInt();
     module().hub.reset(new HubClient(address, port, nick, share));
+    if (!module().encoding.empty())
+        module().hub->setEncoding(module().encoding);
     module().password = scope->getParameter("pass")->getString();
     drainEvents();
 }
@@ -154,6 +158,15 @@ void nativeConnected(CScriptVar* scope, void*)
     scope->getReturnVar()->setInt(connected ? 1 : 0);
 }
 
+void nativeEncoding(CScriptVar* scope, void*)
+{
+    const std::string name = scope->getParameter("name")->getString();
+    const bool known = TextEncoding::isKnown(name);
+    if (known)
+        module().encoding = name;
+    scope->getReturnVar()->setInt(known ? 1 : 0);
+}
+
 } // namespace
 
 extern "C" void plugin_onLoad(void* argument)
@@ -168,6 +181,7 @@ extern "C" void plugin_onLoad(void* argument)
     state.interpreter->addNative("function nmdc_say(message)", nativeSay, nullptr);
     state.interpreter->addNative("function nmdc_pm(user, message)", nativePrivateMessage, nullptr);
     state.interpreter->addNative("function nmdc_connected()", nativeConnected, nullptr);
+    state.interpreter->addNative("function nmdc_encoding(name)", nativeEncoding, nullptr);
     runText("_onPublic = []; _onPrivate = [];");
 }
 

@@ -2,6 +2,7 @@
 // transcript it prints and the bytes the hub receives.
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FramedServer.h"
 #include "tests/support/ScriptedHub.h"
 #include "tests/support/TempDir.h"
 
@@ -274,6 +275,26 @@ TEST_F(Session, ScriptFilesEndAtTheirFirstZeroByte)
     EXPECT_NE(t.find("[TS] before\n"), std::string::npos) << t;
     EXPECT_EQ(t.find("after"), std::string::npos) << t;
     EXPECT_NE(t.find("Couldn't open \"" + dir.path() + "\"."), std::string::npos) << t;
+}
+
+TEST_F(Session, HttpGetFetchesOverHttps)
+{
+    testsupport::FramedServer server(dir.path(), "loopback", "DNS:localhost");
+    ASSERT_NE(server.port(), 0) << server.output();
+    // The program reads its trust from the environment it starts with.
+    setenv("SSL_CERT_FILE", (dir.path() + "/loopback.pem").c_str(), 1);
+    velt.reset(new ChildProcess(Velt, {}, dir.path()));
+    unsetenv("SSL_CERT_FILE");
+    type("js");
+    type("sayConsole(\"trusted [\" + httpGet(\"" + server.url("localhost", "/chunked/26.txt") + "\") + \"]\");");
+    // The certificate names localhost only, so the address is another host.
+    type("sayConsole(\"other host [\" + httpGet(\"" + server.url("127.0.0.1", "/chunked/26.txt") + "\") + \"]\");");
+    type("");
+    quit();
+    std::string t = transcript();
+    EXPECT_NE(t.find("[TS] trusted [abcdefghijklmnopqrstuvwxyz]\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("[TS] other host []\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("rror"), std::string::npos) << t;
 }
 
 TEST_F(Session, ScriptsWithoutAHubAndResetjs)

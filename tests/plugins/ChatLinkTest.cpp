@@ -145,6 +145,27 @@ TEST(ChatLink, DisconnectsAndReconnects)
     EXPECT_EQ(host.eval("nmdc_connected()"), "0");
 }
 
+TEST(ChatLink, EncodingConvertsTheNextConnection)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    EXPECT_EQ(host.eval("nmdc_encoding(\"no-such-charset\")"), "0");
+    EXPECT_EQ(host.eval("nmdc_encoding(\"windows-1251\")"), "1");
+    EXPECT_EQ(host.eval("nmdc_encoding(\"UTF-16\")"), "0"); // keeps windows-1251
+    host.run("got = \"\"; _onPublic[0] = function(nick, message) { got = nick + \"=\" + message; };");
+    host.run(connectCall(hub.port(), "бот", ""));
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick \xE1\xEE\xF2|"));
+    hub.send("$Hello \xE1\xEE\xF2|<\xC1\xEE\xE1> \xEF\xF0\xE8\x98|");
+    ASSERT_TRUE(host.tickUntilLine("<Боб> при\uFFFD"));
+    EXPECT_EQ(host.eval("got"), "Боб=при\uFFFD");
+    host.run("nmdc_say(\"да é|\"); nmdc_pm(\"Боб\", \"нет\");");
+    EXPECT_TRUE(hub.waitFor("<\xE1\xEE\xF2> \xE4\xE0 ?&#124;|$To: \xC1\xEE\xE1 From: \xE1\xEE\xF2 "
+                            "$<\xE1\xEE\xF2> \xED\xE5\xF2|"))
+        << hub.received();
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
+}
+
 TEST(ChatLink, WithoutVeltConsoleEveryLineIsReported)
 {
     PluginHarness host(ChatLink, false);
