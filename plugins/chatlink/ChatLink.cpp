@@ -1,12 +1,15 @@
 // The hub plug-in: one hub connection for a host's scripts. Everything the
 // hub sends is shown through the host's script function velt_console, and
-// chat is handed to the _onPublic and _onPrivate hook lists.
+// chat is handed to the _onPublic and _onPrivate hook lists, arrivals and
+// departures to _onJoin and _onQuit when the host's scripts made them.
 
 #include "plugins/PluginApi.h"
 
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
 #include "hub/HubClient.h"
+#include "hub/LoginList.h"
+#include "platform/Clock.h"
 #include "script/VeltScript.h"
 
 #include <memory>
@@ -21,6 +24,7 @@ struct ModuleState {
     void (*reportError)(const char*) = nullptr;
     std::unique_ptr<HubClient> hub;
     std::string password;
+    LoginList loginList;
     std::string encoding; // for the next connection; empty: bytes pass unchanged
 };
 
@@ -58,6 +62,20 @@ void callHooks(const char* list, const std::string& nick, const std::string& mes
         + literalOf(message) + ");");
 }
 
+// Only scripts that made the list pay for it: without the global no script
+// text runs, so a big hub's log-in burst costs nothing extra and no
+// variable appears. The guard on the length keeps _jsti and _joinAtLogin
+// untouched while the list is empty.
+void callNickHooks(const char* list, const std::string& before, const std::string& nick)
+{
+    ModuleState& state = module();
+    if (!state.interpreter || !state.interpreter->getGlobalObject()->lookupChild(list))
+        return;
+    const std::string name = list;
+    runText("if (" + name + ".length > 0) { " + before + "for( _jsti=0; _jsti < " + name + ".length; _jsti++) " + name
+        + "[_jsti](" + getJSString(nick) + "); }");
+}
+
 void disconnect()
 {
     ModuleState& state = module();
@@ -68,7 +86,7 @@ void disconnect()
     }
 }
 
-void showEvent(const HubEvent& event)
+void showEvent(const HubEvent& event, bool atLogin)
 {
     ModuleState& state = module();
     switch (event.kind) {
@@ -85,9 +103,11 @@ void showEvent(const HubEvent& event)
         break;
     case HubEventKind::Join:
         showLine("* Joins: " + event.source);
+        callNickHooks("_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", event.source);
         break;
     case HubEventKind::Quit:
         showLine("* Parts: " + event.source);
+        callNickHooks("_onQuit", "", event.source);
         break;
     case HubEventKind::PasswordRequest:
         showLine("Username locked, sending password..");
@@ -113,9 +133,10 @@ void drainEvents()
         if (!hub)
             return;
         HubEvent event = hub->nextEvent();
+        const bool atLogin = module().loginList.observe(event, platform::tickCount());
         if (event.kind == HubEventKind::None)
             return;
-        showEvent(event);
+        showEvent(event, atLogin);
     }
 }
 
