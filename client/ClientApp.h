@@ -3,13 +3,19 @@
 // screen and the script environment for the whole run, and drives the
 // single-threaded main loop.
 
+#include "client/ChatLog.h"
 #include "client/ClientMode.h"
 #include "client/CommandLine.h"
 #include "client/ConsoleScreen.h"
+#include "client/InputHistory.h"
+#include "client/NickCompletion.h"
+#include "hub/LoginList.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CScriptEngine;
 class CScriptVar;
@@ -33,11 +39,14 @@ private:
     void runOneIteration();
     void runTickIfDue();
     void startFromCommandLine();
+    void loadInitFile();
     void waitForWork();
 
     // Commands and input modes.
     void setMode(int m);
     void handleKeyboard();
+    void enterLine();
+    void endOfInput();
     void handleLine(const std::string& line);
     void handleCommand(const std::string& line);
     void startConnecting();
@@ -46,9 +55,13 @@ private:
     void printUserDetails(const std::string& nick);
     void loadScriptFile(const std::string& name);
     bool hubIsConnected();
+    std::vector<std::string> hubNicks();
 
     // Hub event display.
     void pollHub();
+    void showHubLine(const std::string& line);
+    void openChatLog();
+    void reportChatLogFailure();
 
     // Script bridge.
     void setupScript();
@@ -56,6 +69,8 @@ private:
     void callPublicHooks(const std::string& nick, const std::string& message);
     void callPrivateHooks(const std::string& nick, const std::string& message);
     void callChatHooks(const char* list, const std::string& nick, const std::string& message);
+    void callJoinHooks(const std::string& nick, bool atLogin);
+    void callQuitHooks(const std::string& nick);
     void registerNatives();
     static void nativeHttpGet(CScriptVar* scope, void* userdata);
     static void nativeFileGet(CScriptVar* scope, void* userdata);
@@ -74,4 +89,9 @@ private:
     std::string hubAddress;
     std::string ownNick;
     uint32_t lastTick = 0;
+    // Up and Down at each prompt; the password prompt keeps none.
+    std::map<int, InputHistory> histories;
+    NickCompletion nickCompletion;
+    ChatLog chatLog;
+    LoginList loginList;
 };

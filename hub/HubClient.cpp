@@ -1,6 +1,7 @@
 #include "hub/HubClient.h"
 
 #include "common/StringUtil.h"
+#include "common/TextEncoding.h"
 #include "net/TcpLink.h"
 
 #include <climits>
@@ -40,7 +41,9 @@ bool isKeyByteEscaped(unsigned char value)
 } // namespace
 
 struct HubClient::State {
+    // The nick in UTF-8, as the hub will know it, and in the hub's encoding.
     std::string nick;
+    std::string hubNick;
     int64_t share = 0;
     std::unique_ptr<TcpLink> link;
     bool passwordSent = false;
@@ -48,9 +51,14 @@ struct HubClient::State {
     std::string pending;
     std::deque<HubEvent> events;
     bool gotData = false;
+    bool redirected = false;
+    bool passwordRefused = false;
+    TextEncoding encoding; // passes bytes unchanged unless one is chosen
 
     void queue(HubEventKind kind, std::string source = std::string(), std::string text = std::string())
     {
+        if (kind == HubEventKind::Public || kind == HubEventKind::Private || kind == HubEventKind::Status)
+            text = stripLineEndCRs(text);
         events.push_back(HubEvent { kind, std::move(source), std::move(text) });
     }
 
@@ -79,6 +87,7 @@ struct HubClient::State {
     void onUserList(const std::string& parameters);
     void onNickList(const std::string& parameters);
     void onOpList(const std::string& parameters);
+    void onForceMove(const std::string& parameters);
 
     void enterUser(const HubUser& record);
 };
@@ -89,6 +98,7 @@ struct HubClient::State {
 HubClient::HubClient(const std::string& host, int port, const std::string& nick, int64_t share) : state_(new State)
 {
     state_->nick = nick;
+    state_->hubNick = nick;
     state_->share = share;
     state_->link.reset(new TcpLink(host.c_str(), port));
     state_->link->receive();
@@ -111,6 +121,20 @@ std::unique_ptr<HubClient> HubClient::connectAddress(const std::string& address,
 
 const char* HubClient::clientTag() { return ClientTag; }
 
+bool HubClient::setEncoding(const std::string& name)
+{
+    TextEncoding chosen;
+    if (!chosen.select(name))
+        return false;
+    State& s = *state_;
+    s.encoding = std::move(chosen);
+    // A character the hub cannot carry goes out as '?'; the hub then greets
+    // that nick, so it is the one compared and shown.
+    s.hubNick = s.encoding.fromUtf8(s.nick);
+    s.nick = s.encoding.toUtf8(s.hubNick);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Sending half
 
@@ -128,19 +152,22 @@ void HubClient::sendRaw(const std::string& text) { state_->send(text, text); }
 
 void HubClient::say(const std::string& message)
 {
-    sendRaw(formatString("<%s> %s|", state_->nick.c_str(), escapeText(message).c_str()));
+    State& s = *state_;
+    sendRaw(formatString("<%s> %s|", s.hubNick.c_str(), escapeText(s.encoding.fromUtf8(message)).c_str()));
 }
 
 void HubClient::sendPrivate(const std::string& nick, const std::string& message)
 {
-    const char* own = state_->nick.c_str();
-    sendRaw(formatString("$To: %s From: %s $<%s> %s|", nick.c_str(), own, own, escapeText(message).c_str()));
+    State& s = *state_;
+    const char* own = s.hubNick.c_str();
+    sendRaw(formatString("$To: %s From: %s $<%s> %s|", s.encoding.fromUtf8(nick).c_str(), own, own,
+        escapeText(s.encoding.fromUtf8(message)).c_str()));
 }
 
 void HubClient::sendPassword(const std::string& password)
 {
     // The trace never holds the password itself.
-    state_->send(formatString("$MyPass %s|", password.c_str()), "$MyPass ****|");
+    state_->send(formatString("$MyPass %s|", state_->encoding.fromUtf8(password).c_str()), "$MyPass ****|");
     // Set even when nothing went out: a later refusal then reads as a wrong password.
     state_->passwordSent = true;
 }
@@ -163,6 +190,29 @@ std::string HubClient::unescapeText(const std::string& text)
     replaceAll(out, "&#36;", "$");
     replaceAll(out, "&#124;", "|");
     replaceAll(out, "&amp;", "&");
+    return out;
+}
+
+std::string HubClient::stripLineEndCRs(const std::string& text)
+{
+    if (text.find('\r') == std::string::npos)
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        size_t end = text.find_first_not_of('\r', i);
+        if (end == i) {
+            out += text[i++];
+            continue;
+        }
+        // A run of CRs goes when a line break or the end follows it; CRs
+        // inside a line are the sender's and stay.
+        if (end == std::string::npos)
+            break;
+        if (text[end] != '\n')
+            out.append(text, i, end - i);
+        i = end;
+    }
     return out;
 }
 
@@ -204,6 +254,8 @@ bool HubClient::isConnected()
     return state_->link->isConnected();
 }
 
+const std::string& HubClient::connectFailure() const { return state_->link->failure(); }
+
 bool HubClient::hasQueuedEvents() const
 {
     const State& s = *state_;
@@ -211,6 +263,10 @@ bool HubClient::hasQueuedEvents() const
 }
 
 int HubClient::descriptor() const { return state_->link->descriptor(); }
+
+bool HubClient::wasRedirected() const { return state_->redirected; }
+
+bool HubClient::passwordRefused() const { return state_->passwordRefused; }
 
 void HubClient::handleReceived(const std::string& data) { state_->handleReceived(data); }
 
@@ -270,8 +326,13 @@ void HubClient::State::handleReceived(const std::string& data)
     }
 }
 
-void HubClient::State::handlePiece(const std::string& piece)
+void HubClient::State::handlePiece(const std::string& raw)
 {
+    // The lock is bytes the key is made of; every other piece is text in the
+    // hub's encoding, read as UTF-8 from here on.
+    std::string converted;
+    const bool isLock = raw.compare(0, 6, "$Lock ") == 0 || raw == "$Lock";
+    const std::string& piece = encoding.converts() && !isLock ? (converted = encoding.toUtf8(raw)) : raw;
     if (!piece.empty() && piece[0] == '$')
         handleCommand(piece);
     else if (!piece.empty() && piece[0] == '<')
@@ -305,6 +366,7 @@ void HubClient::State::handleCommand(const std::string& piece)
         { "$UserList", &State::onUserList },
         { "$NickList", &State::onNickList },
         { "$OpList", &State::onOpList },
+        { "$ForceMove", &State::onForceMove },
     };
     for (const CommandEntry& command : Commands) {
         if (name == command.name) {
@@ -312,7 +374,12 @@ void HubClient::State::handleCommand(const std::string& piece)
             return;
         }
     }
-    queue(HubEventKind::Status, std::string(), "The server sent an unknown command: '" + piece + "'.");
+    // Still shown as an unknown command; only noted, so that nobody retries
+    // the same password on their own.
+    if (name == "$BadPass")
+        passwordRefused = true;
+    const std::string shown = stripLineEndCRs(piece);
+    queue(HubEventKind::Status, std::string(), "The server sent an unknown command: '" + shown + "'.");
 }
 
 // "<nick> message"
@@ -336,7 +403,8 @@ void HubClient::State::onLock(const std::string& parameters)
     std::string lock = parameters.substr(0, parameters.find(" Pk="));
     std::string key = lockToKey(lock);
     // The same extensions whatever the lock announces; one send for all three.
-    std::string answer = formatString("$Supports NoGetINFO UserIP2|$Key %s|$ValidateNick %s|", key.c_str(), nick.c_str());
+    std::string answer
+        = formatString("$Supports NoGetINFO UserIP2|$Key %s|$ValidateNick %s|", key.c_str(), hubNick.c_str());
     send(answer, answer);
 }
 
@@ -350,7 +418,7 @@ void HubClient::State::onHello(const std::string& parameters)
     const char* sends[] = { "$Version 1,0091|", "$GetNickList|" };
     for (const char* text : sends)
         send(text, text);
-    std::string info = formatString("$MyINFO $ALL %s %s$ $10  $$%lld$|", nick.c_str(), ClientTag,
+    std::string info = formatString("$MyINFO $ALL %s %s$ $10  $$%lld$|", hubNick.c_str(), ClientTag,
         static_cast<long long>(share));
     send(info, info);
     queue(HubEventKind::Status, std::string(), "Joined the hub as '" + nick + "'.");
@@ -360,9 +428,23 @@ void HubClient::State::onValidateDenide(const std::string&)
 {
     // The hub closes the link itself; we do not.
     queue(HubEventKind::Status, std::string(), passwordSent ? "Invalid password!" : "This nick is already in use!");
+    if (passwordSent)
+        passwordRefused = true;
 }
 
 void HubClient::State::onGetPass(const std::string&) { queue(HubEventKind::PasswordRequest); }
+
+// Hubs send it when full, on a kick, for a taken nick or to move users to
+// another hub. The session ends here even though some hubs leave the socket
+// open after it (Verlihub, for a user pushed out by his own reconnect); going
+// to the new address is the user's choice.
+void HubClient::State::onForceMove(const std::string& parameters)
+{
+    std::string address = stripLineEndCRs(unescapeText(parameters));
+    queue(HubEventKind::Status, std::string(), "The hub redirects you to " + address + ".");
+    redirected = true;
+    link->close();
+}
 
 // ---------------------------------------------------------------------------
 // Informational commands

@@ -14,8 +14,8 @@
 
 class HubClient {
 public:
-    // Connects (blocking until the TCP connect succeeded or failed) and
-    // queues the "CONN" log event either way.
+    // Connects (blocking until the TCP connect succeeded, failed or ran out
+    // of time) and queues the "CONN" log event either way.
     HubClient(const std::string& host, int port, const std::string& nick, int64_t share);
     ~HubClient();
     HubClient(const HubClient&) = delete;
@@ -24,6 +24,13 @@ public:
     // The console program's way in: "host" or "host:port" (port 411 by
     // default), share 0.
     static std::unique_ptr<HubClient> connectAddress(const std::string& address, const std::string& nick);
+
+    // The hub's text encoding (any name iconv knows that keeps ASCII), set
+    // before the first poll, as the nick is part of the log-in: from then on
+    // chat, nicks and status texts are handed out in UTF-8, and what is sent
+    // is converted to the hub's encoding. Without it bytes pass unchanged.
+    // False, and nothing changes, for an unknown name.
+    bool setEncoding(const std::string& name);
 
     // --- Sending half. Everything is dropped silently while the link is down.
     void say(const std::string& message);
@@ -41,12 +48,21 @@ public:
     HubEvent nextEvent();
     // Polls, then tells whether the link is up.
     bool isConnected();
+    // Why the connection could not be made ("Connection refused", "Host not
+    // found", "Timed out", ...); empty when it was made. Does not poll.
+    const std::string& connectFailure() const;
     // For an owner that waits with poll(2) instead of sleeping: whether the
     // next poll has something to hand out without new bytes from the socket
     // (queued events, bytes a send's receive took in, a loss not yet
     // reported), and the link's socket (-1 when down). Neither polls.
     bool hasQueuedEvents() const;
     int descriptor() const;
+    // Whether the hub ended this session in a way only the user can mend:
+    // it sent us elsewhere ($ForceMove, which also closes the link), or it
+    // refused our password ($BadPass, or $ValidateDenide after one was
+    // sent). Neither polls.
+    bool wasRedirected() const;
+    bool passwordRefused() const;
     // What a poll does with a batch taken from the link: frame it at '|' and
     // act on every complete command. Public so that tests can feed exact
     // batches.
@@ -61,6 +77,10 @@ public:
     // Chat bodies: "&", "|" and "$" as entities, in that order.
     static std::string escapeText(const std::string& text);
     static std::string unescapeText(const std::string& text);
+    // Hubs end the lines of multi-line texts (MOTD, help, rules) with CR LF:
+    // a CR right before a line break or at the end goes, before anyone
+    // shows, writes or hands on the text.
+    static std::string stripLineEndCRs(const std::string& text);
     static std::string lockToKey(const std::string& lock);
     // The tag of the client's own "$MyINFO", fixed when the library is built.
     static const char* clientTag();

@@ -1,9 +1,9 @@
 // The real program against a scripted hub on loopback, in plain mode: the
 // transcript it prints and the bytes the hub receives.
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/ScriptedHub.h"
-#include "tests/support/TempDir.h"
+#include "tests/client/PlainSession.h"
+#include "tests/support/FramedServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,50 +14,8 @@
 namespace {
 
 using testsupport::ChildProcess;
-using testsupport::ScriptedHub;
-using testsupport::TempDir;
-
-const std::string Velt = VELT_BINARY_DIR "/bin/velt";
-
-// The transcript with every "[HH:MM]" replaced by "[TS]".
-std::string stamped(const std::string& output)
-{
-    static const std::regex stamp("\\[[0-2][0-9]:[0-5][0-9]\\]");
-    return std::regex_replace(output, stamp, "[TS]");
-}
-
-class Session : public ::testing::Test {
-protected:
-    void SetUp() override { velt.reset(new ChildProcess(Velt, {}, dir.path())); }
-
-    void type(const std::string& line) { velt->write(line + "\n"); }
-
-    bool shows(const std::string& text) { return velt->waitForOutput(text); }
-
-    // Logs in as nick: the lock is answered, the hub says hello.
-    void logIn(const std::string& nick = "me")
-    {
-        type("connect");
-        type("127.0.0.1:" + std::to_string(hub.port()));
-        type(nick);
-        ASSERT_TRUE(hub.waitFor("$ValidateNick " + nick + "|"));
-        hub.send("$Hello " + nick + "|");
-        ASSERT_TRUE(shows("* Joined the hub as '" + nick + "'.\n"));
-        ASSERT_TRUE(hub.waitFor("$GetNickList|"));
-    }
-
-    std::string transcript() { return stamped(velt->output()); }
-
-    void quit()
-    {
-        type("quit");
-        EXPECT_EQ(velt->waitForExit(), 0);
-    }
-
-    TempDir dir;
-    ScriptedHub hub;
-    std::unique_ptr<ChildProcess> velt;
-};
+using testsupport::Session;
+using testsupport::Velt;
 
 TEST_F(Session, LogsInChatsAndListsUsers)
 {
@@ -183,8 +141,44 @@ TEST_F(Session, HubClosingIsShownOnceThenNotConnected)
     quit();
     std::string t = transcript();
     EXPECT_EQ(t.find("Disconnected from server."), t.rfind("Disconnected from server."));
-    // A failed connect is silent; commands then find no connection.
-    EXPECT_NE(t.find("-- Nick?    me\n[TS] Connecting...\n:say\n[TS] Not connected!\n"), std::string::npos) << t;
+    // A failed connect says why; commands then find no connection.
+    EXPECT_NE(t.find("-- Nick?    me\n[TS] Connecting...\n[TS] * Could not connect to 127.0.0.1:1: Connection "
+                     "refused.\n:say\n[TS] Not connected!\n"),
+        std::string::npos)
+        << t;
+}
+
+TEST_F(Session, FailedConnectsSayWhy)
+{
+    testsupport::RefusingPort refusing;
+    testsupport::UnansweringPort unanswering;
+    const std::string unresolvable = std::string(64, 'a') + ".invalid";
+    struct {
+        std::string address;
+        std::string line;
+    } const cases[] = {
+        { "127.0.0.1:" + std::to_string(refusing.port()), "Connection refused" },
+        { unresolvable, "Host not found" },
+        { "127.0.0.1:" + std::to_string(unanswering.port()), "Timed out" },
+    };
+    for (const auto& c : cases) {
+        type("connect");
+        type(c.address);
+        type("me");
+        type("say");
+        // The wait for a host that never answers ends well before 10 s.
+        EXPECT_TRUE(velt->waitForOutput(
+            "Could not connect to " + c.address + ": " + c.line + ".\n", std::chrono::milliseconds(9500)))
+            << c.address;
+    }
+    quit();
+    std::string t = transcript();
+    for (const auto& c : cases) {
+        EXPECT_NE(t.find("-- Nick?    me\n[TS] Connecting...\n[TS] * Could not connect to " + c.address + ": "
+                      + c.line + ".\n:say\n[TS] Not connected!\n"),
+            std::string::npos)
+            << t;
+    }
 }
 
 TEST_F(Session, CloseReportsTheLostConnectionOnce)
@@ -226,6 +220,23 @@ TEST_F(Session, BotHooksAnswerChatAndTick)
     EXPECT_EQ(first, t.rfind("Script error")) << t;
 }
 
+TEST_F(Session, ZeroBytesFromTheHubAreDroppedBeforeTheHooks)
+{
+    dir.write("echo.js",
+        "function echo(nick, message) { sayPublic(nick + \" said \" + message); }\n_onPublic.push(echo);\n"
+        "function pm(nick, message) { sayPrivate(nick, \"got \" + message); }\n_onPrivate.push(pm);\n"
+        "sayConsole(\"echo loaded\");\n");
+    logIn();
+    type("loadjs");
+    type("echo.js");
+    ASSERT_TRUE(shows("echo loaded\n"));
+    hub.send(std::string("<bob> !hello\0tail|$To: me From: c\0d $<cd> x\0\0y|", 47));
+    ASSERT_TRUE(hub.waitFor("<me> bob said !hellotail|"));
+    ASSERT_TRUE(hub.waitFor("$To: cd From: me $<me> got xy|"));
+    quit();
+    EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
+}
+
 TEST_F(Session, ExampleBotAnswersHello)
 {
     std::ifstream example(std::string(VELT_SOURCE_DIR) + "/examples/greeter.js", std::ios::binary);
@@ -257,6 +268,26 @@ TEST_F(Session, ScriptFilesEndAtTheirFirstZeroByte)
     EXPECT_NE(t.find("[TS] before\n"), std::string::npos) << t;
     EXPECT_EQ(t.find("after"), std::string::npos) << t;
     EXPECT_NE(t.find("Couldn't open \"" + dir.path() + "\"."), std::string::npos) << t;
+}
+
+TEST_F(Session, HttpGetFetchesOverHttps)
+{
+    testsupport::FramedServer server(dir.path(), "loopback", "DNS:localhost");
+    ASSERT_NE(server.port(), 0) << server.output();
+    // The program reads its trust from the environment it starts with.
+    setenv("SSL_CERT_FILE", (dir.path() + "/loopback.pem").c_str(), 1);
+    velt.reset(new ChildProcess(Velt, {}, dir.path()));
+    unsetenv("SSL_CERT_FILE");
+    type("js");
+    type("sayConsole(\"trusted [\" + httpGet(\"" + server.url("localhost", "/chunked/26.txt") + "\") + \"]\");");
+    // The certificate names localhost only, so the address is another host.
+    type("sayConsole(\"other host [\" + httpGet(\"" + server.url("127.0.0.1", "/chunked/26.txt") + "\") + \"]\");");
+    type("");
+    quit();
+    std::string t = transcript();
+    EXPECT_NE(t.find("[TS] trusted [abcdefghijklmnopqrstuvwxyz]\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("[TS] other host []\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("rror"), std::string::npos) << t;
 }
 
 TEST_F(Session, ScriptsWithoutAHubAndResetjs)

@@ -37,13 +37,32 @@ TEST(PlainMode, QuitPrintsBannerLoadedAndEchoOnly)
     EXPECT_TRUE(std::regex_match(velt.output(), expected)) << velt.output();
 }
 
-TEST(PlainMode, KeepsRunningAfterEndOfInputUntilKilled)
+TEST(PlainMode, EndOfInputQuitsOnceEveryLineIsCarriedOut)
 {
-    ChildProcess velt(Velt);
-    velt.closeInput();
-    ASSERT_TRUE(velt.waitForOutput("Loaded."));
-    // Without a quit the program goes on; the time-out kills it.
-    EXPECT_EQ(velt.waitForExit(std::chrono::milliseconds(300)), -1);
+    struct Row {
+        const char* name;
+        std::string input;
+        std::string afterLoaded; // the whole transcript after "Loaded.\n", time stamps as [TS]
+    };
+    // Nothing is echoed for the quit that nobody typed.
+    const std::vector<Row> rows = {
+        { "no input at all", "", "" },
+        { "every line runs first", "js\nsayConsole(\"still here\");\n\nclose\n",
+            ":js\n$sayConsole(\"still here\");\n[TS] still here\n$\n:close\n[TS] Closed the hub.\n" },
+        { "a last line without its line break", "js\nsayConsole(\"last\");", ":js\n$sayConsole(\"last\");\n[TS] last\n" },
+        { "in chat mode the end is no chat line", "say\n", ":say\n[TS] Not connected!\n" },
+    };
+    static const std::regex stamp("\\[[0-2][0-9]:[0-5][0-9]\\]");
+    for (const Row& row : rows) {
+        ChildProcess velt(Velt);
+        velt.write(row.input);
+        velt.closeInput();
+        EXPECT_EQ(velt.waitForExit(), 0) << row.name;
+        std::string t = std::regex_replace(velt.output(), stamp, "[TS]");
+        size_t loaded = t.find("Loaded.\n");
+        ASSERT_NE(loaded, std::string::npos) << row.name;
+        EXPECT_EQ(t.substr(loaded + 8), row.afterLoaded) << row.name;
+    }
 }
 
 TEST(PlainMode, CrLfLinesAndEditingKeys)

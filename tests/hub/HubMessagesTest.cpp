@@ -50,6 +50,7 @@ TEST(HubFraming, PiecesAcrossBatches)
         { "separator completes pending", { "bare text", "|" }, { status("bare text") } },
         { "pending then empty piece", { "x", "||" }, { status("x"), status("") } },
         { "bare lines are status lines", { "* alice waves|hello|" }, { status("* alice waves"), status("hello") } },
+        { "bare lines lose the CR before their line ends", { "Rules:\r\n1. none\r|" }, { status("Rules:\n1. none") } },
         { "pieces keep their order", { "<a> 1|$HubName H|<b> 2|" },
             { chat("a", "1"), status("Now talking on 'H'."), chat("b", "2") } },
     });
@@ -96,8 +97,9 @@ TEST(HubCommands, TableAndTexts)
         { "names are case-sensitive", { "$hubname X|" }, { unknown("$hubname X") } },
         { "names match whole", { "$HubNameX|$Lock2 x|" }, { unknown("$HubNameX"), unknown("$Lock2 x") } },
         { "a bare dollar", { "$|" }, { unknown("$") } },
-        { "real hub commands the client does not know", { "$LogedIn opuser|$BadPass|$ForceMove 127.0.0.1:4113|" },
-            { unknown("$LogedIn opuser"), unknown("$BadPass"), unknown("$ForceMove 127.0.0.1:4113") } },
+        { "real hub commands the client does not know", { "$LogedIn opuser|$BadPass|" },
+            { unknown("$LogedIn opuser"), unknown("$BadPass") } },
+        { "a CR at the end of an unknown command", { "$Foo bar\r|" }, { unknown("$Foo bar") } },
     });
 }
 
@@ -114,7 +116,10 @@ TEST(HubCommands, PublicChat)
         { "unescaped", { "<x> a&#124;b&#36;c&amp;d|" }, { chat("x", "a|b$c&d") } },
         { "&amp; is unescaped last", { "<x> a&amp;#36;b|" }, { chat("x", "a&#36;b") } },
         { "nicks are not unescaped", { "<a&amp;b> x|" }, { chat("a&amp;b", "x") } },
-        { "line ends pass through", { "<x> multi line\r\nsecond line|" }, { chat("x", "multi line\r\nsecond line") } },
+        { "line feeds pass through", { "<x> multi line\nsecond line|" }, { chat("x", "multi line\nsecond line") } },
+        { "a CR before a line break goes", { "<x> multi line\r\nsecond line\r|" },
+            { chat("x", "multi line\nsecond line") } },
+        { "a CR inside a line stays", { "<x> a\rb|" }, { chat("x", "a\rb") } },
     });
 }
 
@@ -132,7 +137,65 @@ TEST(HubCommands, PrivateMessages)
         { "empty words count", { "$To:  From: him x|" }, { pm("him", "") } },
         { "only the third word names the sender", { "$To: x y sender $<other> text|" }, { pm("sender", "text") } },
         { "line feed inside", { "$To: alice From: bob $<bob> multi\nline private|" }, { pm("bob", "multi\nline private") } },
+        { "CR LF inside", { "$To: alice From: bob $<bob> rules:\r\n1. none\r\n|" }, { pm("bob", "rules:\n1. none\n") } },
     });
+}
+
+TEST(HubCommands, ARedirectEndsTheSession)
+{
+    struct RedirectRow {
+        const char* name;
+        std::string batch;
+        Events expected;
+    };
+    const Events movedOn = { status("The hub redirects you to 127.0.0.1:4113."), event(Kind::Disconnected) };
+    const std::vector<RedirectRow> rows = {
+        { "address as sent", "$ForceMove 127.0.0.1:4113|", movedOn },
+        { "address unescaped as chat is", "$ForceMove other&#36;hub&amp;co:411\r|",
+            { status("The hub redirects you to other$hub&co:411."), event(Kind::Disconnected) } },
+        // Verlihub: a chat line, the refusal and the redirect in one batch.
+        { "the rest of the batch is still read", "<Verlihub> Your nick is already taken.|$ValidateDenide me|"
+            "$ForceMove 127.0.0.1:4113|<Verlihub> after|",
+            { chat("Verlihub", "Your nick is already taken."), status("This nick is already in use!"), movedOn[0],
+                chat("Verlihub", "after"), event(Kind::Disconnected) } },
+    };
+    for (const RedirectRow& row : rows) {
+        FedClient fed("me");
+        EXPECT_FALSE(fed.client.wasRedirected());
+        EXPECT_EQ(withoutReceived(fed.feed(row.batch)), row.expected) << row.name;
+        EXPECT_TRUE(fed.client.wasRedirected()) << row.name;
+        EXPECT_FALSE(fed.client.passwordRefused()) << row.name;
+        // Closed as after close(), also when the hub keeps its socket open.
+        EXPECT_EQ(fed.client.descriptor(), -1) << row.name;
+        fed.client.say("still here?");
+        EXPECT_TRUE(fed.hub.waitForClose()) << row.name;
+        EXPECT_EQ(fed.hub.received(), "") << row.name;
+    }
+}
+
+TEST(HubCommands, ARefusedPasswordIsNoted)
+{
+    struct RefusalRow {
+        const char* name;
+        bool sendPassword;
+        std::string batch;
+        bool refused;
+    };
+    const std::vector<RefusalRow> rows = {
+        { "$BadPass", true, "$BadPass|", true },
+        { "$BadPass without a password sent", false, "$BadPass|", true },
+        { "denied after a password", true, "$ValidateDenide me|", true },
+        { "a taken nick is no password refusal", false, "$ValidateDenide me|", false },
+        { "a password asked for is not refused yet", true, "$GetPass|", false },
+    };
+    for (const RefusalRow& row : rows) {
+        FedClient fed("me");
+        if (row.sendPassword)
+            fed.client.sendPassword("secret");
+        fed.feed(row.batch);
+        EXPECT_EQ(fed.client.passwordRefused(), row.refused) << row.name;
+        EXPECT_FALSE(fed.client.wasRedirected()) << row.name;
+    }
 }
 
 TEST(HubHandshake, LockAndHelloAnswers)

@@ -19,17 +19,26 @@ using testsupport::ScriptedHub;
 
 const std::string Host = "127.0.0.1";
 
-RecordedStream load(const std::string& scenario, int connection)
+// hubFolder is "real-hub" (PtokaX) or "real-hub-verlihub".
+RecordedStream load(const std::string& scenario, int connection, const std::string& hubFolder = "real-hub")
 {
-    RecordedStream stream = testsupport::loadRecordedStream(VELT_FIXTURE_DIR "/real-hub/" + scenario, connection);
-    EXPECT_TRUE(stream.valid) << scenario << " conn" << connection;
+    RecordedStream stream
+        = testsupport::loadRecordedStream(VELT_FIXTURE_DIR "/" + hubFolder + "/" + scenario, connection);
+    EXPECT_TRUE(stream.valid) << hubFolder << " " << scenario << " conn" << connection;
     return stream;
+}
+
+RecordedStream loadVerlihub(const std::string& scenario, int connection)
+{
+    return load(scenario, connection, "real-hub-verlihub");
 }
 
 struct Replay {
     Events events;
     std::string clientSent;
     std::vector<HubUser> users;
+    bool redirected = false;
+    bool passwordRefused = false;
 };
 
 // Plays the stream to a client logging in as nick, answering a password
@@ -49,7 +58,8 @@ Replay replay(const RecordedStream& stream, const std::string& nick, bool inChun
     size_t sent = 0;
     hub.play(stream, inChunks, [&](const std::string& chunk) {
         sent += chunk.size();
-        EXPECT_TRUE(pumpUntilReceived(client, events, sent));
+        // After a redirect the client has closed the link: the rest is not read.
+        EXPECT_TRUE(pumpUntilReceived(client, events, sent) || client.wasRedirected());
         answerPasswordRequests();
     });
     hub.close();
@@ -58,6 +68,8 @@ Replay replay(const RecordedStream& stream, const std::string& nick, bool inChun
         return client.descriptor() < 0 && !client.hasQueuedEvents();
     }));
     result.clientSent = hub.received();
+    result.redirected = client.wasRedirected();
+    result.passwordRefused = client.passwordRefused();
     result.users.resize(client.userCount());
     client.copyUsers(result.users.data(), result.users.size());
     return result;
@@ -107,7 +119,7 @@ TEST(HubReplay, LoginChatAndPrivateMessage)
         join("reguser"),
         chat("alice", "hello from alice"), // the hub echoes our own chat
         event(Kind::Private, "reguser", "private hi from reguser"),
-        chat("alice", "multi line\r\nsecond line"),
+        chat("alice", "multi line\nsecond line"), // the CR before the line break goes
         chat("PtokaX", "The message was too long !"),
         Disconnected,
     };
@@ -142,7 +154,7 @@ TEST(HubReplay, RegisteredLoginWithPassword)
         chat("PtokaX", Motd),
         chat("alice", "hello from alice"),
         event(Kind::Private, "alice", "multi\nline private"),
-        chat("alice", "multi line\r\nsecond line"),
+        chat("alice", "multi line\nsecond line"), // the CR before the line break goes
         event(Kind::Quit, "alice"),
         Disconnected,
     };
@@ -168,7 +180,7 @@ TEST(HubReplay, Refusals)
                 status("This nick is already in use!"), Disconnected } },
         { 8, "a", "",
             { FoundHub, chat("PtokaX", "Your nick length is outside the limit. Allowed min is 2 and max 64."),
-                status("The server sent an unknown command: '$ForceMove 127.0.0.1:4113'."), Disconnected } },
+                status("The hub redirects you to 127.0.0.1:4113."), Disconnected } },
         { 10, "reguser", "wrong",
             { FoundHub, event(Kind::PasswordRequest), status("The server sent an unknown command: '$BadPass'."),
                 chat("PtokaX", "Incorrect password!"), Disconnected } },
@@ -178,6 +190,8 @@ TEST(HubReplay, Refusals)
     for (const Row& row : rows) {
         Replay run = replay(load("refusals", row.connection), row.nick, true, row.password);
         EXPECT_EQ(withoutLogs(run.events), row.expected) << "conn" << row.connection;
+        EXPECT_EQ(run.redirected, row.connection == 8) << "conn" << row.connection;
+        EXPECT_EQ(run.passwordRefused, row.connection == 10) << "conn" << row.connection;
     }
 }
 
@@ -218,6 +232,100 @@ TEST(HubReplay, ShutdownUpdatesAndTheOldLogin)
         if (e.kind == Kind::Join || e.kind == Kind::UserInfo || (e.kind == Kind::Log && e.source.empty()))
             seen.push_back(e);
     EXPECT_EQ(seen, users);
+}
+
+// What a user reads of a hub's multi-line texts carries no CR before its
+// line ends, and nothing else of it changes.
+void expectNoLineEndCRs(const Events& events)
+{
+    for (const HubEvent& e : events) {
+        if (e.kind != Kind::Public && e.kind != Kind::Private && e.kind != Kind::Status)
+            continue;
+        EXPECT_EQ(e.text.find("\r\n"), std::string::npos) << e.text;
+        EXPECT_TRUE(e.text.empty() || e.text.back() != '\r') << e.text;
+    }
+}
+
+const std::string VerlihubName = "Now talking on 'Ostrel Verlihub Test Hub'.";
+const HubEvent RedirectedAway = status("The hub redirects you to 127.0.0.1:4113.");
+
+TEST(VerlihubReplay, LoginWithCrLfTexts)
+{
+    Replay run = replay(loadVerlihub("login-chat-pm", 1), "alice", true);
+    Events shown = withoutLogs(run.events);
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ((Events(shown.begin(), shown.begin() + 4)),
+        (Events { FoundHub, status(VerlihubName), status("Joined the hub as 'alice'."), join("alice") }));
+    EXPECT_EQ(countOf(shown, chat("Verlihub", "Welcome to the Ostrel Verlihub test hub.\nThis is the second MOTD line.")),
+        1u);
+    EXPECT_EQ(countOf(shown,
+                  chat("Verlihub", "Your information:\n\n [*] Nick: alice\n [*] IP: 127.0.0.1\n"
+                                   " [*] Country: L1=Local Network\n [*] City: Local Network\n [*] Hub TLS: No\n"
+                                   " [*] Client TLS: No\n [*] Client NAT: No\n")),
+        1u);
+    EXPECT_EQ(countOf(shown, chat("alice", "multi line\nsecond line")), 1u);
+    expectNoLineEndCRs(shown);
+    EXPECT_EQ(shown.back(), Disconnected);
+    EXPECT_FALSE(run.redirected);
+    EXPECT_EQ(nicksOf(run.users), (std::vector<std::string> { "OpChat", "Verlihub", "alice", "reguser" }));
+}
+
+TEST(VerlihubReplay, RefusalsEndWithARedirect)
+{
+    struct Row {
+        int connection;
+        std::string nick;
+        const char* password;
+        Events expected;
+        bool passwordRefused;
+    };
+    const std::vector<Row> rows = {
+        // A taken nick: let in first, refused after its $MyINFO.
+        { 4, "alice", "",
+            { FoundHub, status(VerlihubName), status("Joined the hub as 'alice'."),
+                chat("Verlihub", "Your nick is already taken by another user."), status("This nick is already in use!"),
+                RedirectedAway, Disconnected },
+            false },
+        { 7, std::string(65, 'n'), "",
+            { FoundHub, chat("Verlihub", "Your nick is too long, maximum allowed length is 64 characters."),
+                RedirectedAway, Disconnected },
+            false },
+        // No $BadPass from this hub: a chat line and the redirect.
+        { 9, "reguser", "wrong",
+            { FoundHub, status(VerlihubName), event(Kind::PasswordRequest),
+                chat("Verlihub", "You've been temporarily banned due to incorrect password."), RedirectedAway,
+                Disconnected },
+            false },
+    };
+    for (const Row& row : rows) {
+        Replay run = replay(loadVerlihub("refusals", row.connection), row.nick, true, row.password);
+        EXPECT_EQ(withoutLogs(run.events), row.expected) << "conn" << row.connection;
+        EXPECT_TRUE(run.redirected) << "conn" << row.connection;
+        EXPECT_EQ(run.passwordRefused, row.passwordRefused) << "conn" << row.connection;
+    }
+}
+
+TEST(VerlihubReplay, ARedirectEndsAConnectionTheHubKeepsOpen)
+{
+    // The watcher pushed out by a reconnect of the same user: the hub sends
+    // the redirect and leaves the socket open until the new one leaves.
+    RecordedStream stream = loadVerlihub("refusals", 1);
+    ASSERT_TRUE(stream.hubClosed);
+    stream.hubClosed = false;
+    ScriptedHub hub("");
+    HubClient client(Host, hub.port(), "alice", 0);
+    Events events;
+    hub.play(stream, true, [&](const std::string&) {});
+    ASSERT_TRUE(pumpUntilEvent(client, events, Disconnected));
+    Events shown = withoutLogs(events);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[shown.size() - 3], chat("Verlihub", "Another user has logged in with same nick and IP address."));
+    EXPECT_EQ(shown[shown.size() - 2], RedirectedAway);
+    EXPECT_TRUE(client.wasRedirected());
+    EXPECT_EQ(client.descriptor(), -1);
+    // The client hung up; the hub did not.
+    EXPECT_TRUE(hub.waitForClose());
+    expectNoLineEndCRs(shown);
 }
 
 // However the stream is cut, the client makes the same of it; fed straight

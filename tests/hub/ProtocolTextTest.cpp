@@ -129,6 +129,22 @@ TEST(ChatText, RoundTripsAndStaysLinearOnHugeInput)
     EXPECT_EQ(HubClient::unescapeText(escaped), text);
 }
 
+TEST(ChatText, CarriageReturnsBeforeLineEndsGo)
+{
+    const std::vector<TextRow> rows = {
+        { "CR LF inside", "Welcome.\r\nSecond line.", "Welcome.\nSecond line." },
+        { "CR LF at the end", "rules\r\n", "rules\n" },
+        { "a CR at the end", "test hub.\r", "test hub." },
+        { "a run of CRs before a line break", "a\r\r\nb\r\r", "a\nb" },
+        { "a CR inside a line stays", "a\rb", "a\rb" },
+        { "CRs alone", "\r\r", "" },
+        { "plain line feeds stay", "a\nb\n", "a\nb\n" },
+        { "nothing to do", "hello", "hello" },
+    };
+    for (const TextRow& row : rows)
+        EXPECT_EQ(HubClient::stripLineEndCRs(row.input), row.expected) << row.name;
+}
+
 TEST(ClientTag, ConsoleBuild) { EXPECT_STREQ(HubClient::clientTag(), "<Ostrel V:1,M:A,H:1/0/0,S:5>"); }
 
 } // namespace
