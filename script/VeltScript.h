@@ -6,6 +6,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The library is built with hidden visibility; this marks what it exports.
@@ -119,7 +121,18 @@ public:
     // later calls replay them; it is cut again when textValue has changed.
     std::shared_ptr<const TokenList> bodyTokens;
 
+    // Beside the child list, which stays the source of truth: an index by
+    // name to the first entry of each name, kept once the list is long, and
+    // the largest array index among the names (-1: none), once counted.
+    std::unique_ptr<std::unordered_map<std::string_view, CScriptVarRef*>> childIndex;
+    int childCount = 0;
+    int largestIndex = UNCOUNTED;
+    static constexpr int UNCOUNTED = -2;
+
 private:
+    void indexChild(CScriptVarRef* entry);
+    void unindexChild(CScriptVarRef* entry);
+    void forgetChildren();
     void printTreeAt(const std::string& indent, const std::string& name, int depth);
     void writeJsonAt(std::ostream& out, const std::string& prefix, int depth);
     void copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& copies, int depth);
