@@ -6,6 +6,7 @@
 #include "client/ClientMode.h"
 #include "client/CommandLine.h"
 #include "client/ConsoleScreen.h"
+#include "client/Reconnector.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,10 @@ private:
     void runTickIfDue();
     void startFromCommandLine();
     void waitForWork();
+
+    // Reconnecting (velt -r).
+    void noticeConnectionEnd();
+    void reconnectIfDue();
 
     // Commands and input modes.
     void setMode(int m);
@@ -76,4 +81,5 @@ private:
     std::string hubAddress;
     std::string ownNick;
     uint32_t lastTick = 0;
+    Reconnector reconnector;
 };

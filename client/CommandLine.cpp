@@ -20,6 +20,8 @@ struct OptionSpec {
 const OptionSpec Options[] = {
     { 'l', "load", "SCRIPT", "run the script file SCRIPT at start, as loadjs does (repeatable)",
         [](CommandLine& line, const std::string& value) { line.scripts.push_back(value); } },
+    { 'r', "reconnect", nullptr, "connect again when the hub connection ends without close",
+        [](CommandLine& line, const std::string&) { line.reconnect = true; } },
     { 'h', "help", nullptr, "show this help and exit",
         [](CommandLine& line, const std::string&) { line.action = CommandLineAction::Help; } },
     { 'V', "version", nullptr, "show the version and exit",

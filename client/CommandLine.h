@@ -26,6 +26,8 @@ struct CommandLine {
 
     // -l SCRIPT, in the order given.
     std::vector<std::string> scripts;
+    // -r: connect again when the hub connection ends on its own.
+    bool reconnect = false;
     // The operands.
     bool hasHub = false;
     std::string hub;

@@ -33,6 +33,13 @@ void ClientApp::pollHub()
         break;
     case HubEventKind::PasswordRequest:
         screen->print("%s * The username \"%s\" is passworded.\n", stamp.c_str(), ownNick.c_str());
+        // Reconnecting, the password the user gave this hub goes again,
+        // without a prompt that would take over the input line.
+        if (reconnector.hasPassword()) {
+            hub->sendPassword(reconnector.password());
+            screen->print("%s Sent password.\n", stamp.c_str());
+            break;
+        }
         // What was typed so far stays and becomes the password, shown masked.
         setMode(ModePassword);
         break;
