@@ -4,27 +4,21 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedHub.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Transcript.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 
 namespace {
 
 using testsupport::ChildProcess;
 using testsupport::ScriptedHub;
+using testsupport::stamped;
 using testsupport::TempDir;
 
 const std::string Velt = VELT_BINARY_DIR "/bin/velt";
-
-// The transcript with every "[HH:MM]" replaced by "[TS]".
-std::string stamped(const std::string& output)
-{
-    static const std::regex stamp("\\[[0-2][0-9]:[0-5][0-9]\\]");
-    return std::regex_replace(output, stamp, "[TS]");
-}
 
 class Session : public ::testing::Test {
 protected:
