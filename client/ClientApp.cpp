@@ -81,9 +81,16 @@ void ClientApp::waitForWork()
         return;
     uint32_t sinceTick = platform::tickCount() - lastTick;
     int untilTick = sinceTick >= TickIntervalMs ? 0 : static_cast<int>(TickIntervalMs - sinceTick);
+    // Waking when the log-in list may be over lets an empty poll end it on
+    // time, so that a newcomer right after it is not taken for part of it.
+    // Without a hub there is no poll to wait for.
+    int untilDecision = hub ? loginList.msUntilDecision(platform::tickCount()) : -1;
+    if (untilDecision >= 0 && untilDecision < untilTick)
+        untilTick = untilDecision;
     int untilReconnect = reconnector.millisecondsUntilDue();
-    int timeout = untilReconnect >= 0 && untilReconnect < untilTick ? untilReconnect : untilTick;
-    platform::waitForReadable({ screen->terminal().inputDescriptor(), hub ? hub->descriptor() : -1 }, timeout);
+    if (untilReconnect >= 0 && untilReconnect < untilTick)
+        untilTick = untilReconnect;
+    platform::waitForReadable({ screen->terminal().inputDescriptor(), hub ? hub->descriptor() : -1 }, untilTick);
 }
 
 void ClientApp::noticeConnectionEnd()

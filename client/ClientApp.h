@@ -3,14 +3,20 @@
 // screen and the script environment for the whole run, and drives the
 // single-threaded main loop.
 
+#include "client/ChatLog.h"
 #include "client/ClientMode.h"
 #include "client/CommandLine.h"
 #include "client/ConsoleScreen.h"
 #include "client/Reconnector.h"
+#include "client/InputHistory.h"
+#include "client/NickCompletion.h"
+#include "hub/LoginList.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CScriptEngine;
 class CScriptVar;
@@ -53,9 +59,13 @@ private:
     void printUserDetails(const std::string& nick);
     void loadScriptFile(const std::string& name);
     bool hubIsConnected();
+    std::vector<std::string> hubNicks();
 
     // Hub event display.
     void pollHub();
+    void showHubLine(const std::string& line);
+    void openChatLog();
+    void reportChatLogFailure();
 
     // Script bridge.
     void setupScript();
@@ -63,6 +73,8 @@ private:
     void callPublicHooks(const std::string& nick, const std::string& message);
     void callPrivateHooks(const std::string& nick, const std::string& message);
     void callChatHooks(const char* list, const std::string& nick, const std::string& message);
+    void callJoinHooks(const std::string& nick, bool atLogin);
+    void callQuitHooks(const std::string& nick);
     void registerNatives();
     static void nativeHttpGet(CScriptVar* scope, void* userdata);
     static void nativeFileGet(CScriptVar* scope, void* userdata);
@@ -82,4 +94,9 @@ private:
     std::string ownNick;
     uint32_t lastTick = 0;
     Reconnector reconnector;
+    // Up and Down at each prompt; the password prompt keeps none.
+    std::map<int, InputHistory> histories;
+    NickCompletion nickCompletion;
+    ChatLog chatLog;
+    LoginList loginList;
 };

@@ -1,5 +1,7 @@
 #include "client/CommandLine.h"
 
+#include "common/TextEncoding.h"
+
 #include <cstring>
 
 #ifndef VELT_VERSION
@@ -22,6 +24,15 @@ const OptionSpec Options[] = {
         [](CommandLine& line, const std::string& value) { line.scripts.push_back(value); } },
     { 'r', "reconnect", nullptr, "connect again when the hub connection ends without close",
         [](CommandLine& line, const std::string&) { line.reconnect = true; } },
+    { 'e', "encoding", "CHARSET", "the hub's text encoding, e.g. CP1251 (default: UTF-8)",
+        [](CommandLine& line, const std::string& value) {
+            if (TextEncoding::isKnown(value))
+                line.encoding = value;
+            else
+                line.error = "unknown encoding '" + value + "'";
+        } },
+    { 0, "log", "DIR", "append what the hub shows to a file per hub in DIR",
+        [](CommandLine& line, const std::string& value) { line.logDirectory = value; } },
     { 'h', "help", nullptr, "show this help and exit",
         [](CommandLine& line, const std::string&) { line.action = CommandLineAction::Help; } },
     { 'V', "version", nullptr, "show the version and exit",

@@ -28,6 +28,11 @@ struct CommandLine {
     std::vector<std::string> scripts;
     // -r: connect again when the hub connection ends on its own.
     bool reconnect = false;
+    // -e CHARSET: the hub's text encoding, a name iconv knows; empty: bytes
+    // pass unchanged.
+    std::string encoding;
+    // --log DIR: where the chat log files go; empty: no log.
+    std::string logDirectory;
     // The operands.
     bool hasHub = false;
     std::string hub;

@@ -3,6 +3,7 @@
 #include "client/ClientApp.h"
 
 #include "client/ScriptFile.h"
+#include "client/TextColumns.h"
 #include "client/TimeStamp.h"
 #include "hub/HubClient.h"
 
@@ -51,9 +52,27 @@ void ClientApp::setMode(int m)
     mode = m;
     screen->setPrompt(promptOf(m, ownNick));
     screen->setMasked(m == ModePassword);
+    screen->setHistory(m == ModePassword ? nullptr : &histories[m]);
+    if (m == ModeSay)
+        screen->setCompletion([this](std::string& input) { return nickCompletion.complete(input, hubNicks()); });
+    else
+        screen->setCompletion(nullptr);
 }
 
 bool ClientApp::hubIsConnected() { return hub && hub->isConnected(); }
+
+std::vector<std::string> ClientApp::hubNicks()
+{
+    std::vector<std::string> nicks;
+    if (!hubIsConnected())
+        return nicks;
+    std::vector<HubUser> users(hub->userCount());
+    if (!users.empty())
+        hub->copyUsers(users.data(), users.size());
+    for (const HubUser& user : users)
+        nicks.push_back(user.nick);
+    return nicks;
+}
 
 void ClientApp::handleKeyboard()
 {
@@ -81,8 +100,11 @@ void ClientApp::enterLine()
     line.swap(screen->input);
     screen->clearLine();
     screen->redraw();
-    const std::string& shown = mode == ModePassword ? std::string(line.size(), '*') : line;
+    // Shown as the input line showed it: one '*' per character.
+    const std::string& shown = mode == ModePassword ? std::string(characterCount(line), '*') : line;
     screen->print("%s%s\n", screen->prompt.c_str(), shown.c_str());
+    if (mode != ModePassword)
+        histories[mode].add(line);
     handleLine(line);
 }
 
@@ -154,6 +176,10 @@ void ClientApp::connectToHub()
     // Blocks while the name is looked up and the connection made; a failure
     // shows only as a client that is not connected.
     hub = HubClient::connectAddress(hubAddress, ownNick);
+    // Before the first poll, so that the nick goes out in the hub's encoding.
+    if (!commandLine.encoding.empty())
+        hub->setEncoding(commandLine.encoding);
+    openChatLog();
 }
 
 void ClientApp::handleCommand(const std::string& line)
@@ -204,18 +230,15 @@ void ClientApp::handleCommand(const std::string& line)
 
 void ClientApp::printUsers()
 {
-    size_t count = hub->userCount();
-    std::vector<HubUser> users(count);
-    if (count > 0)
-        hub->copyUsers(users.data(), count);
-    screen->print("%s * %d users online.\n", timeStamp().c_str(), static_cast<int>(count));
-    std::string nicks;
-    for (size_t i = 0; i < users.size(); ++i) {
+    std::vector<std::string> nicks = hubNicks();
+    screen->print("%s * %d users online.\n", timeStamp().c_str(), static_cast<int>(nicks.size()));
+    std::string joined;
+    for (size_t i = 0; i < nicks.size(); ++i) {
         if (i > 0)
-            nicks += ", ";
-        nicks += users[i].nick;
+            joined += ", ";
+        joined += nicks[i];
     }
-    screen->print("%s\n", nicks.c_str());
+    screen->print("%s\n", joined.c_str());
 }
 
 void ClientApp::printUserDetails(const std::string& nick)

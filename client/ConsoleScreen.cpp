@@ -1,29 +1,37 @@
 #include "client/ConsoleScreen.h"
 
+#include "client/InputHistory.h"
+#include "client/TextColumns.h"
 #include "common/StringUtil.h"
 
 #include <cstdarg>
 
 namespace {
-constexpr size_t ScreenWidth = 80;
-// One column less than the screen, so writing never wraps the cursor.
-constexpr size_t WritableColumns = 79;
-constexpr size_t TailColumns = 75;
+// Room for "(...)" and the tail, in columns less than the width.
+constexpr size_t EllipsisColumns = 5;
 const char* const Ellipsis = "(...)";
+constexpr unsigned char KeyTab = 9;
 } // namespace
 
-std::string inputLineText(const std::string& prompt, const std::string& input, bool masked)
+std::string inputLineText(const std::string& prompt, const std::string& input, bool masked, size_t width)
 {
-    std::string shown = masked ? std::string(input.size(), '*') : input;
-    if (prompt.size() + shown.size() <= ScreenWidth)
+    std::string shown = masked ? std::string(characterCount(input), '*') : input;
+    size_t promptColumns = textColumns(prompt);
+    if (promptColumns + textColumns(shown) <= width)
         return prompt + shown;
-    if (prompt.size() <= TailColumns)
-        return prompt + Ellipsis + shown.substr(shown.size() - (TailColumns - prompt.size()));
-    std::string joined = prompt + shown;
-    return Ellipsis + joined.substr(joined.size() - TailColumns);
+    size_t tail = width > EllipsisColumns ? width - EllipsisColumns : 0;
+    if (promptColumns <= tail)
+        return prompt + Ellipsis + trailingColumns(shown, tail - promptColumns);
+    return Ellipsis + trailingColumns(prompt + shown, tail);
 }
 
-ConsoleScreen::ConsoleScreen() : blankRow_(ScreenWidth, ' ') {}
+ConsoleScreen::ConsoleScreen()
+{
+    width_ = static_cast<size_t>(output_.columns());
+    output_.divertStandardOutput([this](const char* bytes, size_t length) { writeScriptOutput(bytes, length); });
+}
+
+ConsoleScreen::~ConsoleScreen() { output_.restoreStandardOutput(); }
 
 void ConsoleScreen::clearLine()
 {
@@ -46,15 +54,29 @@ void ConsoleScreen::print(const char* format, ...)
     // Blank, text and input line leave in one write.
     blankRow();
     output_.writeText(text);
+    noteWritten(text);
     drawInputLine();
     output_.flush();
 }
 
+void ConsoleScreen::noteWritten(const std::string& text)
+{
+    size_t lineEnd = text.rfind('\n');
+    if (lineEnd == std::string::npos)
+        rowColumns_ += textColumns(text);
+    else
+        rowColumns_ = textColumns(text.substr(lineEnd + 1));
+}
+
 void ConsoleScreen::blankRow()
 {
+    endPartialOutput();
+    // One column less than the width, so writing never wraps the cursor.
+    blanks_.assign(width_ > 0 ? width_ - 1 : 0, ' ');
     output_.moveToColumn0();
-    output_.writeRaw(blankRow_.data(), WritableColumns);
+    output_.writeRaw(blanks_.data(), blanks_.size());
     output_.moveToColumn0();
+    rowColumns_ = 0;
 }
 
 void ConsoleScreen::drawInputLine()
@@ -62,10 +84,9 @@ void ConsoleScreen::drawInputLine()
     // Without a terminal there is no input line to keep.
     if (!output_.outputIsTerminal())
         return;
-    std::string line = inputLineText(prompt, input, masked_);
-    if (line.size() > WritableColumns)
-        line.resize(WritableColumns);
+    std::string line = leadingColumns(inputLineText(prompt, input, masked_, width_), width_ > 0 ? width_ - 1 : 0);
     output_.writeText(line);
+    noteWritten(line);
 }
 
 void ConsoleScreen::refresh()
@@ -75,34 +96,106 @@ void ConsoleScreen::refresh()
     output_.flush();
 }
 
+void ConsoleScreen::writeScriptOutput(const char* bytes, size_t length)
+{
+    if (length == 0)
+        return;
+    if (!partialOutput_)
+        blankRow();
+    output_.writeText(bytes, length);
+    noteWritten(std::string(bytes, length));
+    partialOutput_ = bytes[length - 1] != '\n';
+    if (!partialOutput_)
+        drawInputLine();
+    output_.flush();
+}
+
+void ConsoleScreen::endPartialOutput()
+{
+    if (!partialOutput_)
+        return;
+    partialOutput_ = false;
+    output_.writeText("\n", 1);
+}
+
+void ConsoleScreen::finishScriptOutput()
+{
+    if (partialOutput_)
+        refresh();
+}
+
 bool ConsoleScreen::pollKey()
 {
-    if (output_.takeResumed())
+    // Both flags are taken, whichever is set.
+    bool resumed = output_.takeResumed();
+    if (output_.takeResized())
+        takeNewWidth();
+    if (resumed)
         refresh();
     platform::Key key = output_.readKey();
     switch (key.kind) {
     case platform::KeyKind::None:
+        return false;
     case platform::KeyKind::NoCharacter:
-        // Arrows and function keys are consumed whole and change nothing.
+        // Other keys without a character are consumed whole and change nothing.
+        browseHistory(key.name);
         return false;
     case platform::KeyKind::Byte:
         break;
     }
     switch (key.code) {
     case platform::KeyBackspace:
-        if (!input.empty())
-            input.pop_back();
+        // A whole character, not the last byte of one.
+        input.resize(input.size() - lastCharacterLength(input));
         refresh();
         return false;
     case platform::KeyEnter:
         return true;
     case platform::KeyEscape:
         return false;
+    case KeyTab:
+        if (completeInput())
+            return false;
+        [[fallthrough]];
     default:
         input.push_back(static_cast<char>(key.code));
         refresh();
         return false;
     }
+}
+
+void ConsoleScreen::takeNewWidth()
+{
+    size_t width = static_cast<size_t>(output_.columns());
+    // A terminal that reflows its lines on shrinking has wrapped the row
+    // onto several rows: go up to where it starts and blank them all.
+    if (width < width_ && rowColumns_ > width) {
+        output_.clearFromRowsAbove(static_cast<int>((rowColumns_ - 1) / width));
+        rowColumns_ = 0;
+    }
+    width_ = width;
+    refresh();
+}
+
+void ConsoleScreen::browseHistory(platform::NamedKey key)
+{
+    // Keys from a pipe keep their old meaning: none.
+    if (!history_ || !output_.inputIsTerminal())
+        return;
+    bool changed = key == platform::NamedKey::Up ? history_->older(input)
+        : key == platform::NamedKey::Down        ? history_->newer(input)
+                                                 : false;
+    if (changed)
+        refresh();
+}
+
+bool ConsoleScreen::completeInput()
+{
+    if (!complete_ || !output_.inputIsTerminal())
+        return false;
+    if (complete_(input))
+        refresh();
+    return true;
 }
 
 void ConsoleScreen::setPrompt(const std::string& text)
@@ -116,3 +209,12 @@ void ConsoleScreen::setMasked(bool on)
     masked_ = on;
     refresh();
 }
+
+void ConsoleScreen::setHistory(InputHistory* history)
+{
+    history_ = history;
+    if (history_)
+        history_->restart();
+}
+
+void ConsoleScreen::setCompletion(std::function<bool(std::string&)> complete) { complete_ = std::move(complete); }

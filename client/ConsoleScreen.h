@@ -5,16 +5,22 @@
 
 #include "platform/Terminal.h"
 
+#include <functional>
 #include <string>
 
-// The row as the width rule builds it (at most 80 bytes): the prompt and the
-// input, or as many '*' as the input has bytes when masked, cut to "(...)"
-// and the tail once both together pass 80.
-std::string inputLineText(const std::string& prompt, const std::string& input, bool masked);
+class InputHistory;
+
+// The row as the width rule builds it for a terminal of width columns (at
+// most width columns): the prompt and the input, or one '*' per character
+// of the input when masked, cut to "(...)" and the tail once both together
+// pass the width. Columns count characters (TextColumns.h), so no character
+// is ever cut in half.
+std::string inputLineText(const std::string& prompt, const std::string& input, bool masked, size_t width = 80);
 
 class ConsoleScreen {
 public:
     ConsoleScreen();
+    ~ConsoleScreen();
     ConsoleScreen(const ConsoleScreen&) = delete;
     ConsoleScreen& operator=(const ConsoleScreen&) = delete;
 
@@ -29,6 +35,16 @@ public:
     void setPrompt(const std::string& text);
     void setMasked(bool on);
 
+    // For keys from a terminal: Up and Down browse history (null: they do
+    // nothing), and Tab calls complete, which may change the input, instead
+    // of adding a Tab (empty: Tab is added as any other byte).
+    void setHistory(InputHistory* history);
+    void setCompletion(std::function<bool(std::string& input)> complete);
+
+    // What the interpreter printed on standard output shows above the input
+    // line; a last line it left without a line break is ended here.
+    void finishScriptOutput();
+
     std::string input;
     std::string prompt;
 
@@ -40,8 +56,22 @@ private:
     void drawInputLine();
     // clearLine then redraw, in one write.
     void refresh();
+    void writeScriptOutput(const char* bytes, size_t length);
+    void endPartialOutput();
+    void takeNewWidth();
+    void noteWritten(const std::string& text);
+    void browseHistory(platform::NamedKey key);
+    bool completeInput();
 
     platform::Terminal output_;
-    std::string blankRow_;
+    size_t width_;
+    // Columns written on the cursor's row since it was blanked.
+    size_t rowColumns_ = 0;
+    std::string blanks_;
     bool masked_ = false;
+    // The row holds interpreter output without its line break, not the
+    // input line.
+    bool partialOutput_ = false;
+    InputHistory* history_ = nullptr;
+    std::function<bool(std::string&)> complete_;
 };

@@ -1,53 +1,80 @@
-// Shows what the hub connection reports, one event per main-loop pass.
+// Shows what the hub connection reports, one event per main-loop pass, and
+// keeps the chat log of it.
 
 #include "client/ClientApp.h"
 
 #include "client/TimeStamp.h"
 #include "hub/HubClient.h"
+#include "platform/Clock.h"
 
 void ClientApp::pollHub()
 {
     if (!hub)
         return;
     HubEvent event = hub->nextEvent();
-    const std::string stamp = timeStamp();
+    const bool atLogin = loginList.observe(event, platform::tickCount());
     switch (event.kind) {
     case HubEventKind::Public:
-        screen->print("%s <%s> %s\n", stamp.c_str(), event.source.c_str(), event.text.c_str());
+        showHubLine("<" + event.source + "> " + event.text);
         callPublicHooks(event.source, event.text);
         break;
     case HubEventKind::Private:
         // Named with the nick last entered, whatever the message was addressed to.
-        screen->print("%s [%s -> %s] %s\n", stamp.c_str(), event.source.c_str(), ownNick.c_str(),
-            event.text.c_str());
+        showHubLine("[" + event.source + " -> " + ownNick + "] " + event.text);
         callPrivateHooks(event.source, event.text);
         break;
     case HubEventKind::Status:
-        screen->print("%s * %s\n", stamp.c_str(), event.text.c_str());
+        showHubLine("* " + event.text);
         break;
     case HubEventKind::Join:
-        screen->print("%s * Joins: %s\n", stamp.c_str(), event.source.c_str());
+        showHubLine("* Joins: " + event.source);
+        callJoinHooks(event.source, atLogin);
         break;
     case HubEventKind::Quit:
-        screen->print("%s * Parts: %s\n", stamp.c_str(), event.source.c_str());
+        showHubLine("* Parts: " + event.source);
+        callQuitHooks(event.source);
         break;
     case HubEventKind::PasswordRequest:
-        screen->print("%s * The username \"%s\" is passworded.\n", stamp.c_str(), ownNick.c_str());
+        showHubLine("* The username \"" + ownNick + "\" is passworded.");
         // Reconnecting, the password the user gave this hub goes again,
         // without a prompt that would take over the input line.
         if (reconnector.hasPassword()) {
             hub->sendPassword(reconnector.password());
-            screen->print("%s Sent password.\n", stamp.c_str());
+            screen->print("%s Sent password.\n", timeStamp().c_str());
             break;
         }
         // What was typed so far stays and becomes the password, shown masked.
         setMode(ModePassword);
         break;
     case HubEventKind::Disconnected:
-        screen->print("%s * Disconnected from server.\n", stamp.c_str());
+        showHubLine("* Disconnected from server.");
         hub->close();
         break;
     default:
         break;
     }
+}
+
+void ClientApp::showHubLine(const std::string& line)
+{
+    // Into the log first: a client killed right after showing a line has
+    // logged it.
+    if (chatLog.isOpen() && !chatLog.append(dateTimeStamp(), line))
+        reportChatLogFailure();
+    screen->print("%s %s\n", timeStamp().c_str(), line.c_str());
+}
+
+void ClientApp::openChatLog()
+{
+    if (commandLine.logDirectory.empty())
+        return;
+    if (!chatLog.open(commandLine.logDirectory, hubAddress))
+        reportChatLogFailure();
+}
+
+void ClientApp::reportChatLogFailure()
+{
+    // Once per failure: the log is closed by then, and the client goes on.
+    screen->print("%s * Couldn't write the chat log \"%s\": %s.\n", timeStamp().c_str(), chatLog.path().c_str(),
+        chatLog.error().c_str());
 }

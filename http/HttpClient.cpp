@@ -1,38 +1,43 @@
 #include "http/HttpClient.h"
 
 #include "common/StringUtil.h"
+#include "http/HttpResponse.h"
 #include "net/TcpLink.h"
+#include "net/TlsStream.h"
 #include "platform/Clock.h"
 #include "platform/Wait.h"
 
-#include <string_view>
 #include <climits>
 #include <cstdint>
 
-namespace {
+static_assert(HttpResponseLimit == size_t(4096) * HttpReadLimitMs,
+    "the response limit is what the read loop could gather at 4096 bytes a millisecond");
 
-// A read loop without the fixed per-pass sleep could otherwise collect
-// gigabytes from a fast, hostile server within the read limit; this is the
-// most that one 4096-byte read per millisecond could ever have gathered.
-constexpr size_t ResponseLimit = size_t(4096) * HttpReadLimitMs;
+namespace {
 
 // Enough for the small replies scripts mostly fetch, without regrowing.
 constexpr size_t InitialResponseCapacity = 64 * 1024;
 
-void collectResponse(TcpLink& link, std::string& response, unsigned readLimitMs)
+// Where a request goes: the host and port, over TLS or plain TCP.
+struct Endpoint {
+    std::string host;
+    int port;
+    bool secure;
+};
+
+// Reads from the stream (a TcpLink or a TlsStream) and hands every piece to
+// keep until keep says it has enough, the server closes or readLimitMs have
+// passed since the call.
+template <class Stream, class Keep>
+void collect(Stream& stream, unsigned readLimitMs, Keep keep)
 {
     const uint32_t t0 = platform::tickCount();
-    response.reserve(InitialResponseCapacity);
     for (;;) {
-        link.receive();
-        const size_t before = response.size();
-        response += link.takeReceived();
-        const bool gotData = response.size() > before;
-        if (response.size() >= ResponseLimit) {
-            response.resize(ResponseLimit);
+        stream.receive();
+        const std::string piece = stream.takeReceived();
+        if (!piece.empty() && !keep(piece))
             return;
-        }
-        if (!link.isConnected())
+        if (!stream.isConnected())
             return;
         const uint32_t elapsed = platform::tickCount() - t0;
         if (elapsed > readLimitMs)
@@ -41,11 +46,50 @@ void collectResponse(TcpLink& link, std::string& response, unsigned readLimitMs)
         // data arrives, the peer hangs up or the limit passes, instead of
         // sleeping a fixed millisecond per pass; one past the time left, so
         // that a wait that runs out ends the loop.
-        if (gotData)
+        if (!piece.empty())
             continue;
         const uint64_t left = uint64_t(readLimitMs) - elapsed + 1;
-        platform::waitForReadable({ link.descriptor() }, left > INT_MAX ? INT_MAX : int(left));
+        platform::waitForReadable({ stream.descriptor() }, left > INT_MAX ? INT_MAX : int(left));
     }
+}
+
+template <class Stream>
+std::string readResponse(Stream& stream, const std::string& request, HeadEnd rule, unsigned readLimitMs)
+{
+    stream.send(request.c_str());
+    HttpResponseReader reader(rule);
+    collect(stream, readLimitMs, [&reader](const std::string& piece) {
+        reader.take(piece.data(), piece.size());
+        return !reader.complete();
+    });
+    return reader.result();
+}
+
+// The request on a new connection, the response read as far as its framing
+// says (a TLS stream that fails its handshake is not connected, so nothing
+// is sent and the result is empty).
+std::string fetch(const Endpoint& to, const std::string& request, HeadEnd rule, unsigned readLimitMs)
+{
+    if (to.secure) {
+        TlsStream stream(to.host.c_str(), to.port, readLimitMs);
+        return readResponse(stream, request, rule, readLimitMs);
+    }
+    TcpLink link(to.host.c_str(), to.port);
+    return readResponse(link, request, rule, readLimitMs);
+}
+
+std::string getRequest(const Endpoint& to, const std::string& target, const std::string& user,
+    const std::string& password, unsigned readLimitMs)
+{
+    std::string request = formatString("GET %s HTTP/1.1\r\nHost: %s:%d\r\nConnection: close",
+        upToNul(target).c_str(), to.host.c_str(), to.port);
+    if (!user.empty() && !password.empty()) {
+        const std::string credentials = user + ":" + password;
+        request += "\r\nAuthorization: Basic ";
+        request += base64Encode(reinterpret_cast<const unsigned char*>(credentials.data()), credentials.size());
+    }
+    request += "\r\n\r\n";
+    return fetch(to, request, HeadEnd::CrlfOrLf, readLimitMs);
 }
 
 } // namespace
@@ -75,63 +119,37 @@ std::string httpExchange(const std::string& host, int port, const std::string& r
     TcpLink link(upToNul(host).c_str(), port);
     link.send(request.c_str());
     std::string response;
-    collectResponse(link, response, readLimitMs);
-    return response;
-}
-
-std::string stripGetHead(std::string response)
-{
-    // The first "\r\n\r\n" wins unless a "\n\n" comes before it, so the
-    // bare form is looked for only in front of it, not through the body.
-    const size_t crlf = response.find("\r\n\r\n");
-    const size_t lfEnd = crlf == std::string::npos ? std::string::npos : crlf + 1;
-    const size_t lf = std::string_view(response).substr(0, lfEnd).find("\n\n");
-    if (lf != std::string::npos)
-        response.erase(0, lf + 2);
-    else if (crlf != std::string::npos)
-        response.erase(0, crlf + 4);
-    return response;
-}
-
-std::string stripPostHead(std::string response)
-{
-    const size_t crlf = response.find("\r\n\r\n");
-    if (crlf != std::string::npos)
-        response.erase(0, crlf + 4);
+    response.reserve(InitialResponseCapacity);
+    collect(link, readLimitMs, [&response](const std::string& piece) {
+        response.append(piece, 0, HttpResponseLimit - response.size());
+        return response.size() < HttpResponseLimit;
+    });
     return response;
 }
 
 std::string httpGetRequest(const std::string& host, int port, const std::string& target,
     const std::string& user, const std::string& password, unsigned readLimitMs)
 {
-    const std::string hostText = upToNul(host);
-    std::string request = formatString("GET %s HTTP/1.1\r\nHost: %s:%d\r\nConnection: close",
-        upToNul(target).c_str(), hostText.c_str(), port);
-    if (!user.empty() && !password.empty()) {
-        const std::string credentials = user + ":" + password;
-        request += "\r\nAuthorization: Basic ";
-        request += base64Encode(reinterpret_cast<const unsigned char*>(credentials.data()), credentials.size());
-    }
-    request += "\r\n\r\n";
-    return stripGetHead(httpExchange(hostText, port, request, readLimitMs));
+    return getRequest({ upToNul(host), port, false }, target, user, password, readLimitMs);
 }
 
-std::string httpGetUrl(const std::string& url, const UrlRules& rules)
+std::string httpGetUrl(const std::string& url, const UrlRules& rules, unsigned readLimitMs)
 {
-    return httpGetRequest(urlHost(url, rules), urlPort(url, rules), urlRequestTarget(url, rules), "", "");
+    const Endpoint to { urlHost(url, rules), urlPort(url, rules), urlIsSecure(url) };
+    return getRequest(to, urlRequestTarget(url, rules), "", "", readLimitMs);
 }
 
 std::string httpPostForm(const std::string& url, const std::string& data, const UrlRules& rules)
 {
-    const std::string host = urlHost(url, rules);
+    const Endpoint to { urlHost(url, rules), urlPort(url, rules), urlIsSecure(url) };
     const std::string body = upToNul(data);
     std::string request = "POST " + urlPath(url, rules) + " HTTP/1.1\r\n";
-    request += "Host: " + host + "\r\n";
+    request += "Host: " + to.host + "\r\n";
     request += "Accept: */*\r\n";
     request += "Connection: close\r\n";
     request += "Content-Type: application/x-www-form-urlencoded\r\n";
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     request += "\r\n";
     request += body;
-    return stripPostHead(httpExchange(host, urlPort(url, rules), request));
+    return fetch(to, request, HeadEnd::CrlfOnly, HttpReadLimitMs);
 }

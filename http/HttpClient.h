@@ -1,13 +1,15 @@
 #pragma once
 // A minimal HTTP/1.1 client for scripts: one request per connection with
-// "Connection: close", read until the server closes or the read limit
-// passes, head stripped, body handed back as bytes. Nothing throws and
+// "Connection: close", over TLS for "https://" URLs, read until the body is
+// complete by its framing, the server closes or the read limit passes; head
+// stripped, chunks decoded, body handed back as bytes. Nothing throws and
 // nothing is reported: every failure is an empty or partial text.
 //
 // Two builds come from this one source: the plug-in's (library httpclient)
 // and the console program's (library httpclient_console). They differ only
 // in how a URL is read (see http/Url.h).
 
+#include "http/HttpResponse.h"
 #include "http/Url.h"
 
 #include <cstddef>
@@ -17,22 +19,18 @@ constexpr unsigned HttpReadLimitMs = 10000;
 
 std::string base64Encode(const unsigned char* bytes, size_t count);
 
-// Sends the request on a new connection and collects everything received
-// until the server closes or readLimitMs have passed since the send.
+// Sends the request on a new plain connection and collects everything
+// received, up to HttpResponseLimit, until the server closes or readLimitMs
+// have passed since the send.
 std::string httpExchange(const std::string& host, int port, const std::string& request,
     unsigned readLimitMs = HttpReadLimitMs);
 
-// The body of a GET response: after the first "\r\n\r\n" or "\n\n",
-// whichever comes first; the whole response when it has neither.
-std::string stripGetHead(std::string response);
-// The body of a POST response: after the first "\r\n\r\n" only.
-std::string stripPostHead(std::string response);
-
-// Basic authorisation is sent only when user and password are both
-// non-empty.
+// Always plain HTTP. Basic authorisation is sent only when user and
+// password are both non-empty.
 std::string httpGetRequest(const std::string& host, int port, const std::string& target,
     const std::string& user, const std::string& password, unsigned readLimitMs = HttpReadLimitMs);
-std::string httpGetUrl(const std::string& url, const UrlRules& rules = buildUrlRules);
+std::string httpGetUrl(const std::string& url, const UrlRules& rules = buildUrlRules,
+    unsigned readLimitMs = HttpReadLimitMs);
 // data goes out exactly as given: callers escape it themselves.
 std::string httpPostForm(const std::string& url, const std::string& data,
     const UrlRules& rules = buildUrlRules);

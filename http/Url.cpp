@@ -62,6 +62,19 @@ std::string upToNul(const std::string& text)
     return text.substr(0, text.find('\0'));
 }
 
+bool urlIsSecure(const std::string& url)
+{
+    static const char scheme[] = "https://";
+    const size_t length = sizeof scheme - 1;
+    if (url.size() < length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
+            return false;
+    }
+    return true;
+}
+
 std::string urlHost(const std::string& url, const UrlRules& rules)
 {
     const std::string text = upToNul(url);
@@ -74,11 +87,12 @@ int urlPort(const std::string& url, const UrlRules& rules)
 {
     const std::string text = upToNul(url);
     const UrlPositions at = findPositions(text, rules);
+    const int defaultPort = urlIsSecure(text) ? HttpsDefaultPort : HttpDefaultPort;
     if (at.colon == std::string::npos)
-        return HttpDefaultPort;
+        return defaultPort;
     const int port = decimalPrefix(text.substr(at.colon + 1, at.authorityEnd - at.colon - 1));
     if (port == 0 && rules.zeroPortIsDefault)
-        return HttpDefaultPort;
+        return defaultPort;
     return port;
 }
 

@@ -11,7 +11,7 @@ struct UrlRules {
     const char* authorityMark;
     // GET sends the whole URL as the request target instead of its path.
     bool targetIsWholeUrl;
-    // A port text that converts to 0 means the default port 80.
+    // A port text that converts to 0 means the default port.
     bool zeroPortIsDefault;
 };
 
@@ -21,6 +21,11 @@ constexpr UrlRules consoleUrlRules { "//", true, false };
 extern const UrlRules buildUrlRules;
 
 constexpr int HttpDefaultPort = 80;
+constexpr int HttpsDefaultPort = 443;
+
+// Whether the URL starts with "https://", in any case: such a URL is
+// fetched over TLS, and its default port is 443.
+bool urlIsSecure(const std::string& url);
 
 std::string urlHost(const std::string& url, const UrlRules& rules = buildUrlRules);
 int urlPort(const std::string& url, const UrlRules& rules = buildUrlRules);

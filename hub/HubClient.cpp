@@ -1,6 +1,7 @@
 #include "hub/HubClient.h"
 
 #include "common/StringUtil.h"
+#include "common/TextEncoding.h"
 #include "net/TcpLink.h"
 
 #include <climits>
@@ -40,7 +41,9 @@ bool isKeyByteEscaped(unsigned char value)
 } // namespace
 
 struct HubClient::State {
+    // The nick in UTF-8, as the hub will know it, and in the hub's encoding.
     std::string nick;
+    std::string hubNick;
     int64_t share = 0;
     std::unique_ptr<TcpLink> link;
     bool passwordSent = false;
@@ -50,6 +53,7 @@ struct HubClient::State {
     bool gotData = false;
     bool redirected = false;
     bool passwordRefused = false;
+    TextEncoding encoding; // passes bytes unchanged unless one is chosen
 
     void queue(HubEventKind kind, std::string source = std::string(), std::string text = std::string())
     {
@@ -94,6 +98,7 @@ struct HubClient::State {
 HubClient::HubClient(const std::string& host, int port, const std::string& nick, int64_t share) : state_(new State)
 {
     state_->nick = nick;
+    state_->hubNick = nick;
     state_->share = share;
     state_->link.reset(new TcpLink(host.c_str(), port));
     state_->link->receive();
@@ -116,6 +121,20 @@ std::unique_ptr<HubClient> HubClient::connectAddress(const std::string& address,
 
 const char* HubClient::clientTag() { return ClientTag; }
 
+bool HubClient::setEncoding(const std::string& name)
+{
+    TextEncoding chosen;
+    if (!chosen.select(name))
+        return false;
+    State& s = *state_;
+    s.encoding = std::move(chosen);
+    // A character the hub cannot carry goes out as '?'; the hub then greets
+    // that nick, so it is the one compared and shown.
+    s.hubNick = s.encoding.fromUtf8(s.nick);
+    s.nick = s.encoding.toUtf8(s.hubNick);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Sending half
 
@@ -133,19 +152,22 @@ void HubClient::sendRaw(const std::string& text) { state_->send(text, text); }
 
 void HubClient::say(const std::string& message)
 {
-    sendRaw(formatString("<%s> %s|", state_->nick.c_str(), escapeText(message).c_str()));
+    State& s = *state_;
+    sendRaw(formatString("<%s> %s|", s.hubNick.c_str(), escapeText(s.encoding.fromUtf8(message)).c_str()));
 }
 
 void HubClient::sendPrivate(const std::string& nick, const std::string& message)
 {
-    const char* own = state_->nick.c_str();
-    sendRaw(formatString("$To: %s From: %s $<%s> %s|", nick.c_str(), own, own, escapeText(message).c_str()));
+    State& s = *state_;
+    const char* own = s.hubNick.c_str();
+    sendRaw(formatString("$To: %s From: %s $<%s> %s|", s.encoding.fromUtf8(nick).c_str(), own, own,
+        escapeText(s.encoding.fromUtf8(message)).c_str()));
 }
 
 void HubClient::sendPassword(const std::string& password)
 {
     // The trace never holds the password itself.
-    state_->send(formatString("$MyPass %s|", password.c_str()), "$MyPass ****|");
+    state_->send(formatString("$MyPass %s|", state_->encoding.fromUtf8(password).c_str()), "$MyPass ****|");
     // Set even when nothing went out: a later refusal then reads as a wrong password.
     state_->passwordSent = true;
 }
@@ -302,8 +324,13 @@ void HubClient::State::handleReceived(const std::string& data)
     }
 }
 
-void HubClient::State::handlePiece(const std::string& piece)
+void HubClient::State::handlePiece(const std::string& raw)
 {
+    // The lock is bytes the key is made of; every other piece is text in the
+    // hub's encoding, read as UTF-8 from here on.
+    std::string converted;
+    const bool isLock = raw.compare(0, 6, "$Lock ") == 0 || raw == "$Lock";
+    const std::string& piece = encoding.converts() && !isLock ? (converted = encoding.toUtf8(raw)) : raw;
     if (!piece.empty() && piece[0] == '$')
         handleCommand(piece);
     else if (!piece.empty() && piece[0] == '<')
@@ -374,7 +401,8 @@ void HubClient::State::onLock(const std::string& parameters)
     std::string lock = parameters.substr(0, parameters.find(" Pk="));
     std::string key = lockToKey(lock);
     // The same extensions whatever the lock announces; one send for all three.
-    std::string answer = formatString("$Supports NoGetINFO UserIP2|$Key %s|$ValidateNick %s|", key.c_str(), nick.c_str());
+    std::string answer
+        = formatString("$Supports NoGetINFO UserIP2|$Key %s|$ValidateNick %s|", key.c_str(), hubNick.c_str());
     send(answer, answer);
 }
 
@@ -388,7 +416,7 @@ void HubClient::State::onHello(const std::string& parameters)
     const char* sends[] = { "$Version 1,0091|", "$GetNickList|" };
     for (const char* text : sends)
         send(text, text);
-    std::string info = formatString("$MyINFO $ALL %s %s$ $10  $$%lld$|", nick.c_str(), ClientTag,
+    std::string info = formatString("$MyINFO $ALL %s %s$ $10  $$%lld$|", hubNick.c_str(), ClientTag,
         static_cast<long long>(share));
     send(info, info);
     queue(HubEventKind::Status, std::string(), "Joined the hub as '" + nick + "'.");

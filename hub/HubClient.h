@@ -25,6 +25,13 @@ public:
     // default), share 0.
     static std::unique_ptr<HubClient> connectAddress(const std::string& address, const std::string& nick);
 
+    // The hub's text encoding (any name iconv knows that keeps ASCII), set
+    // before the first poll, as the nick is part of the log-in: from then on
+    // chat, nicks and status texts are handed out in UTF-8, and what is sent
+    // is converted to the hub's encoding. Without it bytes pass unchanged.
+    // False, and nothing changes, for an unknown name.
+    bool setEncoding(const std::string& name);
+
     // --- Sending half. Everything is dropped silently while the link is down.
     void say(const std::string& message);
     void sendPrivate(const std::string& nick, const std::string& message);

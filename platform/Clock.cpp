@@ -28,7 +28,9 @@ LocalClock localClock()
     std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
-    return LocalClock { local.tm_hour, local.tm_min };
+    return LocalClock {
+        local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday
+    };
 }
 
 } // namespace platform

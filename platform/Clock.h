@@ -15,6 +15,10 @@ void sleepMilliseconds(unsigned milliseconds);
 struct LocalClock {
     int hour;   // 0 to 23
     int minute; // 0 to 59
+    int second; // 0 to 60 (a leap second)
+    int year;   // as written, e.g. 2026
+    int month;  // 1 to 12
+    int day;    // 1 to 31
 };
 
 // The calendar time of the system clock in the local time zone.

@@ -29,6 +29,17 @@ long KeyDecoder::escapeLength() const
     return -1;
 }
 
+NamedKey KeyDecoder::nameOf(long length) const
+{
+    if (length != 3 || (bytes_[1] != '[' && bytes_[1] != 'O'))
+        return NamedKey::Other;
+    if (bytes_[2] == 'A')
+        return NamedKey::Up;
+    if (bytes_[2] == 'B')
+        return NamedKey::Down;
+    return NamedKey::Other;
+}
+
 Key KeyDecoder::next(bool inputComplete)
 {
     while (!bytes_.empty()) {
@@ -48,8 +59,9 @@ Key KeyDecoder::next(bool inputComplete)
                 bytes_.pop_front();
                 return Key { KeyKind::Byte, KeyEscape };
             }
+            NamedKey name = nameOf(length);
             bytes_.erase(bytes_.begin(), bytes_.begin() + length);
-            return Key { KeyKind::NoCharacter, 0 };
+            return Key { KeyKind::NoCharacter, 0, name };
         }
 
         bytes_.pop_front();

@@ -14,9 +14,17 @@ enum class KeyKind {
     NoCharacter, // a key without a character, consumed whole
 };
 
+// Which key without a character it was, where the input line cares.
+enum class NamedKey {
+    Other,
+    Up,
+    Down,
+};
+
 struct Key {
     KeyKind kind = KeyKind::None;
     unsigned char code = 0;
+    NamedKey name = NamedKey::Other; // for NoCharacter
 };
 
 constexpr unsigned char KeyBackspace = 8;
@@ -39,6 +47,8 @@ private:
     // Length of the escape sequence at the front, 0 when it is a lone ESC,
     // or -1 when more bytes are needed to tell.
     long escapeLength() const;
+    // Up or Down for the plain forms "ESC [ A" and "ESC O A" (B for Down).
+    NamedKey nameOf(long length) const;
 
     std::deque<unsigned char> bytes_;
     bool lastWasCarriageReturn_ = false;

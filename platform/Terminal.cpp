@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@ termios savedSettings;
 termios rawSettings;
 volatile sig_atomic_t settingsSaved = 0;
 volatile sig_atomic_t resumedFromStop = 0;
+volatile sig_atomic_t resized = 0;
+
+void noteResize(int) { resized = 1; }
 
 void restoreSettings()
 {
@@ -64,6 +68,8 @@ void installRestoringHandlers()
     }
 }
 
+constexpr int UnknownWidth = 80;
+
 // A sequence cut between two reads is completed from this much more input.
 constexpr int EscapeSequenceWaitMs = 25;
 
@@ -71,8 +77,17 @@ constexpr int EscapeSequenceWaitMs = 25;
 
 Terminal::Terminal()
 {
+    terminalOut_ = stdout;
     outputIsTerminal_ = isatty(STDOUT_FILENO) == 1;
     inputIsTerminal_ = isatty(STDIN_FILENO) == 1;
+    if (outputIsTerminal_) {
+        // SA_RESTART keeps writes going; the main loop's poll still wakes.
+        struct sigaction action {};
+        action.sa_handler = noteResize;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &action, nullptr);
+    }
     if (inputIsTerminal_ && tcgetattr(STDIN_FILENO, &savedSettings) == 0) {
         termios raw = savedSettings;
         // No echo, no line editing, CR arrives as CR. ISIG stays on so that
@@ -94,20 +109,66 @@ Terminal::Terminal()
 
 Terminal::~Terminal()
 {
+    restoreStandardOutput();
+    if (outputIsTerminal_)
+        std::signal(SIGWINCH, SIG_DFL);
     std::fflush(stdout);
     if (rawMode_)
         restoreSettings();
     settingsSaved = 0;
 }
 
-void Terminal::writeText(const char* text, size_t length) { std::fwrite(text, 1, length, stdout); }
+void Terminal::writeText(const char* text, size_t length) { std::fwrite(text, 1, length, terminalOut_); }
 
-void Terminal::flush() { std::fflush(stdout); }
+void Terminal::flush() { std::fflush(terminalOut_); }
+
+void Terminal::divertStandardOutput(std::function<void(const char*, size_t)> sink)
+{
+    if (!outputIsTerminal_ || diverted_)
+        return;
+    cookie_io_functions_t functions {};
+    functions.write = [](void* cookie, const char* bytes, size_t length) -> ssize_t {
+        static_cast<Terminal*>(cookie)->divertedSink_(bytes, length);
+        return static_cast<ssize_t>(length);
+    };
+    FILE* diverted = fopencookie(this, "w", functions);
+    if (!diverted)
+        return;
+    // Unbuffered, so that each print reaches the sink while it happens and
+    // nothing waits in the stream at the end.
+    std::setvbuf(diverted, nullptr, _IONBF, 0);
+    divertedSink_ = std::move(sink);
+    std::fflush(stdout);
+    // The C library lets stdout be set like any variable; code that writes
+    // on it, such as the interpreter's diagnostics, now writes to the sink.
+    stdout = diverted;
+    diverted_ = diverted;
+}
+
+void Terminal::restoreStandardOutput()
+{
+    if (!diverted_)
+        return;
+    stdout = terminalOut_;
+    std::fclose(diverted_);
+    diverted_ = nullptr;
+}
 
 void Terminal::moveToColumn0()
 {
     if (outputIsTerminal_)
         writeText("\r", 1);
+}
+
+void Terminal::clearFromRowsAbove(int rows)
+{
+    if (!outputIsTerminal_)
+        return;
+    std::string control = "\r";
+    if (rows > 0)
+        control += "\x1b[" + std::to_string(rows) + "A";
+    control += "\x1b[J";
+    writeText(control);
 }
 
 void Terminal::writeRaw(const char* bytes, size_t length)
@@ -131,6 +192,22 @@ void Terminal::fill(int waitMilliseconds)
         inputEnded_ = true; // end of a pipe or file: no more keys, ever
     else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
         inputEnded_ = true;
+}
+
+int Terminal::columns() const
+{
+    winsize size {};
+    if (!outputIsTerminal_ || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        return UnknownWidth;
+    return size.ws_col;
+}
+
+bool Terminal::takeResized()
+{
+    if (!resized)
+        return false;
+    resized = 0;
+    return true;
 }
 
 bool Terminal::takeResumed()

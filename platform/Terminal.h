@@ -10,6 +10,8 @@
 #include "platform/KeyDecoder.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -25,6 +27,7 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     bool outputIsTerminal() const { return outputIsTerminal_; }
+    bool inputIsTerminal() const { return inputIsTerminal_; }
 
     // Text for the user, on standard output. It stays in the stream's
     // buffer until flush(), so that one screen update is one write.
@@ -32,12 +35,26 @@ public:
     void writeText(const std::string& text) { writeText(text.data(), text.size()); }
     void flush();
 
+    // On a terminal, what other code prints on standard output goes to sink
+    // instead, until restoreStandardOutput (or destruction); writeText still
+    // reaches the terminal. Nothing changes in plain mode.
+    void divertStandardOutput(std::function<void(const char*, size_t)> sink);
+    void restoreStandardOutput();
+
     // Console control, no effect in plain mode.
     void moveToColumn0();
     void writeRaw(const char* bytes, size_t length);
+    // Column 0 of the row rows above, then blank everything below it.
+    void clearFromRowsAbove(int rows);
 
     // One key if one is waiting; never blocks.
     Key readKey();
+
+    // The terminal's width in columns; 80 when it is unknown or in plain
+    // mode.
+    int columns() const;
+    // True once after the terminal changed size.
+    bool takeResized();
 
     // True once after the program continued from a Ctrl-Z stop: the screen
     // may have been written over meanwhile.
@@ -54,6 +71,9 @@ public:
 private:
     void fill(int waitMilliseconds);
 
+    FILE* terminalOut_ = nullptr;
+    FILE* diverted_ = nullptr;
+    std::function<void(const char*, size_t)> divertedSink_;
     bool outputIsTerminal_ = false;
     bool inputIsTerminal_ = false;
     bool rawMode_ = false;

@@ -18,4 +18,10 @@ void waitForReadable(std::initializer_list<int> descriptors, int timeoutMs)
     poll(watched, count, timeoutMs);
 }
 
+void waitForWritable(int descriptor, int timeoutMs)
+{
+    pollfd watched { descriptor, POLLOUT, 0 };
+    poll(&watched, descriptor >= 0 ? 1 : 0, timeoutMs < 0 ? 0 : timeoutMs);
+}
+
 } // namespace platform

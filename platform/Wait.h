@@ -9,4 +9,8 @@ namespace platform {
 // this is a plain sleep.
 void waitForReadable(std::initializer_list<int> descriptors, int timeoutMs);
 
+// Sleeps until the descriptor can take more bytes (or has failed), or
+// timeoutMs has passed.
+void waitForWritable(int descriptor, int timeoutMs);
+
 } // namespace platform

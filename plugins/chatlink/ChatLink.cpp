@@ -1,10 +1,14 @@
 // The hub plug-in: one hub connection for a host's scripts. Everything the
 // hub sends is shown through the host's script function velt_console, and
-// chat is handed to the _onPublic and _onPrivate hook lists.
+// chat is handed to the _onPublic and _onPrivate hook lists, arrivals and
+// departures to _onJoin and _onQuit when the host's scripts made them.
 
 #include "plugins/PluginApi.h"
 
+#include "common/TextEncoding.h"
 #include "hub/HubClient.h"
+#include "hub/LoginList.h"
+#include "platform/Clock.h"
 #include "script/VeltScript.h"
 
 #include <memory>
@@ -19,6 +23,8 @@ struct ModuleState {
     void (*reportError)(const char*) = nullptr;
     std::unique_ptr<HubClient> hub;
     std::string password;
+    LoginList loginList;
+    std::string encoding; // for the next connection; empty: bytes pass unchanged
 };
 
 ModuleState& module()
@@ -52,6 +58,20 @@ void callHooks(const char* list, const std::string& nick, const std::string& mes
         + getJSString(message) + ");");
 }
 
+// Only scripts that made the list pay for it: without the global no script
+// text runs, so a big hub's log-in burst costs nothing extra and no
+// variable appears. The guard on the length keeps _jsti and _joinAtLogin
+// untouched while the list is empty.
+void callNickHooks(const char* list, const std::string& before, const std::string& nick)
+{
+    ModuleState& state = module();
+    if (!state.interpreter || !state.interpreter->getGlobalObject()->lookupChild(list))
+        return;
+    const std::string name = list;
+    runText("if (" + name + ".length > 0) { " + before + "for( _jsti=0; _jsti < " + name + ".length; _jsti++) " + name
+        + "[_jsti](" + getJSString(nick) + "); }");
+}
+
 void disconnect()
 {
     ModuleState& state = module();
@@ -62,7 +82,7 @@ void disconnect()
     }
 }
 
-void showEvent(const HubEvent& event)
+void showEvent(const HubEvent& event, bool atLogin)
 {
     ModuleState& state = module();
     switch (event.kind) {
@@ -79,9 +99,11 @@ void showEvent(const HubEvent& event)
         break;
     case HubEventKind::Join:
         showLine("* Joins: " + event.source);
+        callNickHooks("_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", event.source);
         break;
     case HubEventKind::Quit:
         showLine("* Parts: " + event.source);
+        callNickHooks("_onQuit", "", event.source);
         break;
     case HubEventKind::PasswordRequest:
         showLine("Username locked, sending password..");
@@ -107,9 +129,10 @@ void drainEvents()
         if (!hub)
             return;
         HubEvent event = hub->nextEvent();
+        const bool atLogin = module().loginList.observe(event, platform::tickCount());
         if (event.kind == HubEventKind::None)
             return;
-        showEvent(event);
+        showEvent(event, atLogin);
     }
 }
 
@@ -122,6 +145,8 @@ void nativeConnect(CScriptVar* scope, void*)
     const long long share = scope->getParameter("share")->getInt();
     const int port = scope->getParameter("port")->getInt();
     module().hub.reset(new HubClient(address, port, nick, share));
+    if (!module().encoding.empty())
+        module().hub->setEncoding(module().encoding);
     module().password = scope->getParameter("pass")->getString();
     drainEvents();
 }
@@ -150,6 +175,15 @@ void nativeConnected(CScriptVar* scope, void*)
     scope->getReturnVar()->setInt(connected ? 1 : 0);
 }
 
+void nativeEncoding(CScriptVar* scope, void*)
+{
+    const std::string name = scope->getParameter("name")->getString();
+    const bool known = TextEncoding::isKnown(name);
+    if (known)
+        module().encoding = name;
+    scope->getReturnVar()->setInt(known ? 1 : 0);
+}
+
 } // namespace
 
 extern "C" void plugin_onLoad(void* argument)
@@ -164,6 +198,7 @@ extern "C" void plugin_onLoad(void* argument)
     state.interpreter->addNative("function nmdc_say(message)", nativeSay, nullptr);
     state.interpreter->addNative("function nmdc_pm(user, message)", nativePrivateMessage, nullptr);
     state.interpreter->addNative("function nmdc_connected()", nativeConnected, nullptr);
+    state.interpreter->addNative("function nmdc_encoding(name)", nativeEncoding, nullptr);
     runText("_onPublic = []; _onPrivate = [];");
 }
 

@@ -57,7 +57,7 @@ TEST(CommandLineProgram, HelpAndVersionPrintAndExit)
 TEST(CommandLineProgram, MistakesGiveOneLineAndTheUsageOnStandardError)
 {
     Outcome help = runVelt("--help");
-    for (const char* arguments : { "--bogus", "-l", "a b c", "--help=1 hub" }) {
+    for (const char* arguments : { "--bogus", "-l", "a b c", "--help=1 hub", "-e no-such-charset hub" }) {
         Outcome run = runVelt(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_EQ(run.out, "") << arguments;

@@ -81,6 +81,11 @@ TEST(CommandLine, MistakesGiveOneLineErrors)
         { { "--help=yes" }, "option '--help' takes no value" },
         { { "a", "b", "c" }, "too many arguments: 'c'" },
         { { "--help", "--bogus" }, "unknown option '--bogus'" },
+        { { "-e", "no-such-charset" }, "unknown encoding 'no-such-charset'" },
+        { { "--encoding=UTF-16" }, "unknown encoding 'UTF-16'" },
+        { { "--encoding=" }, "unknown encoding ''" },
+        { { "-e" }, "option '-e' needs a value" },
+        { { "--log" }, "option '--log' needs a value" },
     };
     for (const auto& c : cases) {
         CommandLine line = parseCommandLine(c.arguments);
@@ -89,11 +94,35 @@ TEST(CommandLine, MistakesGiveOneLineErrors)
     }
 }
 
+TEST(CommandLine, EncodingAndLog)
+{
+    struct {
+        const char* name;
+        Args arguments;
+        std::string encoding;
+        std::string logDirectory;
+    } const cases[] = {
+        { "none", { "hub" }, "", "" },
+        { "-e CHARSET", { "-e", "CP1251" }, "CP1251", "" },
+        { "-eCHARSET and --encoding=CHARSET, the last wins", { "-ewindows-1252", "--encoding=ISO-8859-2" },
+            "ISO-8859-2", "" },
+        { "--encoding CHARSET", { "--encoding", "cp1251", "hub" }, "cp1251", "" },
+        { "--log DIR", { "--log", "/tmp/logs", "hub" }, "", "/tmp/logs" },
+        { "--log=DIR", { "--log=d", "-e", "CP1252" }, "CP1252", "d" },
+    };
+    for (const auto& c : cases) {
+        CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_NE(line.action, Action::Error) << c.name << ": " << line.error;
+        EXPECT_EQ(line.encoding, c.encoding) << c.name;
+        EXPECT_EQ(line.logDirectory, c.logDirectory) << c.name;
+    }
+}
+
 TEST(CommandLine, HelpListsEveryOption)
 {
     std::string help = commandLineHelp();
     EXPECT_EQ(help.rfind("Usage: velt [OPTION]... [HUB [NICK]]\n", 0), 0u) << help;
-    for (const char* row : { "  -l, --load=SCRIPT", "  -r, --reconnect ", "  -h, --help ", "  -V, --version " })
+    for (const char* row : { "  -l, --load=SCRIPT", "  -r, --reconnect ", "  -e, --encoding=CHARSET", "      --log=DIR ", "  -h, --help ", "  -V, --version " })
         EXPECT_NE(help.find(row), std::string::npos) << row << "\n" << help;
     EXPECT_EQ(commandLineVersion().rfind("velt 1.", 0), 0u) << commandLineVersion();
 }

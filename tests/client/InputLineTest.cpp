@@ -50,4 +50,31 @@ TEST(InputLine, WrittenRowNeverPassesColumn79)
     EXPECT_EQ(long_line.substr(0, 79), ":(...)" + digits(100).substr(26, 73));
 }
 
+TEST(InputLine, FollowsTheTerminalWidthInCharacters)
+{
+    const std::string han = "\xE6\xBC\xA2"; // two columns
+    std::string tenHan;
+    for (int i = 0; i < 10; ++i)
+        tenHan += han;
+    struct {
+        const char* name;
+        std::string prompt;
+        std::string input;
+        bool masked;
+        size_t width;
+        std::string line;
+    } const cases[] = {
+        { "40 columns", ":", digits(50), false, 40, ":(...)" + digits(50).substr(16) },
+        { "200 columns fit 150", ":", digits(150), false, 200, ":" + digits(150) },
+        { "200 columns overflow", ":", digits(250), false, 200, ":(...)" + digits(250).substr(56) },
+        { "two-byte characters count one column", ":", "\xC3\xA4\xC3\xB6", false, 3, ":\xC3\xA4\xC3\xB6" },
+        { "wide characters count two", ":", tenHan, false, 21, ":" + tenHan },
+        { "tail of wide characters", ":", tenHan, false, 20, ":(...)" + tenHan.substr(3 * 3) },
+        { "no wide character cut in half", ":", tenHan, false, 19, ":(...)" + tenHan.substr(4 * 3) },
+        { "one * per character", "[Password] ", "\xC3\xA4" + han + "x", true, 80, "[Password] ***" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inputLineText(c.prompt, c.input, c.masked, c.width), c.line) << c.name;
+}
+
 } // namespace

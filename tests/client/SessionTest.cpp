@@ -1,57 +1,20 @@
 // The real program against a scripted hub on loopback, in plain mode: the
 // transcript it prints and the bytes the hub receives.
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/ScriptedHub.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/Transcript.h"
+#include "tests/client/PlainSession.h"
+#include "tests/support/FramedServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 namespace {
 
 using testsupport::ChildProcess;
-using testsupport::ScriptedHub;
-using testsupport::stamped;
-using testsupport::TempDir;
-
-const std::string Velt = VELT_BINARY_DIR "/bin/velt";
-
-class Session : public ::testing::Test {
-protected:
-    void SetUp() override { velt.reset(new ChildProcess(Velt, {}, dir.path())); }
-
-    void type(const std::string& line) { velt->write(line + "\n"); }
-
-    bool shows(const std::string& text) { return velt->waitForOutput(text); }
-
-    // Logs in as nick: the lock is answered, the hub says hello.
-    void logIn(const std::string& nick = "me")
-    {
-        type("connect");
-        type("127.0.0.1:" + std::to_string(hub.port()));
-        type(nick);
-        ASSERT_TRUE(hub.waitFor("$ValidateNick " + nick + "|"));
-        hub.send("$Hello " + nick + "|");
-        ASSERT_TRUE(shows("* Joined the hub as '" + nick + "'.\n"));
-        ASSERT_TRUE(hub.waitFor("$GetNickList|"));
-    }
-
-    std::string transcript() { return stamped(velt->output()); }
-
-    void quit()
-    {
-        type("quit");
-        EXPECT_EQ(velt->waitForExit(), 0);
-    }
-
-    TempDir dir;
-    ScriptedHub hub;
-    std::unique_ptr<ChildProcess> velt;
-};
+using testsupport::Session;
+using testsupport::Velt;
 
 TEST_F(Session, LogsInChatsAndListsUsers)
 {
@@ -251,6 +214,26 @@ TEST_F(Session, ScriptFilesEndAtTheirFirstZeroByte)
     EXPECT_NE(t.find("[TS] before\n"), std::string::npos) << t;
     EXPECT_EQ(t.find("after"), std::string::npos) << t;
     EXPECT_NE(t.find("Couldn't open \"" + dir.path() + "\"."), std::string::npos) << t;
+}
+
+TEST_F(Session, HttpGetFetchesOverHttps)
+{
+    testsupport::FramedServer server(dir.path(), "loopback", "DNS:localhost");
+    ASSERT_NE(server.port(), 0) << server.output();
+    // The program reads its trust from the environment it starts with.
+    setenv("SSL_CERT_FILE", (dir.path() + "/loopback.pem").c_str(), 1);
+    velt.reset(new ChildProcess(Velt, {}, dir.path()));
+    unsetenv("SSL_CERT_FILE");
+    type("js");
+    type("sayConsole(\"trusted [\" + httpGet(\"" + server.url("localhost", "/chunked/26.txt") + "\") + \"]\");");
+    // The certificate names localhost only, so the address is another host.
+    type("sayConsole(\"other host [\" + httpGet(\"" + server.url("127.0.0.1", "/chunked/26.txt") + "\") + \"]\");");
+    type("");
+    quit();
+    std::string t = transcript();
+    EXPECT_NE(t.find("[TS] trusted [abcdefghijklmnopqrstuvwxyz]\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("[TS] other host []\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("rror"), std::string::npos) << t;
 }
 
 TEST_F(Session, ScriptsWithoutAHubAndResetjs)

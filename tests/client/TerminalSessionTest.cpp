@@ -19,7 +19,13 @@ protected:
     {
         if (!TmuxSession::available())
             GTEST_SKIP() << "tmux is not installed";
-        tty.reset(new TmuxSession(Velt));
+        start(80);
+    }
+
+    void start(int width)
+    {
+        tty.reset();
+        tty.reset(new TmuxSession(Velt, width));
         ASSERT_TRUE(tty->waitForLastRow(":"));
     }
 
@@ -29,14 +35,30 @@ protected:
         tty->sendKeys("Enter");
     }
 
-    void logIn()
+    void connectAs(const std::string& nick)
     {
         enter("connect");
         enter("127.0.0.1:" + std::to_string(hub.port()));
-        enter("me");
-        ASSERT_TRUE(hub.waitFor("$ValidateNick me|"));
+        enter(nick);
+        ASSERT_TRUE(hub.waitFor("$ValidateNick " + nick + "|"));
+    }
+
+    void logIn()
+    {
+        connectAs("me");
         hub.send("$Hello me|");
         ASSERT_TRUE(tty->waitForText("Joined the hub as 'me'."));
+    }
+
+    // The rows above the bottom-most non-empty one.
+    std::vector<std::string> rowsAboveInput()
+    {
+        std::vector<std::string> rows = tty->screen();
+        while (!rows.empty() && rows.back().empty())
+            rows.pop_back();
+        if (!rows.empty())
+            rows.pop_back();
+        return rows;
     }
 
     ScriptedHub hub;
@@ -67,10 +89,7 @@ TEST_F(TerminalSession, HubLinesScrollAboveAHalfTypedLine)
 
 TEST_F(TerminalSession, PasswordShowsOnlyAsterisks)
 {
-    enter("connect");
-    enter("127.0.0.1:" + std::to_string(hub.port()));
-    enter("reguser");
-    ASSERT_TRUE(hub.waitFor("$ValidateNick reguser|"));
+    connectAs("reguser");
     tty->type("sec");
     ASSERT_TRUE(tty->waitForLastRow(":sec"));
     hub.send("$GetPass|");
@@ -85,6 +104,192 @@ TEST_F(TerminalSession, PasswordShowsOnlyAsterisks)
     for (const std::string& row : tty->screen())
         EXPECT_EQ(row.find("secret"), std::string::npos) << row;
     enter("quit");
+}
+
+const std::string AUmlaut = "\xC3\xA4";
+const std::string Han = "\xE6\xBC\xA2"; // two columns wide
+const std::string Ji = "\xE5\xAD\x97";
+
+TEST_F(TerminalSession, BackspaceRemovesAWholeCharacter)
+{
+    logIn();
+    enter("say");
+    ASSERT_TRUE(tty->waitForLastRow(": <me>"));
+    tty->type("x" + AUmlaut);
+    tty->sendKeys("BSpace");
+    tty->type("y");
+    ASSERT_TRUE(tty->waitForLastRow(": <me> xy"));
+    tty->sendKeys("Enter");
+    ASSERT_TRUE(hub.waitFor("<me> xy|"));
+    tty->type(Han + Ji);
+    ASSERT_TRUE(tty->waitForLastRow(": <me> " + Han + Ji));
+    tty->sendKeys("BSpace");
+    ASSERT_TRUE(tty->waitForLastRow(": <me> " + Han));
+    tty->sendKeys("Enter");
+    ASSERT_TRUE(hub.waitFor("<me> " + Han + "|"));
+}
+
+TEST_F(TerminalSession, PasswordShowsOneStarPerCharacter)
+{
+    connectAs("reguser");
+    hub.send("$GetPass|");
+    ASSERT_TRUE(tty->waitForLastRow("[Password]"));
+    tty->type("p" + AUmlaut + Han);
+    ASSERT_TRUE(tty->waitForLastRow("[Password] ***"));
+    tty->sendKeys("BSpace");
+    ASSERT_TRUE(tty->waitForLastRow("[Password] **"));
+    tty->type(Ji);
+    tty->sendKeys("Enter");
+    ASSERT_TRUE(hub.waitFor("$MyPass p" + AUmlaut + Ji + "|"));
+    EXPECT_TRUE(tty->waitForText("[Password] ***"));
+}
+
+// ":" and 250 digits as a terminal of the width shows them: "(...)" and the
+// tail, in one column less than the width.
+std::string longInputRow(const std::string& typed, size_t width)
+{
+    size_t tail = width - 6;
+    return ":(...)" + typed.substr(typed.size() - tail, tail - 1);
+}
+
+std::string digits(size_t count)
+{
+    std::string text;
+    for (size_t i = 1; i <= count; ++i)
+        text += static_cast<char>('0' + i % 10);
+    return text;
+}
+
+TEST_F(TerminalSession, InputLineFitsNarrowAndWideTerminals)
+{
+    const std::string typed = digits(250);
+    for (int width : { 40, 200 }) {
+        start(width);
+        tty->type(typed.substr(0, 30));
+        ASSERT_TRUE(tty->waitForLastRow(":" + typed.substr(0, 30))) << width;
+        tty->type(typed.substr(30));
+        EXPECT_TRUE(tty->waitForLastRow(longInputRow(typed, width))) << width << ": " << tty->lastNonEmptyRow();
+        // Every redraw stayed on its row: nothing wrapped onto the rows above.
+        for (const std::string& row : rowsAboveInput())
+            EXPECT_EQ(row.find("1234"), std::string::npos) << width << ": " << row;
+        enter("x");
+        EXPECT_TRUE(tty->waitForText("Unknown command")) << width;
+        EXPECT_TRUE(tty->waitForLastRow(":")) << width;
+    }
+}
+
+TEST_F(TerminalSession, InputLineFollowsTheTerminalWhenItChangesSize)
+{
+    const std::string typed = digits(100);
+    tty->type(typed);
+    ASSERT_TRUE(tty->waitForLastRow(longInputRow(typed, 80)));
+    tty->resize(40);
+    EXPECT_TRUE(tty->waitForLastRow(longInputRow(typed, 40))) << tty->lastNonEmptyRow();
+    for (const std::string& row : rowsAboveInput())
+        EXPECT_EQ(row.find("1234"), std::string::npos) << row;
+    tty->resize(120);
+    EXPECT_TRUE(tty->waitForLastRow(":" + typed)) << tty->lastNonEmptyRow();
+}
+
+TEST_F(TerminalSession, ScriptOutputPrintsAboveTheInputLine)
+{
+    enter("js");
+    ASSERT_TRUE(tty->waitForLastRow("$"));
+    enter("var x = 5; x.dump();");
+    ASSERT_TRUE(tty->waitForText("> '' = '5' INTEGER"));
+    // A message without a line break of its own still gets its row.
+    enter("var f = function g() {};");
+    ASSERT_TRUE(tty->waitForText("Functions not defined at statement-level are not meant to have a name"));
+    tty->type("half");
+    ASSERT_TRUE(tty->waitForLastRow("$half"));
+    std::vector<std::string> rows = rowsAboveInput();
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[rows.size() - 4], "$var x = 5; x.dump();");
+    EXPECT_EQ(rows[rows.size() - 3], "> '' = '5' INTEGER");
+    EXPECT_EQ(rows[rows.size() - 2], "$var f = function g() {};");
+    EXPECT_EQ(rows[rows.size() - 1], "Functions not defined at statement-level are not meant to have a name");
+}
+
+TEST_F(TerminalSession, UpAndDownRecallTheLinesOfTheMode)
+{
+    enter("help");
+    enter("users");
+    enter("js");
+    enter("1 + 1;");
+    tty->sendKeys("Up");
+    ASSERT_TRUE(tty->waitForLastRow("$1 + 1;"));
+    tty->sendKeys("Down");
+    ASSERT_TRUE(tty->waitForLastRow("$"));
+    tty->sendKeys("Enter");
+    ASSERT_TRUE(tty->waitForLastRow(":"));
+    struct {
+        const char* key;
+        const char* row;
+    } const steps[] = {
+        { "Up", ":js" }, { "Up", ":users" }, { "Up", ":help" }, { "Up", ":help" }, { "Down", ":users" },
+        { "Down", ":js" }, { "Down", ":" }, { "Down", ":" }, { "Left", ":" }, { "F5", ":" },
+    };
+    for (const auto& step : steps) {
+        tty->sendKeys(step.key);
+        EXPECT_TRUE(tty->waitForLastRow(step.row)) << step.key << " gave " << tty->lastNonEmptyRow();
+    }
+    enter("js");
+    tty->sendKeys("Up");
+    EXPECT_TRUE(tty->waitForLastRow("$1 + 1;"));
+}
+
+TEST_F(TerminalSession, HistoryNeverKeepsThePassword)
+{
+    connectAs("reguser");
+    hub.send("$GetPass|");
+    ASSERT_TRUE(tty->waitForLastRow("[Password]"));
+    tty->sendKeys("Up");
+    tty->type("secret");
+    tty->sendKeys("Enter");
+    ASSERT_TRUE(hub.waitFor("$MyPass secret|"));
+    ASSERT_TRUE(tty->waitForText("Sent password."));
+    for (const char* key : { "Up", "Up", "Up" })
+        tty->sendKeys(key);
+    EXPECT_TRUE(tty->waitForLastRow(":connect")) << tty->lastNonEmptyRow();
+}
+
+TEST_F(TerminalSession, TabCompletesNicksInSayMode)
+{
+    logIn();
+    hub.send("$NickList me$$albert$$Alice$$bob$$|");
+    enter("say");
+    ASSERT_TRUE(tty->waitForLastRow(": <me>"));
+    struct {
+        const char* typed;
+        const char* tabs;
+        const char* row;
+    } const cases[] = {
+        { "BO", "1", ": <me> bob:" },
+        { "hi al", "1", ": <me> hi Alice" },
+        { "hi al", "2", ": <me> hi albert" },
+        { "hi al", "3", ": <me> hi Alice" },
+        { "hi zed", "1", ": <me> hi zed" },
+    };
+    for (const auto& c : cases) {
+        tty->type(c.typed);
+        for (int i = 0; i < c.tabs[0] - '0'; ++i)
+            tty->sendKeys("Tab");
+        EXPECT_TRUE(tty->waitForLastRow(c.row)) << c.typed << " gave " << tty->lastNonEmptyRow();
+        for (size_t i = 0; i < 20; ++i)
+            tty->sendKeys("BSpace");
+        ASSERT_TRUE(tty->waitForLastRow(": <me>"));
+    }
+    tty->type("ye");
+    tty->sendKeys("Tab");
+    tty->type("ok");
+    tty->sendKeys("Enter");
+    // With no nick to complete, Tab adds nothing.
+    EXPECT_TRUE(hub.waitFor("<me> yeok|"));
+    tty->type("b");
+    tty->sendKeys("Tab");
+    tty->type("hello");
+    tty->sendKeys("Enter");
+    EXPECT_TRUE(hub.waitFor("<me> bob: hello|"));
 }
 
 } // namespace

@@ -2,11 +2,8 @@
 // terminal: input that ends, a hub that redirects, hub texts with CR LF, and
 // a hub that closes the connection or refuses it for a while (velt -r).
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/ScriptedHub.h"
-#include "tests/support/TempDir.h"
+#include "tests/client/PlainSession.h"
 #include "tests/support/TmuxSession.h"
-#include "tests/support/Transcript.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +19,7 @@ using testsupport::ScriptedHub;
 using testsupport::stamped;
 using testsupport::TempDir;
 using testsupport::TmuxSession;
-
-const std::string Velt = VELT_BINARY_DIR "/bin/velt";
+using testsupport::Velt;
 
 // The first reconnect comes after 10 s; this leaves room for a loaded machine.
 constexpr std::chrono::milliseconds PastFirstWait(20000);

@@ -2,7 +2,7 @@
 // come back byte for byte.
 
 #include "http/HttpClient.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/ScriptServer.h"
 
 #include <gtest/gtest.h>
 
@@ -65,11 +65,9 @@ TEST(HttpClientAgainstPythonServer, FetchesBinaryFileByteForByte)
     const std::string bytes = binaryBytes(300 * 1024);
     served.write("blob.bin", bytes);
 
-    testsupport::ChildProcess server(VELT_PYTHON, { VELT_SOURCE_DIR "/tests/http/serve_directory.py", served.path() });
-    ASSERT_TRUE(server.waitForOutput("\n"));
-    const std::string announced = server.output();
-    ASSERT_EQ(announced.rfind("port ", 0), 0u) << announced;
-    const int port = std::atoi(announced.c_str() + 5);
+    testsupport::ScriptServer server(VELT_PYTHON, VELT_SOURCE_DIR "/tests/support/serve_directory.py", { served.path() });
+    const int port = server.port();
+    ASSERT_NE(port, 0) << server.output();
 
     const std::string body = httpGetUrl("http://127.0.0.1:" + std::to_string(port) + "/blob.bin");
     EXPECT_EQ(body.size(), bytes.size());

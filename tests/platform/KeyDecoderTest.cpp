@@ -11,7 +11,8 @@ using platform::KeyDecoder;
 using platform::KeyKind;
 
 // Keys as text: a byte key as itself, Backspace as <BS>, Enter as <CR>,
-// Escape as <ESC>, a key without a character as <K>.
+// Escape as <ESC>, a key without a character as <K> (Up and Down as <U>
+// and <D>).
 std::string decodeAll(const std::string& bytes, bool inputComplete = true)
 {
     KeyDecoder decoder;
@@ -21,7 +22,11 @@ std::string decodeAll(const std::string& bytes, bool inputComplete = true)
         Key key = decoder.next(inputComplete);
         if (key.kind == KeyKind::None)
             return keys;
-        if (key.kind == KeyKind::NoCharacter)
+        if (key.kind == KeyKind::NoCharacter && key.name == platform::NamedKey::Up)
+            keys += "<U>";
+        else if (key.kind == KeyKind::NoCharacter && key.name == platform::NamedKey::Down)
+            keys += "<D>";
+        else if (key.kind == KeyKind::NoCharacter)
             keys += "<K>";
         else if (key.code == platform::KeyBackspace)
             keys += "<BS>";
@@ -49,8 +54,9 @@ TEST(KeyDecoder, MapsTerminalBytesToKeys)
         { "CR LF is one Enter", "a\r\nb\r\n", "a<CR>b<CR>" },
         { "LF LF is two Enters", "\n\n", "<CR><CR>" },
         { "CR CR is two Enters", "\r\r", "<CR><CR>" },
-        { "arrow keys", "\x1b[A\x1b[B\x1b[C\x1b[D", "<K><K><K><K>" },
-        { "application arrows", "\x1bOAx", "<K>x" },
+        { "arrow keys", "\x1b[A\x1b[B\x1b[C\x1b[D", "<U><D><K><K>" },
+        { "application arrows", "\x1bOAx\x1bOB\x1bOC", "<U>x<D><K>" },
+        { "Up with a modifier is another key", "\x1b[1;5A", "<K>" },
         { "function keys with parameters", "\x1b[15~\x1b[1;5C", "<K><K>" },
         { "lone Escape at the end", "a\x1b", "a<ESC>" },
         { "Escape then a letter", "\x1bx", "<ESC>x" },

@@ -133,6 +133,69 @@ TEST(ChatLink, DisconnectsAndReconnects)
     EXPECT_EQ(host.eval("nmdc_connected()"), "0");
 }
 
+TEST(ChatLink, JoinAndPartHooksTellTheLogInListFromNewcomers)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run("seen = \"\";"
+             "_onJoin = [function(nick) { seen = seen + \"join \" + nick + \"=\" + _joinAtLogin + \";\"; }];"
+             "_onQuit = [function(nick) { seen = seen + \"part \" + nick + \";\"; }, function(nick) { missing(); },"
+             "           function(nick) { seen = seen + \"never;\"; }];");
+    host.run(connectCall(hub.port(), "bot", ""));
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+    hub.send("$Hello bot|$MyINFO $ALL alice box$ $10 $$0$|$MyINFO $ALL bob box$ $10 $$0$|");
+    ASSERT_TRUE(host.tickUntilLine("* Joins: bob"));
+    // Two seconds of ticks with nothing from the hub end the list.
+    host.tickUntilLine("(nothing comes)", std::chrono::seconds(2));
+    hub.send("$Hello c\"a\\rol|$Quit bob|");
+    ASSERT_TRUE(host.tickUntilLine("* Parts: bob"));
+    EXPECT_EQ(host.eval("seen"), "join alice=1;join bob=1;join c\"a\\rol=0;part bob;");
+    ASSERT_EQ(PluginHarness::reportedErrors.size(), 1u);
+    EXPECT_NE(PluginHarness::reportedErrors[0].find("Expecting 'missing' to be a function"), std::string::npos);
+}
+
+TEST(ChatLink, WithoutJoinHooksNothingIsCreated)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run(connectCall(hub.port(), "bot", ""));
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+    hub.send("$Hello bot|$Hello alice|$Quit alice|");
+    ASSERT_TRUE(host.tickUntilLine("* Parts: alice"));
+    CScriptVar* globals = host.engine.getGlobalObject();
+    for (const char* name : { "_onJoin", "_onQuit", "_joinAtLogin", "_jsti" })
+        EXPECT_EQ(globals->lookupChild(name), nullptr) << name;
+    host.run("_onJoin = []; _onQuit = [];");
+    hub.send("$Hello carol|$Quit carol|");
+    ASSERT_TRUE(host.tickUntilLine("* Parts: carol"));
+    for (const char* name : { "_joinAtLogin", "_jsti" })
+        EXPECT_EQ(globals->lookupChild(name), nullptr) << name;
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
+}
+
+TEST(ChatLink, EncodingConvertsTheNextConnection)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    EXPECT_EQ(host.eval("nmdc_encoding(\"no-such-charset\")"), "0");
+    EXPECT_EQ(host.eval("nmdc_encoding(\"windows-1251\")"), "1");
+    EXPECT_EQ(host.eval("nmdc_encoding(\"UTF-16\")"), "0"); // keeps windows-1251
+    host.run("got = \"\"; _onPublic[0] = function(nick, message) { got = nick + \"=\" + message; };");
+    host.run(connectCall(hub.port(), "бот", ""));
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick \xE1\xEE\xF2|"));
+    hub.send("$Hello \xE1\xEE\xF2|<\xC1\xEE\xE1> \xEF\xF0\xE8\x98|");
+    ASSERT_TRUE(host.tickUntilLine("<Боб> при\uFFFD"));
+    EXPECT_EQ(host.eval("got"), "Боб=при\uFFFD");
+    host.run("nmdc_say(\"да é|\"); nmdc_pm(\"Боб\", \"нет\");");
+    EXPECT_TRUE(hub.waitFor("<\xE1\xEE\xF2> \xE4\xE0 ?&#124;|$To: \xC1\xEE\xE1 From: \xE1\xEE\xF2 "
+                            "$<\xE1\xEE\xF2> \xED\xE5\xF2|"))
+        << hub.received();
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
+}
+
 TEST(ChatLink, WithoutVeltConsoleEveryLineIsReported)
 {
     PluginHarness host(ChatLink, false);

@@ -2,9 +2,13 @@
 
 #include "http/PercentEscape.h"
 #include "tests/plugins/PluginHarness.h"
+#include "tests/support/FramedServer.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -90,6 +94,27 @@ TEST(WebFetch, PostSendsLengthAndData)
     std::string request = server.request();
     EXPECT_EQ(request.rfind("POST /form HTTP/1.1\r\nHost: 127.0.0.1\r\n", 0), 0u) << request;
     EXPECT_NE(request.find("\r\nContent-Length: 3\r\n\r\na=1"), std::string::npos) << request;
+}
+
+TEST(WebFetch, GetAndPostTakeHttpsAndGetAuthStaysPlain)
+{
+    testsupport::TempDir certificates;
+    testsupport::FramedServer server(certificates.path(), "loopback", "DNS:localhost");
+    ASSERT_NE(server.port(), 0) << server.output();
+    setenv("SSL_CERT_FILE", (certificates.path() + "/loopback.pem").c_str(), 1);
+    PluginHarness host(WebFetch);
+    PluginHarness::reportedErrors.clear();
+    const auto get = [&](const std::string& name) { return "http_get(\"" + server.url(name, "/chunked/30.txt") + "\")"; };
+    const auto post = [&](const std::string& name) { return "http_post(\"" + server.url(name, "/form") + "\", \"a=1\")"; };
+    EXPECT_EQ(host.eval(get("localhost")), testsupport::FramedServer::text(30));
+    EXPECT_EQ(host.eval(post("localhost")), "a=1");
+    // The certificate names localhost only, so the address is another host.
+    EXPECT_EQ(host.eval(get("127.0.0.1")), "");
+    EXPECT_EQ(host.eval(post("127.0.0.1")), "");
+    // Plain text to a TLS server: it answers nothing.
+    EXPECT_EQ(host.eval("http_getAuth(\"localhost\", " + std::to_string(server.port()) + ", \"/length/10.txt\", \"u\", \"p\")"), "");
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
+    unsetenv("SSL_CERT_FILE");
 }
 
 TEST(WebFetch, FailuresGiveTheEmptyText)

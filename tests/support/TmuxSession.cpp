@@ -58,7 +58,19 @@ std::string TmuxSession::tmux(const std::string& arguments)
 
 void TmuxSession::sendKeys(const std::string& keyName) { tmux("send-keys -t main " + keyName); }
 
-void TmuxSession::type(const std::string& literal) { tmux("send-keys -t main -l " + quote(literal)); }
+void TmuxSession::type(const std::string& literal)
+{
+    // tmux takes a trailing ';' for its command separator unless escaped.
+    std::string text = literal;
+    if (!text.empty() && text.back() == ';')
+        text.insert(text.size() - 1, "\\");
+    tmux("send-keys -t main -l " + quote(text));
+}
+
+void TmuxSession::resize(int width, int height)
+{
+    tmux("resize-window -t main -x " + std::to_string(width) + " -y " + std::to_string(height));
+}
 
 std::vector<std::string> TmuxSession::screen()
 {

@@ -1,6 +1,7 @@
 #pragma once
-// A real terminal for tests: a detached tmux session of 80 by 24 running a
-// command, typed into with send-keys and read with capture-pane.
+// A real terminal for tests: a detached tmux session (80 by 24 unless told
+// otherwise) running a command, typed into with send-keys, read with
+// capture-pane and resized as a user drags a window's edge.
 
 #include <chrono>
 #include <string>
@@ -21,6 +22,8 @@ public:
     // tmux key names ("Enter", "BSpace", "Left", "C-c") or literal text.
     void sendKeys(const std::string& keyName);
     void type(const std::string& literal);
+    // The program gets SIGWINCH, as from a terminal window changing size.
+    void resize(int width, int height = 24);
 
     // The visible rows, trailing blanks removed.
     std::vector<std::string> screen();

@@ -7,7 +7,8 @@ test that started it went away) or after a minute, whichever comes first.
 import functools
 import http.server
 import sys
-import threading
+
+from loopback_serving import serve_until_orphaned
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -19,18 +20,7 @@ def main():
     directory = sys.argv[1]
     handler = functools.partial(QuietHandler, directory=directory)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    print("port %d" % server.server_address[1], flush=True)
-
-    def stop_when_orphaned():
-        sys.stdin.read()
-        server.shutdown()
-
-    threading.Thread(target=stop_when_orphaned, daemon=True).start()
-    deadline = threading.Timer(60, server.shutdown)
-    deadline.daemon = True
-    deadline.start()
-    server.serve_forever()
-    server.server_close()
+    serve_until_orphaned(server)
 
 
 if __name__ == "__main__":

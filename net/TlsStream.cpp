@@ -1,0 +1,251 @@
+#include "net/TlsStream.h"
+
+#include "platform/Clock.h"
+#include "platform/Socket.h"
+#include "platform/Wait.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <arpa/inet.h>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr size_t ReceiveChunk = 16 * 1024;
+// One receive decrypts at most this much, so that a fast server cannot hold
+// its caller inside one call.
+constexpr size_t ReceiveBound = 256 * 1024;
+
+struct MethodFree {
+    void operator()(BIO_METHOD* method) const { BIO_meth_free(method); }
+};
+struct ContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+struct SessionFree {
+    void operator()(SSL* session) const { SSL_free(session); }
+};
+
+platform::Socket& socketOf(BIO* bio) { return *static_cast<platform::Socket*>(BIO_get_data(bio)); }
+
+// OpenSSL's own socket BIO writes without MSG_NOSIGNAL, so a server that
+// hangs up would raise SIGPIPE and end the program; this one moves the
+// bytes through platform::Socket instead.
+int socketWrite(BIO* bio, const char* data, int length)
+{
+    BIO_clear_retry_flags(bio);
+    size_t count = 0;
+    switch (socketOf(bio).send(data, size_t(length), count)) {
+    case platform::IoResult::Done:
+        return int(count);
+    case platform::IoResult::WouldBlock:
+        BIO_set_retry_write(bio);
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+int socketRead(BIO* bio, char* buffer, int capacity)
+{
+    BIO_clear_retry_flags(bio);
+    size_t count = 0;
+    switch (socketOf(bio).receive(buffer, size_t(capacity), count)) {
+    case platform::IoResult::Done:
+        return int(count);
+    case platform::IoResult::WouldBlock:
+        BIO_set_retry_read(bio);
+        return -1;
+    case platform::IoResult::Closed:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+long socketControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+
+int socketCreate(BIO* bio)
+{
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+BIO_METHOD* newSocketMethod()
+{
+    BIO_METHOD* method = BIO_meth_new(BIO_TYPE_SOURCE_SINK, "velt socket");
+    if (!method)
+        return nullptr;
+    BIO_meth_set_write(method, socketWrite);
+    BIO_meth_set_read(method, socketRead);
+    BIO_meth_set_ctrl(method, socketControl);
+    BIO_meth_set_create(method, socketCreate);
+    return method;
+}
+
+// Addresses are checked against the certificate's IP entries and are not
+// sent for SNI, which carries names only.
+bool isAddressLiteral(const char* host)
+{
+    unsigned char address[sizeof(in6_addr)];
+    return inet_pton(AF_INET, host, address) == 1 || inet_pton(AF_INET6, host, address) == 1;
+}
+
+} // namespace
+
+struct TlsStream::State {
+    platform::Socket socket;
+    std::unique_ptr<BIO_METHOD, MethodFree> method;
+    std::unique_ptr<SSL_CTX, ContextFree> context;
+    // Holds the BIO, which points at socket and method: freed before both.
+    std::unique_ptr<SSL, SessionFree> session;
+    unsigned limitMs = 0;
+    bool connected = false;
+    std::string received;
+
+    bool setUp(const char* host);
+    bool waitFor(int error, uint32_t t0) const;
+    bool handshake();
+};
+
+bool TlsStream::State::setUp(const char* host)
+{
+    method.reset(newSocketMethod());
+    context.reset(SSL_CTX_new(TLS_client_method()));
+    if (!method || !context)
+        return false;
+    SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+    // Reads SSL_CERT_FILE and SSL_CERT_DIR when they are set, the system's
+    // store otherwise.
+    if (SSL_CTX_set_default_verify_paths(context.get()) != 1)
+        return false;
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    // A server that closes without saying goodbye ends the stream like any
+    // close; the HTTP framing above tells a cut-off body.
+    SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+
+    session.reset(SSL_new(context.get()));
+    BIO* bio = session ? BIO_new(method.get()) : nullptr;
+    if (!bio)
+        return false;
+    BIO_set_data(bio, &socket);
+    SSL_set_bio(session.get(), bio, bio);
+    SSL_set_hostflags(session.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (isAddressLiteral(host))
+        return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session.get()), host) == 1;
+    return SSL_set_tlsext_host_name(session.get(), host) == 1 && SSL_set1_host(session.get(), host) == 1;
+}
+
+// Waits for what the last call asked for; false on a real error or once the
+// limit has passed since t0.
+bool TlsStream::State::waitFor(int error, uint32_t t0) const
+{
+    const uint32_t elapsed = platform::tickCount() - t0;
+    if (elapsed >= limitMs)
+        return false;
+    const uint32_t left = limitMs - elapsed;
+    const int timeout = left > INT_MAX ? INT_MAX : int(left);
+    if (error == SSL_ERROR_WANT_READ)
+        platform::waitForReadable({ socket.descriptor() }, timeout);
+    else if (error == SSL_ERROR_WANT_WRITE)
+        platform::waitForWritable(socket.descriptor(), timeout);
+    else
+        return false;
+    return true;
+}
+
+bool TlsStream::State::handshake()
+{
+    const uint32_t t0 = platform::tickCount();
+    for (;;) {
+        const int rc = SSL_connect(session.get());
+        if (rc == 1)
+            return SSL_get_verify_result(session.get()) == X509_V_OK;
+        if (!waitFor(SSL_get_error(session.get(), rc), t0))
+            return false;
+    }
+}
+
+TlsStream::TlsStream(const char* host, int port, unsigned limitMs) : state_(new State)
+{
+    state_->limitMs = limitMs;
+    state_->socket = platform::Socket::connectTcp(host, port);
+    if (!state_->socket.isOpen())
+        return;
+    state_->connected = true;
+    if (!state_->setUp(host) || !state_->handshake())
+        close();
+    // Nothing of a failed handshake is kept for whoever asks OpenSSL next.
+    ERR_clear_error();
+}
+
+TlsStream::~TlsStream() { close(); }
+
+bool TlsStream::isConnected() const { return state_->connected; }
+
+int TlsStream::descriptor() const { return state_->connected ? state_->socket.descriptor() : -1; }
+
+void TlsStream::receive()
+{
+    char buffer[ReceiveChunk];
+    size_t taken = 0;
+    while (state_->connected && taken < ReceiveBound) {
+        const int rc = SSL_read(state_->session.get(), buffer, sizeof buffer);
+        if (rc > 0) {
+            state_->received.append(buffer, size_t(rc));
+            taken += size_t(rc);
+            continue;
+        }
+        const int error = SSL_get_error(state_->session.get(), rc);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+            close();
+        break;
+    }
+    ERR_clear_error();
+}
+
+bool TlsStream::hasReceived() const { return !state_->received.empty(); }
+
+std::string TlsStream::takeReceived()
+{
+    std::string taken;
+    taken.swap(state_->received);
+    return taken;
+}
+
+void TlsStream::send(const char* text)
+{
+    if (!state_->connected || !text)
+        return;
+    const uint32_t t0 = platform::tickCount();
+    size_t sent = 0;
+    const size_t length = std::strlen(text);
+    while (sent < length) {
+        const size_t piece = length - sent > INT_MAX ? INT_MAX : length - sent;
+        const int rc = SSL_write(state_->session.get(), text + sent, int(piece));
+        if (rc > 0) {
+            sent += size_t(rc);
+        } else if (!state_->waitFor(SSL_get_error(state_->session.get(), rc), t0)) {
+            close();
+            break;
+        }
+    }
+    ERR_clear_error();
+}
+
+void TlsStream::close()
+{
+    if (!state_->connected)
+        return;
+    // A goodbye without waiting for the server's.
+    if (state_->session && SSL_is_init_finished(state_->session.get()))
+        SSL_shutdown(state_->session.get());
+    ERR_clear_error();
+    state_->socket.close();
+    state_->connected = false;
+}
