@@ -5,6 +5,7 @@
 
 #include "client/ConsoleExtras.h"
 #include "client/TimeStamp.h"
+#include "common/StringUtil.h"
 #include "hub/HubClient.h"
 #include "http/HttpClient.h"
 #include "script/VeltScript.h"
@@ -54,10 +55,11 @@ void ClientApp::callPrivateHooks(const std::string& nick, const std::string& mes
 void ClientApp::callChatHooks(const char* list, const std::string& nick, const std::string& message)
 {
     // Nick and message enter the script only as string literals, so no
-    // text from the hub can become script code.
+    // text from the hub can become script code; zero bytes, which would end
+    // the script text, are dropped.
     const std::string name = list;
-    runScript("for(_jsti = 0; _jsti < " + name + ".length; _jsti++) " + name + "[_jsti](" + getJSString(nick)
-        + ", " + getJSString(message) + ");");
+    runScript("for(_jsti = 0; _jsti < " + name + ".length; _jsti++) " + name + "[_jsti]("
+        + getJSString(withoutZeroBytes(nick)) + ", " + getJSString(withoutZeroBytes(message)) + ");");
 }
 
 // The join and part hooks exist only for scripts that make the lists: a

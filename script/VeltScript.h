@@ -196,6 +196,10 @@ public:
     std::vector<CScriptTokenizer*> strandedTokenizers;
     int callDepth = 0;
     int nestingDepth = 0;
+    // Statements the engine may still carry out before "Too much work";
+    // negative means unbounded. A fuzzing harness bounds it so that a
+    // script's own endless work does not pass for a hang.
+    long statementBudget = -1;
 
 private:
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);

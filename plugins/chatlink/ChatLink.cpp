@@ -5,6 +5,7 @@
 
 #include "plugins/PluginApi.h"
 
+#include "common/StringUtil.h"
 #include "common/TextEncoding.h"
 #include "hub/HubClient.h"
 #include "hub/LoginList.h"
@@ -48,14 +49,17 @@ void runText(const std::string& text)
     }
 }
 
-void showLine(const std::string& line) { runText("velt_console(" + getJSString(line) + ");"); }
+// Hub text enters the script only as string literals; zero bytes, which
+// would end the script text, are dropped.
+std::string literalOf(const std::string& text) { return getJSString(withoutZeroBytes(text)); }
+
+void showLine(const std::string& line) { runText("velt_console(" + literalOf(line) + ");"); }
 
 void callHooks(const char* list, const std::string& nick, const std::string& message)
 {
-    // Nick and message enter the script only as string literals.
     const std::string name = list;
-    runText("for( _jsti=0; _jsti < " + name + ".length; _jsti++) " + name + "[_jsti](" + getJSString(nick) + ", "
-        + getJSString(message) + ");");
+    runText("for( _jsti=0; _jsti < " + name + ".length; _jsti++) " + name + "[_jsti](" + literalOf(nick) + ", "
+        + literalOf(message) + ");");
 }
 
 // Only scripts that made the list pay for it: without the global no script

@@ -183,6 +183,23 @@ TEST_F(Session, BotHooksAnswerChatAndTick)
     EXPECT_EQ(first, t.rfind("Script error")) << t;
 }
 
+TEST_F(Session, ZeroBytesFromTheHubAreDroppedBeforeTheHooks)
+{
+    dir.write("echo.js",
+        "function echo(nick, message) { sayPublic(nick + \" said \" + message); }\n_onPublic.push(echo);\n"
+        "function pm(nick, message) { sayPrivate(nick, \"got \" + message); }\n_onPrivate.push(pm);\n"
+        "sayConsole(\"echo loaded\");\n");
+    logIn();
+    type("loadjs");
+    type("echo.js");
+    ASSERT_TRUE(shows("echo loaded\n"));
+    hub.send(std::string("<bob> !hello\0tail|$To: me From: c\0d $<cd> x\0\0y|", 47));
+    ASSERT_TRUE(hub.waitFor("<me> bob said !hellotail|"));
+    ASSERT_TRUE(hub.waitFor("$To: cd From: me $<me> got xy|"));
+    quit();
+    EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
+}
+
 TEST_F(Session, ExampleBotAnswersHello)
 {
     std::ifstream example(std::string(VELT_SOURCE_DIR) + "/examples/greeter.js", std::ios::binary);

@@ -79,6 +79,18 @@ TEST(ChatLink, QuotesAndBackslashesReachConsoleAndHooksUnchanged)
     EXPECT_TRUE(PluginHarness::reportedErrors.empty());
 }
 
+TEST(ChatLink, ZeroBytesFromTheHubAreDroppedBeforeConsoleAndHooks)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run("got = \"\"; _onPublic[0] = function(nick, message) { got = nick + \"|\" + message; };");
+    host.run(connectCall(hub.port(), "bot", ""));
+    hub.send(std::string("<b\0ob> !hello\0tail|", 19));
+    ASSERT_TRUE(host.tickUntilLine("<bob> !hellotail"));
+    EXPECT_EQ(host.eval("got"), "bob|!hellotail");
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
+}
+
 TEST(ChatLink, AnEmptyPasswordIsSentEmpty)
 {
     ScriptedHub hub;
