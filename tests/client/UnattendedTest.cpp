@@ -123,7 +123,10 @@ TEST(UnattendedPlain, ReconnectsThroughRefusalsAndKeepsTheScripts)
     EXPECT_EQ(velt.waitForExit(), 0);
 
     const std::string t = stamped(velt.output());
-    EXPECT_NE(t.find("[TS] Connecting...\n[TS] * " + waitLine.substr(2) + "10 s.\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("[TS] Connecting...\n[TS] * Could not connect to " + addressOf(hub)
+                  + ": Connection refused.\n[TS] * " + waitLine.substr(2) + "10 s.\n"),
+        std::string::npos)
+        << t;
     EXPECT_NE(t.find("[TS] * Rules:\n1. none\n\n[TS] * Disconnected from server.\n[TS] * " + waitLine.substr(2)
                   + "20 s.\n"),
         std::string::npos)
