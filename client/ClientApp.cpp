@@ -1,5 +1,6 @@
 #include "client/ClientApp.h"
 
+#include "client/InitFile.h"
 #include "client/TimeStamp.h"
 #include "hub/HubClient.h"
 #include "platform/Clock.h"
@@ -24,6 +25,8 @@ ClientApp::ClientApp(const CommandLine& commandLine)
 
 void ClientApp::startFromCommandLine()
 {
+    if (!commandLine.noInit)
+        loadInitFile();
     for (const std::string& script : commandLine.scripts)
         loadScriptFile(script);
     if (!commandLine.hasHub)
@@ -35,6 +38,14 @@ void ClientApp::startFromCommandLine()
     }
     ownNick = commandLine.nick;
     startConnecting();
+}
+
+void ClientApp::loadInitFile()
+{
+    // Run as loadjs runs a file; when there is none, nothing is said.
+    std::string path = initFilePath();
+    if (initFileExists(path))
+        loadScriptFile(path);
 }
 
 ClientApp::~ClientApp()

@@ -40,6 +40,7 @@ private:
     void runOneIteration();
     void runTickIfDue();
     void startFromCommandLine();
+    void loadInitFile();
     void waitForWork();
 
     // Reconnecting (velt -r).
