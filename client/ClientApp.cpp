@@ -1,5 +1,6 @@
 #include "client/ClientApp.h"
 
+#include "client/InitFile.h"
 #include "client/TimeStamp.h"
 #include "hub/HubClient.h"
 #include "platform/Clock.h"
@@ -23,6 +24,8 @@ ClientApp::ClientApp(const CommandLine& commandLine) : commandLine(commandLine)
 
 void ClientApp::startFromCommandLine()
 {
+    if (!commandLine.noInit)
+        loadInitFile();
     for (const std::string& script : commandLine.scripts)
         loadScriptFile(script);
     if (!commandLine.hasHub)
@@ -34,6 +37,14 @@ void ClientApp::startFromCommandLine()
     }
     ownNick = commandLine.nick;
     startConnecting();
+}
+
+void ClientApp::loadInitFile()
+{
+    // Run as loadjs runs a file; when there is none, nothing is said.
+    std::string path = initFilePath();
+    if (initFileExists(path))
+        loadScriptFile(path);
 }
 
 ClientApp::~ClientApp()

@@ -39,6 +39,7 @@ private:
     void runOneIteration();
     void runTickIfDue();
     void startFromCommandLine();
+    void loadInitFile();
     void waitForWork();
 
     // Commands and input modes.
