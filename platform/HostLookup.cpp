@@ -48,14 +48,26 @@ void runLookup(const std::shared_ptr<Lookup>& lookup, const std::string& host)
 LookupResult lookUpIpv4(const char* host, int timeLimitMs, in_addr& address)
 {
     auto lookup = std::make_shared<Lookup>();
+    std::thread helper;
     try {
-        std::thread(runLookup, lookup, std::string(host)).detach();
+        helper = std::thread(runLookup, lookup, std::string(host));
     } catch (const std::system_error&) {
         return LookupResult::NotFound;
     }
-    std::unique_lock<std::mutex> lock(lookup->mutex);
-    if (!lookup->finished.wait_for(lock, std::chrono::milliseconds(timeLimitMs), [&] { return lookup->done; }))
+    bool done;
+    {
+        std::unique_lock<std::mutex> lock(lookup->mutex);
+        done = lookup->finished.wait_for(lock, std::chrono::milliseconds(timeLimitMs), [&] { return lookup->done; });
+    }
+    // A helper that is done is joined: the rest of its run (unlocking, letting
+    // go of the record) must not be left running in a plug-in that its host
+    // unloads next. Only one that overran the limit is let go.
+    if (!done) {
+        helper.detach();
         return LookupResult::TimedOut;
+    }
+    helper.join();
+    std::lock_guard<std::mutex> lock(lookup->mutex);
     if (!lookup->found)
         return LookupResult::NotFound;
     address = lookup->address;
