@@ -1,5 +1,6 @@
 #include "client/ClientApp.h"
 
+#include "client/InitFile.h"
 #include "client/TimeStamp.h"
 #include "hub/HubClient.h"
 #include "platform/Clock.h"
@@ -23,6 +24,8 @@ ClientApp::ClientApp(const CommandLine& commandLine) : commandLine(commandLine)
 
 void ClientApp::startFromCommandLine()
 {
+    if (!commandLine.noInit)
+        loadInitFile();
     for (const std::string& script : commandLine.scripts)
         loadScriptFile(script);
     if (!commandLine.hasHub)
@@ -34,6 +37,14 @@ void ClientApp::startFromCommandLine()
     }
     ownNick = commandLine.nick;
     startConnecting();
+}
+
+void ClientApp::loadInitFile()
+{
+    // Run as loadjs runs a file; when there is none, nothing is said.
+    std::string path = initFilePath();
+    if (initFileExists(path))
+        loadScriptFile(path);
 }
 
 ClientApp::~ClientApp()
@@ -78,5 +89,11 @@ void ClientApp::waitForWork()
         return;
     uint32_t sinceTick = platform::tickCount() - lastTick;
     int untilTick = sinceTick >= TickIntervalMs ? 0 : static_cast<int>(TickIntervalMs - sinceTick);
+    // Waking when the log-in list may be over lets an empty poll end it on
+    // time, so that a newcomer right after it is not taken for part of it.
+    // Without a hub there is no poll to wait for.
+    int untilDecision = hub ? loginList.msUntilDecision(platform::tickCount()) : -1;
+    if (untilDecision >= 0 && untilDecision < untilTick)
+        untilTick = untilDecision;
     platform::waitForReadable({ screen->terminal().inputDescriptor(), hub ? hub->descriptor() : -1 }, untilTick);
 }

@@ -9,6 +9,7 @@
 #include "client/ConsoleScreen.h"
 #include "client/InputHistory.h"
 #include "client/NickCompletion.h"
+#include "hub/LoginList.h"
 
 #include <cstdint>
 #include <map>
@@ -38,6 +39,7 @@ private:
     void runOneIteration();
     void runTickIfDue();
     void startFromCommandLine();
+    void loadInitFile();
     void waitForWork();
 
     // Commands and input modes.
@@ -67,6 +69,8 @@ private:
     void callPublicHooks(const std::string& nick, const std::string& message);
     void callPrivateHooks(const std::string& nick, const std::string& message);
     void callChatHooks(const char* list, const std::string& nick, const std::string& message);
+    void callJoinHooks(const std::string& nick, bool atLogin);
+    void callQuitHooks(const std::string& nick);
     void registerNatives();
     static void nativeHttpGet(CScriptVar* scope, void* userdata);
     static void nativeFileGet(CScriptVar* scope, void* userdata);
@@ -89,4 +93,5 @@ private:
     std::map<int, InputHistory> histories;
     NickCompletion nickCompletion;
     ChatLog chatLog;
+    LoginList loginList;
 };

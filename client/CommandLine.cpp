@@ -31,6 +31,8 @@ const OptionSpec Options[] = {
         } },
     { 0, "log", "DIR", "append what the hub shows to a file per hub in DIR",
         [](CommandLine& line, const std::string& value) { line.logDirectory = value; } },
+    { 'n', "no-init", nullptr, "do not run the start-up file ~/.config/velt/init.js",
+        [](CommandLine& line, const std::string&) { line.noInit = true; } },
     { 'h', "help", nullptr, "show this help and exit",
         [](CommandLine& line, const std::string&) { line.action = CommandLineAction::Help; } },
     { 'V', "version", nullptr, "show the version and exit",

@@ -31,6 +31,8 @@ struct CommandLine {
     std::string encoding;
     // --log DIR: where the chat log files go; empty: no log.
     std::string logDirectory;
+    // -n: the start-up file is not run.
+    bool noInit = false;
     // The operands.
     bool hasHub = false;
     std::string hub;

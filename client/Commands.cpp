@@ -169,13 +169,16 @@ void ClientApp::startConnecting()
 
 void ClientApp::connectToHub()
 {
-    // Blocks while the name is looked up and the connection made; a failure
-    // shows only as a client that is not connected.
+    // Blocks while the name is looked up and the connection made, within
+    // the link's time limit; Ctrl-C still ends the program meanwhile.
     hub = HubClient::connectAddress(hubAddress, ownNick);
     // Before the first poll, so that the nick goes out in the hub's encoding.
     if (!commandLine.encoding.empty())
         hub->setEncoding(commandLine.encoding);
     openChatLog();
+    // The client stays, not connected, as after a lost connection.
+    if (!hub->connectFailure().empty())
+        showHubLine("* Could not connect to " + hubAddress + ": " + hub->connectFailure() + ".");
 }
 
 void ClientApp::handleCommand(const std::string& line)

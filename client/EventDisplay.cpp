@@ -5,12 +5,14 @@
 
 #include "client/TimeStamp.h"
 #include "hub/HubClient.h"
+#include "platform/Clock.h"
 
 void ClientApp::pollHub()
 {
     if (!hub)
         return;
     HubEvent event = hub->nextEvent();
+    const bool atLogin = loginList.observe(event, platform::tickCount());
     switch (event.kind) {
     case HubEventKind::Public:
         showHubLine("<" + event.source + "> " + event.text);
@@ -26,9 +28,11 @@ void ClientApp::pollHub()
         break;
     case HubEventKind::Join:
         showHubLine("* Joins: " + event.source);
+        callJoinHooks(event.source, atLogin);
         break;
     case HubEventKind::Quit:
         showHubLine("* Parts: " + event.source);
+        callQuitHooks(event.source);
         break;
     case HubEventKind::PasswordRequest:
         showHubLine("* The username \"" + ownNick + "\" is passworded.");

@@ -5,6 +5,7 @@
 
 #include "client/ConsoleExtras.h"
 #include "client/TimeStamp.h"
+#include "common/StringUtil.h"
 #include "hub/HubClient.h"
 #include "http/HttpClient.h"
 #include "script/VeltScript.h"
@@ -15,6 +16,7 @@ void ClientApp::setupScript()
     interpreter.reset(new CScriptEngine);
     installBuiltins(interpreter.get());
     installConsoleExtras(interpreter.get());
+    installClock(interpreter.get());
     registerNatives();
     runScript("_onTick = []; _onPublic = []; _onPrivate = [];");
 }
@@ -53,10 +55,43 @@ void ClientApp::callPrivateHooks(const std::string& nick, const std::string& mes
 void ClientApp::callChatHooks(const char* list, const std::string& nick, const std::string& message)
 {
     // Nick and message enter the script only as string literals, so no
-    // text from the hub can become script code.
+    // text from the hub can become script code; zero bytes, which would end
+    // the script text, are dropped.
     const std::string name = list;
-    runScript("for(_jsti = 0; _jsti < " + name + ".length; _jsti++) " + name + "[_jsti](" + getJSString(nick)
-        + ", " + getJSString(message) + ");");
+    runScript("for(_jsti = 0; _jsti < " + name + ".length; _jsti++) " + name + "[_jsti]("
+        + getJSString(withoutZeroBytes(nick)) + ", " + getJSString(withoutZeroBytes(message)) + ");");
+}
+
+// The join and part hooks exist only for scripts that make the lists: a
+// script that never names _onJoin or _onQuit sees no new variable, and a
+// big hub's log-in burst costs no script run per user.
+namespace {
+
+bool hasGlobal(CScriptEngine& interpreter, const char* name)
+{
+    return interpreter.getGlobalObject()->lookupChild(name) != nullptr;
+}
+
+// The chat hooks' loop over list with one nick argument, run only when the
+// list has entries, so that an empty list leaves _jsti alone too.
+std::string nickHookLoop(const std::string& list, const std::string& before, const std::string& nick)
+{
+    return "if (" + list + ".length > 0) { " + before + "for(_jsti = 0; _jsti < " + list + ".length; _jsti++) " + list
+        + "[_jsti](" + getJSString(nick) + "); }";
+}
+
+} // namespace
+
+void ClientApp::callJoinHooks(const std::string& nick, bool atLogin)
+{
+    if (hasGlobal(*interpreter, "_onJoin"))
+        runScript(nickHookLoop("_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", nick));
+}
+
+void ClientApp::callQuitHooks(const std::string& nick)
+{
+    if (hasGlobal(*interpreter, "_onQuit"))
+        runScript(nickHookLoop("_onQuit", "", nick));
 }
 
 void ClientApp::nativeHttpGet(CScriptVar* scope, void*)

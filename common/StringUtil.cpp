@@ -1,5 +1,6 @@
 #include "common/StringUtil.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -71,4 +72,11 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     }
     out.append(text, start, std::string::npos);
     text.swap(out);
+}
+
+std::string withoutZeroBytes(const std::string& text)
+{
+    std::string out = text;
+    out.erase(std::remove(out.begin(), out.end(), '\0'), out.end());
+    return out;
 }

@@ -18,3 +18,7 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
 
 // Replaces every occurrence of from by to; inserted text is never rescanned.
 void replaceAll(std::string& text, const std::string& from, const std::string& to);
+
+// The text without its zero bytes: script text ends at the first one, so
+// hostile text written into generated script as a literal loses them first.
+std::string withoutZeroBytes(const std::string& text);

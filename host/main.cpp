@@ -2,8 +2,8 @@
 //
 //   velt-host [--tick MS] [--run-for SECONDS] PLUGIN... SCRIPT
 //
-// Creates an interpreter with the built-in functions and the console
-// program's Array.join, Array.push and String.split, gives scripts
+// Creates an interpreter with the built-in functions, the console
+// program's Array.join, Array.push and String.split and the Clock, gives scripts
 // velt_console(line) (prints the line) and host_quit() (ends the run),
 // loads the plug-ins, runs the script file, then ticks the plug-ins every
 // MS milliseconds (50 by default) and runs the _onTick hooks once a second,
@@ -120,6 +120,7 @@ int main(int argc, char** argv)
     CScriptEngine engine;
     installBuiltins(&engine);
     installConsoleExtras(&engine);
+    installClock(&engine);
     engine.addNative("function velt_console(line)", nativeConsole, nullptr);
     engine.addNative("function host_quit()", nativeQuit, &quitRequested);
     runText(engine, "_onTick = [];");

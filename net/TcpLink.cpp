@@ -11,12 +11,13 @@ constexpr size_t ReceiveChunk = 4096;
 struct TcpLink::State {
     platform::Socket handle;
     bool connected = false;
+    std::string failure;
     std::string received;
 };
 
-TcpLink::TcpLink(const char* host, int port) : state_(new State)
+TcpLink::TcpLink(const char* host, int port, int connectTimeLimitMs) : state_(new State)
 {
-    state_->handle = platform::Socket::connectTcp(host, port);
+    state_->handle = platform::Socket::connectTcp(host, port, connectTimeLimitMs, state_->failure);
     if (!state_->handle.isOpen())
         return;
     state_->connected = true;
@@ -26,6 +27,8 @@ TcpLink::TcpLink(const char* host, int port) : state_(new State)
 TcpLink::~TcpLink() { close(); }
 
 bool TcpLink::isConnected() const { return state_->connected; }
+
+const std::string& TcpLink::failure() const { return state_->failure; }
 
 int TcpLink::descriptor() const { return state_->connected ? state_->handle.descriptor() : -1; }
 

@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <climits>
 #include <cstdint>
@@ -180,7 +181,9 @@ bool TlsStream::State::handshake()
 TlsStream::TlsStream(const char* host, int port, unsigned limitMs) : state_(new State)
 {
     state_->limitMs = limitMs;
-    state_->socket = platform::Socket::connectTcp(host, port);
+    // The connect gets the same limit; why it failed is not reported.
+    std::string failure;
+    state_->socket = platform::Socket::connectTcp(host, port, static_cast<int>(std::min(limitMs, 1u << 30)), failure);
     if (!state_->socket.isOpen())
         return;
     state_->connected = true;

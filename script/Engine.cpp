@@ -161,6 +161,10 @@ void CScriptEngine::parseStatement(bool& live)
 {
     NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
     HeldTemporariesScope held(this);
+    if (statementBudget == 0)
+        throw new CScriptException("Too much work");
+    if (statementBudget > 0)
+        statementBudget--;
     switch (tokenizer->tokenKind) {
     case TOK_IDENT:
     case TOK_INT:
@@ -230,6 +234,7 @@ void CScriptEngine::parseVar(bool& live)
 {
     tokenizer->expect(TOK_KW_VAR);
     CScriptVarRef* e = nullptr;
+    TempRef detached;  // owns e when it is no member of anything
     if (live)
         e = scopeStack.back()->lookupOrAddChild(tokenizer->tokenText);
     tokenizer->expect(TOK_IDENT);
@@ -238,7 +243,8 @@ void CScriptEngine::parseVar(bool& live)
         if (live) {
             CScriptVar* object = e->target;
             heldTemporaries.push_back(new CScriptVarRef(object));  // keeps e alive through the right side
-            e = object->lookupOrAddChild(tokenizer->tokenText);
+            e = memberForWrite(object, tokenizer->tokenText);
+            detached.reset(e);
         }
         tokenizer->expect(TOK_IDENT);
     }

@@ -51,6 +51,19 @@ void holdValue(CScriptEngine* engine, CScriptVar* value)
 
 } // namespace
 
+// A function's children are its parameters, so a missing member there is a
+// detached undefined value (assigning to it changes nothing), not a new
+// parameter.
+CScriptVarRef* memberForWrite(CScriptVar* object, const std::string& name)
+{
+    CScriptVarRef* child = object->lookupChild(name);
+    if (child)
+        return child;
+    if (object->isFunction())
+        return newTemporary(new CScriptVar());
+    return object->appendChild(name, nullptr);
+}
+
 // assignment := logic [ ('=' | '+=' | '-=') assignment ]
 CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
 {
@@ -303,6 +316,8 @@ CScriptVarRef* CScriptEngine::parsePostfixChain(CScriptVarRef* start, bool& live
                     child = newTemporary(new CScriptVar(object->elementCount()));
                 else if (!child && object->isString() && name == "length")
                     child = newTemporary(new CScriptVar(static_cast<int>(object->textValue.size())));
+                else if (!child && object->isFunction())
+                    child = newTemporary(new CScriptVar());  // a function's children are its parameters
                 else if (!child)
                     child = object->appendChild(name, nullptr);  // reading a member creates it
                 holdValue(this, object);
@@ -314,11 +329,16 @@ CScriptVarRef* CScriptEngine::parsePostfixChain(CScriptVarRef* start, bool& live
             tokenizer->expect(TOK_IDENT);
         } else if (kind == '[') {
             tokenizer->expect('[');
-            TempRef index(parseAdditive(live));
+            TempRef index;
+            {
+                // An index nests expressions without passing an assignment.
+                NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+                index.reset(parseAdditive(live));
+            }
             tokenizer->expect(']');
             if (live) {
                 CScriptVar* object = e->target;
-                CScriptVarRef* child = object->lookupOrAddChild(index->target->getString());
+                CScriptVarRef* child = memberForWrite(object, index->target->getString());
                 holdValue(this, object);
                 parent = object;
                 e.reset(child);

@@ -15,6 +15,10 @@
 constexpr int MAX_NESTING_DEPTH = 1000;
 constexpr int MAX_CALL_DEPTH = 250;
 
+// The named member of a value for reading or assigning: created when
+// missing, except on a function, which gets a temporary instead.
+CScriptVarRef* memberForWrite(CScriptVar* object, const std::string& name);
+
 // Owns an evaluator result when it is a temporary; tree entries belong to
 // their parent value and are left alone.
 class TempRef {

@@ -146,6 +146,10 @@ VELTSCRIPT_API std::string getJSString(const std::string& s);
 // Registers the interpreter's own native functions (eval, trace, Math...).
 VELTSCRIPT_API void installBuiltins(CScriptEngine* engine);
 
+// Registers the clock, Clock.seconds() and Clock.localText(seconds); the
+// console program and velt-host add it after the built-ins.
+VELTSCRIPT_API void installClock(CScriptEngine* engine);
+
 // The interpreter: owns the global object and the three prototype objects.
 // Only the members marked for export are reachable from outside the library.
 class CScriptEngine {
@@ -192,6 +196,10 @@ public:
     std::vector<CScriptTokenizer*> strandedTokenizers;
     int callDepth = 0;
     int nestingDepth = 0;
+    // Statements the engine may still carry out before "Too much work";
+    // negative means unbounded. A fuzzing harness bounds it so that a
+    // script's own endless work does not pass for a hang.
+    long statementBudget = -1;
 
 private:
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);

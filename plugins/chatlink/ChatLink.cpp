@@ -1,11 +1,15 @@
 // The hub plug-in: one hub connection for a host's scripts. Everything the
 // hub sends is shown through the host's script function velt_console, and
-// chat is handed to the _onPublic and _onPrivate hook lists.
+// chat is handed to the _onPublic and _onPrivate hook lists, arrivals and
+// departures to _onJoin and _onQuit when the host's scripts made them.
 
 #include "plugins/PluginApi.h"
 
+#include "common/StringUtil.h"
 #include "common/TextEncoding.h"
 #include "hub/HubClient.h"
+#include "hub/LoginList.h"
+#include "platform/Clock.h"
 #include "script/VeltScript.h"
 
 #include <memory>
@@ -20,6 +24,7 @@ struct ModuleState {
     void (*reportError)(const char*) = nullptr;
     std::unique_ptr<HubClient> hub;
     std::string password;
+    LoginList loginList;
     std::string encoding; // for the next connection; empty: bytes pass unchanged
 };
 
@@ -44,14 +49,31 @@ void runText(const std::string& text)
     }
 }
 
-void showLine(const std::string& line) { runText("velt_console(" + getJSString(line) + ");"); }
+// Hub text enters the script only as string literals; zero bytes, which
+// would end the script text, are dropped.
+std::string literalOf(const std::string& text) { return getJSString(withoutZeroBytes(text)); }
+
+void showLine(const std::string& line) { runText("velt_console(" + literalOf(line) + ");"); }
 
 void callHooks(const char* list, const std::string& nick, const std::string& message)
 {
-    // Nick and message enter the script only as string literals.
     const std::string name = list;
-    runText("for( _jsti=0; _jsti < " + name + ".length; _jsti++) " + name + "[_jsti](" + getJSString(nick) + ", "
-        + getJSString(message) + ");");
+    runText("for( _jsti=0; _jsti < " + name + ".length; _jsti++) " + name + "[_jsti](" + literalOf(nick) + ", "
+        + literalOf(message) + ");");
+}
+
+// Only scripts that made the list pay for it: without the global no script
+// text runs, so a big hub's log-in burst costs nothing extra and no
+// variable appears. The guard on the length keeps _jsti and _joinAtLogin
+// untouched while the list is empty.
+void callNickHooks(const char* list, const std::string& before, const std::string& nick)
+{
+    ModuleState& state = module();
+    if (!state.interpreter || !state.interpreter->getGlobalObject()->lookupChild(list))
+        return;
+    const std::string name = list;
+    runText("if (" + name + ".length > 0) { " + before + "for( _jsti=0; _jsti < " + name + ".length; _jsti++) " + name
+        + "[_jsti](" + getJSString(nick) + "); }");
 }
 
 void disconnect()
@@ -64,7 +86,7 @@ void disconnect()
     }
 }
 
-void showEvent(const HubEvent& event)
+void showEvent(const HubEvent& event, bool atLogin)
 {
     ModuleState& state = module();
     switch (event.kind) {
@@ -81,9 +103,11 @@ void showEvent(const HubEvent& event)
         break;
     case HubEventKind::Join:
         showLine("* Joins: " + event.source);
+        callNickHooks("_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", event.source);
         break;
     case HubEventKind::Quit:
         showLine("* Parts: " + event.source);
+        callNickHooks("_onQuit", "", event.source);
         break;
     case HubEventKind::PasswordRequest:
         showLine("Username locked, sending password..");
@@ -109,9 +133,10 @@ void drainEvents()
         if (!hub)
             return;
         HubEvent event = hub->nextEvent();
+        const bool atLogin = module().loginList.observe(event, platform::tickCount());
         if (event.kind == HubEventKind::None)
             return;
-        showEvent(event);
+        showEvent(event, atLogin);
     }
 }
 

@@ -1,10 +1,9 @@
 // The real program against a scripted hub on loopback, in plain mode: the
 // transcript it prints and the bytes the hub receives.
 
-#include "tests/support/ChildProcess.h"
+#include "tests/client/PlainSession.h"
 #include "tests/support/FramedServer.h"
-#include "tests/support/ScriptedHub.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,50 +14,8 @@
 namespace {
 
 using testsupport::ChildProcess;
-using testsupport::ScriptedHub;
-using testsupport::TempDir;
-
-const std::string Velt = VELT_BINARY_DIR "/bin/velt";
-
-// The transcript with every "[HH:MM]" replaced by "[TS]".
-std::string stamped(const std::string& output)
-{
-    static const std::regex stamp("\\[[0-2][0-9]:[0-5][0-9]\\]");
-    return std::regex_replace(output, stamp, "[TS]");
-}
-
-class Session : public ::testing::Test {
-protected:
-    void SetUp() override { velt.reset(new ChildProcess(Velt, {}, dir.path())); }
-
-    void type(const std::string& line) { velt->write(line + "\n"); }
-
-    bool shows(const std::string& text) { return velt->waitForOutput(text); }
-
-    // Logs in as nick: the lock is answered, the hub says hello.
-    void logIn(const std::string& nick = "me")
-    {
-        type("connect");
-        type("127.0.0.1:" + std::to_string(hub.port()));
-        type(nick);
-        ASSERT_TRUE(hub.waitFor("$ValidateNick " + nick + "|"));
-        hub.send("$Hello " + nick + "|");
-        ASSERT_TRUE(shows("* Joined the hub as '" + nick + "'.\n"));
-        ASSERT_TRUE(hub.waitFor("$GetNickList|"));
-    }
-
-    std::string transcript() { return stamped(velt->output()); }
-
-    void quit()
-    {
-        type("quit");
-        EXPECT_EQ(velt->waitForExit(), 0);
-    }
-
-    TempDir dir;
-    ScriptedHub hub;
-    std::unique_ptr<ChildProcess> velt;
-};
+using testsupport::Session;
+using testsupport::Velt;
 
 TEST_F(Session, LogsInChatsAndListsUsers)
 {
@@ -184,8 +141,44 @@ TEST_F(Session, HubClosingIsShownOnceThenNotConnected)
     quit();
     std::string t = transcript();
     EXPECT_EQ(t.find("Disconnected from server."), t.rfind("Disconnected from server."));
-    // A failed connect is silent; commands then find no connection.
-    EXPECT_NE(t.find("-- Nick?    me\n[TS] Connecting...\n:say\n[TS] Not connected!\n"), std::string::npos) << t;
+    // A failed connect says why; commands then find no connection.
+    EXPECT_NE(t.find("-- Nick?    me\n[TS] Connecting...\n[TS] * Could not connect to 127.0.0.1:1: Connection "
+                     "refused.\n:say\n[TS] Not connected!\n"),
+        std::string::npos)
+        << t;
+}
+
+TEST_F(Session, FailedConnectsSayWhy)
+{
+    testsupport::RefusingPort refusing;
+    testsupport::UnansweringPort unanswering;
+    const std::string unresolvable = std::string(64, 'a') + ".invalid";
+    struct {
+        std::string address;
+        std::string line;
+    } const cases[] = {
+        { "127.0.0.1:" + std::to_string(refusing.port()), "Connection refused" },
+        { unresolvable, "Host not found" },
+        { "127.0.0.1:" + std::to_string(unanswering.port()), "Timed out" },
+    };
+    for (const auto& c : cases) {
+        type("connect");
+        type(c.address);
+        type("me");
+        type("say");
+        // The wait for a host that never answers ends well before 10 s.
+        EXPECT_TRUE(velt->waitForOutput(
+            "Could not connect to " + c.address + ": " + c.line + ".\n", std::chrono::milliseconds(9500)))
+            << c.address;
+    }
+    quit();
+    std::string t = transcript();
+    for (const auto& c : cases) {
+        EXPECT_NE(t.find("-- Nick?    me\n[TS] Connecting...\n[TS] * Could not connect to " + c.address + ": "
+                      + c.line + ".\n:say\n[TS] Not connected!\n"),
+            std::string::npos)
+            << t;
+    }
 }
 
 TEST_F(Session, CloseReportsTheLostConnectionOnce)
@@ -225,6 +218,23 @@ TEST_F(Session, BotHooksAnswerChatAndTick)
     EXPECT_EQ(t.find("never"), std::string::npos);
     size_t first = t.find("Script error");
     EXPECT_EQ(first, t.rfind("Script error")) << t;
+}
+
+TEST_F(Session, ZeroBytesFromTheHubAreDroppedBeforeTheHooks)
+{
+    dir.write("echo.js",
+        "function echo(nick, message) { sayPublic(nick + \" said \" + message); }\n_onPublic.push(echo);\n"
+        "function pm(nick, message) { sayPrivate(nick, \"got \" + message); }\n_onPrivate.push(pm);\n"
+        "sayConsole(\"echo loaded\");\n");
+    logIn();
+    type("loadjs");
+    type("echo.js");
+    ASSERT_TRUE(shows("echo loaded\n"));
+    hub.send(std::string("<bob> !hello\0tail|$To: me From: c\0d $<cd> x\0\0y|", 47));
+    ASSERT_TRUE(hub.waitFor("<me> bob said !hellotail|"));
+    ASSERT_TRUE(hub.waitFor("$To: cd From: me $<me> got xy|"));
+    quit();
+    EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
 }
 
 TEST_F(Session, ExampleBotAnswersHello)

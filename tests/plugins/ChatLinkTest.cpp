@@ -79,6 +79,18 @@ TEST(ChatLink, QuotesAndBackslashesReachConsoleAndHooksUnchanged)
     EXPECT_TRUE(PluginHarness::reportedErrors.empty());
 }
 
+TEST(ChatLink, ZeroBytesFromTheHubAreDroppedBeforeConsoleAndHooks)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run("got = \"\"; _onPublic[0] = function(nick, message) { got = nick + \"|\" + message; };");
+    host.run(connectCall(hub.port(), "bot", ""));
+    hub.send(std::string("<b\0ob> !hello\0tail|", 19));
+    ASSERT_TRUE(host.tickUntilLine("<bob> !hellotail"));
+    EXPECT_EQ(host.eval("got"), "bob|!hellotail");
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
+}
+
 TEST(ChatLink, AnEmptyPasswordIsSentEmpty)
 {
     ScriptedHub hub;
@@ -131,6 +143,48 @@ TEST(ChatLink, DisconnectsAndReconnects)
     host.run("nmdc_connect(\"127.0.0.1\", \"" + std::to_string(hub.port()) + "\", \"x\", \"\", 0);");
     EXPECT_EQ(host.consoleLines, std::vector<std::string> { "Trying to open a new hub connection..." });
     EXPECT_EQ(host.eval("nmdc_connected()"), "0");
+}
+
+TEST(ChatLink, JoinAndPartHooksTellTheLogInListFromNewcomers)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run("seen = \"\";"
+             "_onJoin = [function(nick) { seen = seen + \"join \" + nick + \"=\" + _joinAtLogin + \";\"; }];"
+             "_onQuit = [function(nick) { seen = seen + \"part \" + nick + \";\"; }, function(nick) { missing(); },"
+             "           function(nick) { seen = seen + \"never;\"; }];");
+    host.run(connectCall(hub.port(), "bot", ""));
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+    hub.send("$Hello bot|$MyINFO $ALL alice box$ $10 $$0$|$MyINFO $ALL bob box$ $10 $$0$|");
+    ASSERT_TRUE(host.tickUntilLine("* Joins: bob"));
+    // Two seconds of ticks with nothing from the hub end the list.
+    host.tickUntilLine("(nothing comes)", std::chrono::seconds(2));
+    hub.send("$Hello c\"a\\rol|$Quit bob|");
+    ASSERT_TRUE(host.tickUntilLine("* Parts: bob"));
+    EXPECT_EQ(host.eval("seen"), "join alice=1;join bob=1;join c\"a\\rol=0;part bob;");
+    ASSERT_EQ(PluginHarness::reportedErrors.size(), 1u);
+    EXPECT_NE(PluginHarness::reportedErrors[0].find("Expecting 'missing' to be a function"), std::string::npos);
+}
+
+TEST(ChatLink, WithoutJoinHooksNothingIsCreated)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run(connectCall(hub.port(), "bot", ""));
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+    hub.send("$Hello bot|$Hello alice|$Quit alice|");
+    ASSERT_TRUE(host.tickUntilLine("* Parts: alice"));
+    CScriptVar* globals = host.engine.getGlobalObject();
+    for (const char* name : { "_onJoin", "_onQuit", "_joinAtLogin", "_jsti" })
+        EXPECT_EQ(globals->lookupChild(name), nullptr) << name;
+    host.run("_onJoin = []; _onQuit = [];");
+    hub.send("$Hello carol|$Quit carol|");
+    ASSERT_TRUE(host.tickUntilLine("* Parts: carol"));
+    for (const char* name : { "_joinAtLogin", "_jsti" })
+        EXPECT_EQ(globals->lookupChild(name), nullptr) << name;
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
 }
 
 TEST(ChatLink, EncodingConvertsTheNextConnection)

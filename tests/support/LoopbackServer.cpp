@@ -183,4 +183,23 @@ RefusingPort::RefusingPort() { fd_ = bindLoopback(port_); }
 
 RefusingPort::~RefusingPort() { ::close(fd_); }
 
+UnansweringPort::UnansweringPort()
+{
+    listenFd_ = bindLoopback(port_);
+    // A backlog of 0 holds one connection.
+    ::listen(listenFd_, 0);
+    fillerFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    ::connect(fillerFd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+}
+
+UnansweringPort::~UnansweringPort()
+{
+    ::close(fillerFd_);
+    ::close(listenFd_);
+}
+
 } // namespace testsupport

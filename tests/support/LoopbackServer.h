@@ -82,4 +82,20 @@ private:
     int port_ = 0;
 };
 
+// A port on 127.0.0.1 that never answers a connect, like a host behind a
+// firewall that drops packets: it listens, but its queue of connections
+// waiting to be accepted is full with one of its own that it never accepts,
+// so the kernel drops every further SYN.
+class UnansweringPort {
+public:
+    UnansweringPort();
+    ~UnansweringPort();
+    int port() const { return port_; }
+
+private:
+    int listenFd_ = -1;
+    int fillerFd_ = -1;
+    int port_ = 0;
+};
+
 } // namespace testsupport
