@@ -22,6 +22,8 @@ struct OptionSpec {
 const OptionSpec Options[] = {
     { 'l', "load", "SCRIPT", "run the script file SCRIPT at start, as loadjs does (repeatable)",
         [](CommandLine& line, const std::string& value) { line.scripts.push_back(value); } },
+    { 'r', "reconnect", nullptr, "connect again when the hub connection ends without close",
+        [](CommandLine& line, const std::string&) { line.reconnect = true; } },
     { 'e', "encoding", "CHARSET", "the hub's text encoding, e.g. CP1251 (default: UTF-8)",
         [](CommandLine& line, const std::string& value) {
             if (TextEncoding::isKnown(value))

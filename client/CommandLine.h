@@ -26,6 +26,8 @@ struct CommandLine {
 
     // -l SCRIPT, in the order given.
     std::vector<std::string> scripts;
+    // -r: connect again when the hub connection ends on its own.
+    bool reconnect = false;
     // -e CHARSET: the hub's text encoding, a name iconv knows; empty: bytes
     // pass unchanged.
     std::string encoding;

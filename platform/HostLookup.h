@@ -1,7 +1,8 @@
 #pragma once
 // Name look-up that its caller can stop waiting for. The C library's
 // resolver has no time limit of its own (a dead name server can hold it for
-// half a minute), so it runs on a helper thread that may outlive the wait.
+// half a minute), so the look-up is the C library's asynchronous one, on
+// its own thread, and the wait for it has a limit.
 
 #include <netinet/in.h>
 

@@ -45,6 +45,27 @@ TEST(CommandLine, ParsesOptionsAndOperands)
     }
 }
 
+TEST(CommandLine, ReconnectIsAFlag)
+{
+    struct {
+        Args arguments;
+        bool reconnect;
+        Args scripts;
+    } const cases[] = {
+        { {}, false, {} },
+        { { "-r" }, true, {} },
+        { { "hub", "--reconnect", "me" }, true, {} },
+        { { "-rl", "a.js" }, true, { "a.js" } },
+    };
+    for (const auto& c : cases) {
+        CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, Action::Run) << line.error;
+        EXPECT_EQ(line.reconnect, c.reconnect) << c.arguments.size();
+        EXPECT_EQ(line.scripts, c.scripts);
+    }
+    EXPECT_EQ(parseCommandLine({ "--reconnect=yes" }).error, "option '--reconnect' takes no value");
+}
+
 TEST(CommandLine, MistakesGiveOneLineErrors)
 {
     struct {
@@ -105,7 +126,7 @@ TEST(CommandLine, HelpListsEveryOption)
 {
     std::string help = commandLineHelp();
     EXPECT_EQ(help.rfind("Usage: velt [OPTION]... [HUB [NICK]]\n", 0), 0u) << help;
-    for (const char* row : { "  -l, --load=SCRIPT", "  -e, --encoding=CHARSET", "      --log=DIR ", "  -n, --no-init ", "  -h, --help ", "  -V, --version " })
+    for (const char* row : { "  -l, --load=SCRIPT", "  -r, --reconnect ", "  -e, --encoding=CHARSET", "      --log=DIR ", "  -n, --no-init ", "  -h, --help ", "  -V, --version " })
         EXPECT_NE(help.find(row), std::string::npos) << row << "\n" << help;
     EXPECT_EQ(commandLineVersion().rfind("velt 1.", 0), 0u) << commandLineVersion();
 }

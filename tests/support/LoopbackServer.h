@@ -56,6 +56,10 @@ public:
     // Called on the accept thread for every new connection, before the test
     // sees it: lets a peer greet at once, as a hub sends its lock.
     void onAccept(std::function<void(LoopbackConnection&)> greet);
+    // A hub that is down for a while: the port stays ours but refuses
+    // connections until listen() again. Accepted connections stay.
+    void refuse();
+    void listen();
 
 private:
     void acceptLoop();
@@ -63,6 +67,7 @@ private:
     int listenFd_ = -1;
     int port_ = 0;
     bool stopping_ = false;
+    bool listening_ = false;
     mutable std::mutex mutex_;
     std::condition_variable accepted_;
     std::vector<std::shared_ptr<LoopbackConnection>> connections_;
