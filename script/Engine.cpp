@@ -78,6 +78,8 @@ CScriptEngine::CScriptEngine()
     globalObject->appendChild("String", stringProto);
     globalObject->appendChild("Array", arrayProto);
     globalObject->appendChild("Object", objectProto);
+    parseOnlyResult = new CScriptVarRef(new CScriptVar());
+    parseOnlyResult->inTree = true;
 }
 
 CScriptEngine::~CScriptEngine()
@@ -87,6 +89,7 @@ CScriptEngine::~CScriptEngine()
     arrayProto->decRef();
     objectProto->decRef();
     globalObject->decRef();
+    delete parseOnlyResult;
 }
 
 CScriptVar* CScriptEngine::getGlobalObject()
@@ -242,7 +245,7 @@ void CScriptEngine::parseVar(bool& live)
         tokenizer->expect('.');
         if (live) {
             CScriptVar* object = e->target;
-            heldTemporaries.push_back(new CScriptVarRef(object));  // keeps e alive through the right side
+            heldTemporaries.push_back(object->incRef());  // keeps e alive through the right side
             e = memberForWrite(object, tokenizer->tokenText);
             detached.reset(e);
         }

@@ -27,8 +27,16 @@ void storeResult(TempRef& e, CScriptVar* v)
 
 void combine(TempRef& e, TempRef& r, int op, bool live)
 {
-    if (live)
-        storeResult(e, e->target->applyOperator(r->target, op));
+    if (!live)
+        return;
+    CScriptVar* v = e->target->applyOperator(r->target, op);
+    if (e->inTree && !r->inTree && r->entryName.empty()) {
+        // The right operand's unnamed temporary is done with: it carries the result.
+        r->rebind(v);
+        e.reset(r.release());
+    } else {
+        storeResult(e, v);
+    }
 }
 
 bool isLogicOperator(int kind)
@@ -46,7 +54,13 @@ bool isComparisonOperator(int kind)
 // through it are in use until then, whatever the rest of the statement does.
 void holdValue(CScriptEngine* engine, CScriptVar* value)
 {
-    engine->heldTemporaries.push_back(new CScriptVarRef(value));
+    engine->heldTemporaries.push_back(value->incRef());
+}
+
+bool isPlainOperand(int kind)
+{
+    return kind == TOK_IDENT || kind == TOK_INT || kind == TOK_FLOAT || kind == TOK_STRING || kind == TOK_KW_TRUE ||
+           kind == TOK_KW_FALSE || kind == TOK_KW_NULL || kind == TOK_KW_UNDEFINED;
 }
 
 } // namespace
@@ -84,7 +98,7 @@ CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
     if (live) {
         if (op == '=')
             e->rebindTo(r.get());
-        else
+        else if (op != TOK_ADD_ASSIGN || !e->target->appendInPlace(r->target))
             e->rebind(e->target->applyOperator(r->target, op == TOK_ADD_ASSIGN ? '+' : '-'));
     }
     return e.release();
@@ -198,6 +212,13 @@ CScriptVarRef* CScriptEngine::parseNot(bool& live)
 CScriptVarRef* CScriptEngine::parsePrimary(bool& live)
 {
     int kind = tokenizer->tokenKind;
+    if (!live && isPlainOperand(kind)) {
+        // Code that is only parsed never looks at its operands' values.
+        if (kind == TOK_IDENT)
+            return parsePostfixChain(parseOnlyResult, live);
+        tokenizer->expect(kind);
+        return parseOnlyResult;
+    }
     switch (kind) {
     case '(': {
         tokenizer->expect('(');
@@ -217,7 +238,9 @@ CScriptVarRef* CScriptEngine::parsePrimary(bool& live)
         return newTemporary(new CScriptVar());
     case TOK_INT:
     case TOK_FLOAT: {
-        CScriptVarRef* literal = newTemporary(new CScriptVar(tokenizer->tokenText, kind == TOK_INT ? VK_INTEGER : VK_DOUBLE));
+        double number = tokenizer->tokenNumber();
+        CScriptVarRef* literal = newTemporary(kind == TOK_INT ? new CScriptVar(static_cast<int>(number))
+                                                              : new CScriptVar(number));
         tokenizer->expect(kind);
         return literal;
     }
@@ -372,38 +395,38 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
         throw new CScriptException("Expecting '" + callee->entryName + "' to be a function");
     CScriptVarRef functionHold(function);  // the arguments may rebind the callee's entry
     tokenizer->expect('(');
-    std::unique_ptr<CScriptVar> scope(new CScriptVar("", VK_FUNCTION));
+    CScriptVar scope("", VK_FUNCTION);  // nothing counts on it: it ends with the call
     if (parent)
-        scope->setChild("this", parent);
-    // Exactly one argument per declared parameter; the list is taken before
-    // the arguments run, since they may add members to the function value.
-    std::vector<std::string> parameters;
-    for (CScriptVarRef* p = function->firstRef; p; p = p->nextRef)
-        parameters.push_back(p->entryName);
+        scope.setChild("this", parent);
+    // Exactly one argument per declared parameter. Their number is taken
+    // before the arguments run, since those may add members to the function
+    // value; the parameter entries themselves stay while functionHold does.
+    int parameterCount = function->childCount;
     bool live = true;
-    for (const std::string& name : parameters) {
+    CScriptVarRef* parameter = function->firstRef;
+    for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
         TempRef argument(parseAssignment(live));
         CScriptVar* value = argument->target;
         // Values without children are passed as copies, others shared.
         if (!value->firstRef)
             value = value->cloneDeep();
-        scope->appendChild(name, value);
+        scope.appendChild(parameter->entryName, value);
         if (tokenizer->tokenKind != ')')
             tokenizer->expect(',');
     }
     tokenizer->expect(')');
-    CScriptVarRef* ret = scope->appendChild("return", nullptr);
+    CScriptVarRef* ret = scope.appendChild("return", nullptr);
     {
         NestingGuard depth(callDepth, MAX_CALL_DEPTH, "Too much recursion");
-        scopeStack.push_back(scope.get());
+        scopeStack.push_back(&scope);
         struct ScopePop {
             std::vector<CScriptVar*>& stack;
             ~ScopePop() { stack.pop_back(); }
         } pop{scopeStack};
-        runFunction(function, scope.get(), live);
+        runFunction(function, &scope, live);
     }
     CScriptVarRef* result = newTemporary(ret->target);
-    scope->dropChild(ret);
+    scope.dropChild(ret);
     return result;
 }
 
@@ -417,7 +440,8 @@ void CScriptEngine::runFunction(CScriptVar* function, CScriptVar* scope, bool& l
     const std::string& text = function->getString();
     if (!function->bodyTokens || *function->bodyTokens->source != text)
         function->bodyTokens = cutTokens(text);
-    TokenizerSwap body(this, new CScriptTokenizer(function->bodyTokens));
+    CScriptTokenizer bodyTokenizer(function->bodyTokens);
+    TokenizerSwap body(this, &bodyTokenizer, false);
     StrandedTokenizersScope stranded(this);
     parseBlock(live);
     live = true;

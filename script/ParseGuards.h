@@ -79,9 +79,9 @@ public:
     ~HeldTemporariesScope()
     {
         while (engine->heldTemporaries.size() > mark) {
-            CScriptVarRef* r = engine->heldTemporaries.back();
+            CScriptVar* v = engine->heldTemporaries.back();
             engine->heldTemporaries.pop_back();
-            delete r;
+            v->decRef();
         }
     }
     HeldTemporariesScope(const HeldTemporariesScope&) = delete;
@@ -117,8 +117,8 @@ private:
 // every way out.
 class TokenizerSwap {
 public:
-    TokenizerSwap(CScriptEngine* engine, CScriptTokenizer* replacement)
-        : engine(engine), saved(engine->tokenizer), own(replacement)
+    TokenizerSwap(CScriptEngine* engine, CScriptTokenizer* replacement, bool owned = true)
+        : engine(engine), saved(engine->tokenizer), own(owned ? replacement : nullptr)
     {
         engine->tokenizer = replacement;
     }

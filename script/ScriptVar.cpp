@@ -129,7 +129,10 @@ CScriptVar* applyString(const std::string& x, const std::string& y, int op)
     if (op == '+') {
         if (x.size() + y.size() > MAX_STRING_LENGTH)
             throw new CScriptException("String too long");
-        return new CScriptVar(x + y);
+        CScriptVar* joined = new CScriptVar(std::string());
+        joined->textValue.reserve(x.size() + y.size());
+        joined->textValue.append(x).append(y);
+        return joined;
     }
     if (!isComparison(op))
         unsupported("string");
@@ -178,7 +181,7 @@ CScriptVar::CScriptVar(const std::string& text) : textValue(text), kindFlags(VK_
 CScriptVar::CScriptVar(const std::string& text, int flags) : kindFlags(flags)
 {
     if (flags & VK_INTEGER)
-        intValue = clampToInt(std::strtoll(text.c_str(), nullptr, 0));
+        intValue = integerLiteralValue(text);
     else if (flags & VK_DOUBLE)
         realValue = std::strtod(text.c_str(), nullptr);
     else
@@ -488,8 +491,24 @@ CScriptVar* CScriptVar::applyOperator(CScriptVar* other, int op)
         return applyIdentity(a, b, op, "Array");
     if (a->isObject())
         return applyIdentity(a, b, op, "Object");
-    std::string x = a->getString();
+    // b's getString cannot change a's text here: were a and b the same
+    // value, both would be numeric-like or it is no number.
+    const std::string& x = a->getString();
     return applyString(x, b->getString(), op);
+}
+
+// Only the entry being assigned holds this string and it has no children, so
+// nobody can tell the longer text from the new value that '+' would make;
+// a text built with += grows in linear time.
+bool CScriptVar::appendInPlace(CScriptVar* other)
+{
+    if (refCount != 1 || kindFlags != VK_STRING || firstRef || !other)
+        return false;
+    const std::string& y = other->getString();  // other may be this very value
+    if (textValue.size() + y.size() > MAX_STRING_LENGTH)
+        throw new CScriptException("String too long");
+    textValue.append(y);
+    return true;
 }
 
 // ---- copies ----

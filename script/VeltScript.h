@@ -95,6 +95,9 @@ public:
     // New value (count 0, owned by the caller) of this value op other, op
     // being a token kind; throws CScriptException* for unsupported ones.
     CScriptVar* applyOperator(CScriptVar* other, int op);
+    // What "x += other" makes of a string x that nobody else holds, done in
+    // place: false (nothing done) when this value is any other.
+    bool appendInPlace(CScriptVar* other);
 
     void assignScalar(CScriptVar* src);
     void assignFrom(CScriptVar* src);
@@ -208,10 +211,13 @@ public:
 
     // Temporaries that a postfix chain stepped past; their values may own the
     // entry the chain ends with, so they live until the statement ends.
-    std::vector<CScriptVarRef*> heldTemporaries;
+    std::vector<CScriptVar*> heldTemporaries;  // each counted once
     // Loop tokenizers an error left current: the error's position is read
     // from them before they are released.
     std::vector<CScriptTokenizer*> strandedTokenizers;
+    // What an operand parsed without evaluating it yields: an undefined value
+    // that nothing changes, marked as in a tree so that nobody deletes it.
+    CScriptVarRef* parseOnlyResult = nullptr;
     int callDepth = 0;
     int nestingDepth = 0;
     // Statements the engine may still carry out before "Too much work";

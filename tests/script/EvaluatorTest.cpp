@@ -83,6 +83,11 @@ const ExpressionCase expressionCases[] = {
     // assignment
     {"chained_assignment", "a = b = 5;", "a + b", "10", "INTEGER "},
     {"add_assign_string", "x = \"hi\"; x += \"!\";", "x", "hi!", "STRING "},
+    {"add_assign_leaves_the_shared_string", "a = \"hi\"; b = a; b += \"!\";", "a + b", "hihi!", "STRING "},
+    {"add_assign_itself", "x = \"ab\"; x += x;", "x", "abab", "STRING "},
+    {"add_assign_number_text", "x = \"n\"; x += 2.5;", "x", "n2.500000", "STRING "},
+    {"add_assign_string_with_member", "x = \"s\"; x.m = 1; y = x; y = 0; x += \"t\";", "x.m", "undefined", ""},
+    {"add_assign_argument_copy", "function f(s) { s += \"!\"; return s; } t = \"a\";", "f(t) + t", "a!a", "STRING "},
     {"sub_assign", "x = 5; x -= 2;", "x", "3", "INTEGER "},
     {"post_increment_value_is_new", "x = 5;", "x++", "6", "INTEGER "},
     {"post_increment_stores", "x = 5; x++;", "x", "6", "INTEGER "},
