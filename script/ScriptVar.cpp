@@ -267,7 +267,7 @@ void CScriptVar::indexChild(CScriptVarRef* entry)
     if (childIndex) {
         childIndex->emplace(entry->entryName, entry);  // an earlier entry of the name stays first
     } else if (childCount > INDEXED_LIST_LENGTH) {
-        childIndex.reset(new std::unordered_map<std::string_view, CScriptVarRef*>());
+        childIndex.reset(new ChildIndex());
         childIndex->reserve(childCount * 2);
         for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
             childIndex->emplace(r->entryName, r);
@@ -407,9 +407,19 @@ const std::string& CScriptVar::getString()
     static const std::string nullText = "null";
     static const std::string undefinedText = "undefined";
     if (isInt()) {
+        // The decimal text as "%ld" gives it, written without printf.
         char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(intValue));
-        textValue = buffer;
+        char* end = buffer + sizeof buffer;
+        char* p = end;
+        long long v = intValue;
+        unsigned long long magnitude = v < 0 ? -static_cast<unsigned long long>(v) : v;
+        do {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        if (v < 0)
+            *--p = '-';
+        textValue.assign(p, end - p);
         return textValue;
     }
     if (isDouble()) {

@@ -127,7 +127,18 @@ public:
     // Beside the child list, which stays the source of truth: an index by
     // name to the first entry of each name, kept once the list is long, and
     // the largest array index among the names (-1: none), once counted.
-    std::unique_ptr<std::unordered_map<std::string_view, CScriptVarRef*>> childIndex;
+    struct NameHash {
+        // FNV-1a: names are short, and a lookup hashes one on every use.
+        size_t operator()(std::string_view name) const
+        {
+            size_t h = 14695981039346656037ull;
+            for (char c : name)
+                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return h;
+        }
+    };
+    using ChildIndex = std::unordered_map<std::string_view, CScriptVarRef*, NameHash>;
+    std::unique_ptr<ChildIndex> childIndex;
     int childCount = 0;
     int largestIndex = UNCOUNTED;
     static constexpr int UNCOUNTED = -2;
