@@ -26,8 +26,15 @@ public:
     const std::string& failure() const;
     // One non-blocking receive of at most 4096 bytes into the buffer.
     void receive();
+    // One non-blocking receive of at most `most` bytes, for owners that move
+    // whole bodies rather than hub lines: fewer calls for the same bytes.
+    void receive(size_t most);
     // All buffered bytes; the buffer is left empty.
     std::string takeReceived();
+    // All buffered bytes into `into`, whose old bytes are dropped; the
+    // buffer keeps into's room, so that a read loop passing the same string
+    // each time allocates nothing once it runs.
+    void takeReceived(std::string& into);
     // Whether bytes are buffered, without taking them.
     bool hasReceived() const;
     // One non-blocking send of the text up to its NUL; what the socket does
