@@ -23,6 +23,8 @@ TcpLink::TcpLink(const char* host, int port) : state_(new State)
     receive();
 }
 
+TcpLink::TcpLink() : state_(new State) {}
+
 TcpLink::~TcpLink() { close(); }
 
 bool TcpLink::isConnected() const { return state_->connected; }

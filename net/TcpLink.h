@@ -11,6 +11,8 @@ public:
     // Resolves and connects (blocking), switches to non-blocking and
     // receives once. Only the low 16 bits of port are used.
     TcpLink(const char* host, int port);
+    // A link that never connected: for owners fed their bytes another way.
+    TcpLink();
     ~TcpLink();
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;
