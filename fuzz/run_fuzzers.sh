@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs each fuzz target of a libFuzzer build (make fuzz) for a while.
 #   run_fuzzers.sh BUILD SECONDS [libFuzzer flags...]
-# FUZZ_TARGETS="script hub" picks targets. New corpus entries go to
+# FUZZ_TARGETS="script hub" picks targets, FUZZ_LOGS another log folder.
+# New corpus entries go to
 # BUILD/fuzz-corpus/TARGET, faults found to BUILD/fuzz-findings/TARGET,
 # logs to BUILD/fuzz-logs/TARGET; the kept seeds and findings in this folder
 # are read, never written. Exits non-zero when any target found a fault.
@@ -25,7 +26,7 @@ flagsFor() {
 
 status=0
 for t in $targets; do
-  work=$build/fuzz-corpus/$t found=$build/fuzz-findings/$t logs=$build/fuzz-logs/$t
+  work=$build/fuzz-corpus/$t found=$build/fuzz-findings/$t logs=${FUZZ_LOGS:-$build/fuzz-logs}/$t
   mkdir -p "$work" "$found" "$logs"
   kept=("$here/corpus/$t")
   [ -d "$here/findings/$t" ] && kept+=("$here/findings/$t")
