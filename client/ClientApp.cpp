@@ -1,5 +1,6 @@
 #include "client/ClientApp.h"
 
+#include "client/InitFile.h"
 #include "client/TimeStamp.h"
 #include "hub/HubClient.h"
 #include "platform/Clock.h"
@@ -11,7 +12,8 @@ constexpr uint32_t TickIntervalMs = 1000;
 const char* const Banner = "Velt 1.0.0, a scriptable console chat client for NMDC hubs";
 } // namespace
 
-ClientApp::ClientApp(const CommandLine& commandLine) : commandLine(commandLine)
+ClientApp::ClientApp(const CommandLine& commandLine)
+    : commandLine(commandLine), reconnector([] { return platform::tickCount(); })
 {
     screen.reset(new ConsoleScreen);
     setMode(ModeCommand);
@@ -23,6 +25,8 @@ ClientApp::ClientApp(const CommandLine& commandLine) : commandLine(commandLine)
 
 void ClientApp::startFromCommandLine()
 {
+    if (!commandLine.noInit)
+        loadInitFile();
     for (const std::string& script : commandLine.scripts)
         loadScriptFile(script);
     if (!commandLine.hasHub)
@@ -34,6 +38,14 @@ void ClientApp::startFromCommandLine()
     }
     ownNick = commandLine.nick;
     startConnecting();
+}
+
+void ClientApp::loadInitFile()
+{
+    // Run as loadjs runs a file; when there is none, nothing is said.
+    std::string path = initFilePath();
+    if (initFileExists(path))
+        loadScriptFile(path);
 }
 
 ClientApp::~ClientApp()
@@ -53,7 +65,9 @@ void ClientApp::run()
 void ClientApp::runOneIteration()
 {
     pollHub();
+    noticeConnectionEnd();
     handleKeyboard();
+    reconnectIfDue();
     runTickIfDue();
     waitForWork();
 }
@@ -84,5 +98,36 @@ void ClientApp::waitForWork()
     int untilDecision = hub ? loginList.msUntilDecision(platform::tickCount()) : -1;
     if (untilDecision >= 0 && untilDecision < untilTick)
         untilTick = untilDecision;
+    int untilReconnect = reconnector.millisecondsUntilDue();
+    if (untilReconnect >= 0 && untilReconnect < untilTick)
+        untilTick = untilReconnect;
     platform::waitForReadable({ screen->terminal().inputDescriptor(), hub ? hub->descriptor() : -1 }, untilTick);
+}
+
+void ClientApp::noticeConnectionEnd()
+{
+    // Only once everything the connection brought has been shown, so that
+    // the wait is announced after the hub's last words and the
+    // "Disconnected" line.
+    if (!reconnector.isWatching() || !hub || hub->isConnected() || hub->hasQueuedEvents())
+        return;
+    // Sent elsewhere, or our password refused: trying again on our own
+    // would only repeat that.
+    if (hub->wasRedirected() || hub->passwordRefused()) {
+        reconnector.stop();
+        return;
+    }
+    int seconds = reconnector.connectionEnded();
+    screen->print("%s * Reconnecting to %s in %d s.\n", timeStamp().c_str(), hubAddress.c_str(), seconds);
+}
+
+void ClientApp::reconnectIfDue()
+{
+    // The same address and nick: both change only through connect, which
+    // stops the reconnecting. The mode stays, so a half-typed line is kept.
+    if (!reconnector.takeDue())
+        return;
+    hub.reset();
+    screen->print("%s Connecting...\n", timeStamp().c_str());
+    connectToHub();
 }

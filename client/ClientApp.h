@@ -7,6 +7,7 @@
 #include "client/ClientMode.h"
 #include "client/CommandLine.h"
 #include "client/ConsoleScreen.h"
+#include "client/Reconnector.h"
 #include "client/InputHistory.h"
 #include "client/NickCompletion.h"
 #include "hub/LoginList.h"
@@ -39,7 +40,12 @@ private:
     void runOneIteration();
     void runTickIfDue();
     void startFromCommandLine();
+    void loadInitFile();
     void waitForWork();
+
+    // Reconnecting (velt -r).
+    void noticeConnectionEnd();
+    void reconnectIfDue();
 
     // Commands and input modes.
     void setMode(int m);
@@ -88,6 +94,7 @@ private:
     std::string hubAddress;
     std::string ownNick;
     uint32_t lastTick = 0;
+    Reconnector reconnector;
     // Up and Down at each prompt; the password prompt keeps none.
     std::map<int, InputHistory> histories;
     NickCompletion nickCompletion;

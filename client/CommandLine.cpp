@@ -22,6 +22,8 @@ struct OptionSpec {
 const OptionSpec Options[] = {
     { 'l', "load", "SCRIPT", "run the script file SCRIPT at start, as loadjs does (repeatable)",
         [](CommandLine& line, const std::string& value) { line.scripts.push_back(value); } },
+    { 'r', "reconnect", nullptr, "connect again when the hub connection ends without close",
+        [](CommandLine& line, const std::string&) { line.reconnect = true; } },
     { 'e', "encoding", "CHARSET", "the hub's text encoding, e.g. CP1251 (default: UTF-8)",
         [](CommandLine& line, const std::string& value) {
             if (TextEncoding::isKnown(value))
@@ -31,6 +33,8 @@ const OptionSpec Options[] = {
         } },
     { 0, "log", "DIR", "append what the hub shows to a file per hub in DIR",
         [](CommandLine& line, const std::string& value) { line.logDirectory = value; } },
+    { 'n', "no-init", nullptr, "do not run the start-up file ~/.config/velt/init.js",
+        [](CommandLine& line, const std::string&) { line.noInit = true; } },
     { 'h', "help", nullptr, "show this help and exit",
         [](CommandLine& line, const std::string&) { line.action = CommandLineAction::Help; } },
     { 'V', "version", nullptr, "show the version and exit",

@@ -26,11 +26,15 @@ struct CommandLine {
 
     // -l SCRIPT, in the order given.
     std::vector<std::string> scripts;
+    // -r: connect again when the hub connection ends on its own.
+    bool reconnect = false;
     // -e CHARSET: the hub's text encoding, a name iconv knows; empty: bytes
     // pass unchanged.
     std::string encoding;
     // --log DIR: where the chat log files go; empty: no log.
     std::string logDirectory;
+    // -n: the start-up file is not run.
+    bool noInit = false;
     // The operands.
     bool hasHub = false;
     std::string hub;

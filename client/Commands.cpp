@@ -133,6 +133,8 @@ void ClientApp::handleLine(const std::string& line)
         setMode(ModeCommand);
         if (hubIsConnected()) {
             hub->sendPassword(line);
+            if (reconnector.isWatching())
+                reconnector.rememberPassword(line);
             screen->print("%s Sent password.\n", stamp.c_str());
         } else {
             screen->print("%s Not connected!\n", stamp.c_str());
@@ -161,6 +163,8 @@ void ClientApp::handleLine(const std::string& line)
 
 void ClientApp::startConnecting()
 {
+    if (commandLine.reconnect)
+        reconnector.watch();
     hub.reset();
     screen->print("%s Connecting...\n", timeStamp().c_str());
     setMode(ModeCommand);
@@ -169,13 +173,16 @@ void ClientApp::startConnecting()
 
 void ClientApp::connectToHub()
 {
-    // Blocks while the name is looked up and the connection made; a failure
-    // shows only as a client that is not connected.
+    // Blocks while the name is looked up and the connection made, within
+    // the link's time limit; Ctrl-C still ends the program meanwhile.
     hub = HubClient::connectAddress(hubAddress, ownNick);
     // Before the first poll, so that the nick goes out in the hub's encoding.
     if (!commandLine.encoding.empty())
         hub->setEncoding(commandLine.encoding);
     openChatLog();
+    // The client stays, not connected, as after a lost connection.
+    if (!hub->connectFailure().empty())
+        showHubLine("* Could not connect to " + hubAddress + ": " + hub->connectFailure() + ".");
 }
 
 void ClientApp::handleCommand(const std::string& line)
@@ -186,7 +193,11 @@ void ClientApp::handleCommand(const std::string& line)
             screen->print("%s Already connected!\n", stamp.c_str());
         else
             setMode(ModeAddress);
+        // Whatever is typed next, the old hub is not tried again.
+        if (mode == ModeAddress)
+            reconnector.stop();
     } else if (line == "quit") {
+        reconnector.stop();
         quitRequested = true;
     } else if (line == "say") {
         if (hubIsConnected())
@@ -194,6 +205,7 @@ void ClientApp::handleCommand(const std::string& line)
         else
             screen->print("%s Not connected!\n", stamp.c_str());
     } else if (line == "close") {
+        reconnector.stop();
         if (hub)
             hub->close();
         screen->print("%s Closed the hub.\n", stamp.c_str());

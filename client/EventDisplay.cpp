@@ -36,6 +36,13 @@ void ClientApp::pollHub()
         break;
     case HubEventKind::PasswordRequest:
         showHubLine("* The username \"" + ownNick + "\" is passworded.");
+        // Reconnecting, the password the user gave this hub goes again,
+        // without a prompt that would take over the input line.
+        if (reconnector.hasPassword()) {
+            hub->sendPassword(reconnector.password());
+            screen->print("%s Sent password.\n", timeStamp().c_str());
+            break;
+        }
         // What was typed so far stays and becomes the password, shown masked.
         setMode(ModePassword);
         break;

@@ -17,6 +17,13 @@ namespace {
 
 // Enough for the small replies scripts mostly fetch, without regrowing.
 constexpr size_t InitialResponseCapacity = 64 * 1024;
+// One plain receive takes up to this much: a large body in 4096-byte reads
+// would cost a system call for every 4 KiB.
+constexpr size_t BulkReceive = 64 * 1024;
+
+void receiveBulk(TcpLink& link) { link.receive(BulkReceive); }
+// A TLS stream decrypts whole records, as many as have come, at each call.
+void receiveBulk(TlsStream& stream) { stream.receive(); }
 
 // Where a request goes: the host and port, over TLS or plain TCP.
 struct Endpoint {
@@ -32,9 +39,10 @@ template <class Stream, class Keep>
 void collect(Stream& stream, unsigned readLimitMs, Keep keep)
 {
     const uint32_t t0 = platform::tickCount();
+    std::string piece;
     for (;;) {
-        stream.receive();
-        const std::string piece = stream.takeReceived();
+        receiveBulk(stream);
+        stream.takeReceived(piece);
         if (!piece.empty() && !keep(piece))
             return;
         if (!stream.isConnected())
@@ -62,7 +70,7 @@ std::string readResponse(Stream& stream, const std::string& request, HeadEnd rul
         reader.take(piece.data(), piece.size());
         return !reader.complete();
     });
-    return reader.result();
+    return reader.takeResult();
 }
 
 // The request on a new connection, the response read as far as its framing

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
 // A chunk-size line is a few hex digits and perhaps an extension; a server
 // that never ends one is cut off here.
 constexpr size_t ChunkSizeLineLimit = 4096;
-// A body announced as long is grown as it comes, not reserved whole.
+// Room set aside for a body before it comes: its Content-Length up to this,
+// this much when its length is not known. Pages never written cost no
+// memory, while growing a large body by doubling copies it and touches
+// fresh pages at every step, which doubled the time of a 1 MiB chunked
+// fetch. A body announced as longer is grown as it comes.
 constexpr size_t BodyReserveLimit = size_t(1) << 20;
 
 // Searching from `from` finds every blank line that does not start before
@@ -149,16 +154,18 @@ void HttpResponseReader::take(const char* bytes, size_t count)
 
 void HttpResponseReader::takeHead(const char* bytes, size_t count)
 {
-    const size_t from = head_.size() < 3 ? 0 : head_.size() - 3;
+    const size_t before = head_.size();
     head_.append(bytes, count);
-    const size_t end = findHeadEndFrom(head_, from, rule_);
+    const size_t end = findHeadEndFrom(head_, before < 3 ? 0 : before - 3, rule_);
     if (end == std::string::npos)
         return;
-    startBody(head_.substr(0, end));
-    const std::string rest = head_.substr(end);
+    // The blank line was not in the bytes before, so it ends in these; the
+    // body part is handed on from them, not copied again.
+    head_.resize(end);
+    startBody(head_);
     head_.clear();
     head_.shrink_to_fit();
-    takeBody(rest.data(), rest.size());
+    takeBody(bytes + (end - before), count - (end - before));
 }
 
 void HttpResponseReader::startBody(const std::string& head)
@@ -169,11 +176,11 @@ void HttpResponseReader::startBody(const std::string& head)
     } else if (framing.lengthKnown) {
         framing_ = Framing::Length;
         length_ = framing.length;
-        body_.reserve(std::min(length_, BodyReserveLimit));
         complete_ = length_ == 0;
     } else {
         framing_ = Framing::UntilClose;
     }
+    body_.reserve(framing_ == Framing::Length ? std::min(length_, BodyReserveLimit) : BodyReserveLimit);
 }
 
 void HttpResponseReader::takeBody(const char* bytes, size_t count)
@@ -259,6 +266,8 @@ void HttpResponseReader::endChunkSizeLine()
 }
 
 std::string HttpResponseReader::result() const { return framing_ == Framing::Head ? head_ : body_; }
+
+std::string HttpResponseReader::takeResult() { return std::move(framing_ == Framing::Head ? head_ : body_); }
 
 std::string readHttpResponse(const std::string& bytes, HeadEnd rule)
 {

@@ -34,6 +34,8 @@ public:
     // came in chunks, cut at its Content-Length; the whole response when its
     // head never ended; empty when nothing came.
     std::string result() const;
+    // The same, moved out: the reader is left empty.
+    std::string takeResult();
 
 private:
     enum class Framing { Head, UntilClose, Length, Chunked };

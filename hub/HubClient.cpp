@@ -260,6 +260,8 @@ bool HubClient::isConnected()
     return state_->link->isConnected();
 }
 
+const std::string& HubClient::connectFailure() const { return state_->link->failure(); }
+
 bool HubClient::hasQueuedEvents() const
 {
     const State& s = *state_;

@@ -14,8 +14,8 @@
 
 class HubClient {
 public:
-    // Connects (blocking until the TCP connect succeeded or failed) and
-    // queues the "CONN" log event either way.
+    // Connects (blocking until the TCP connect succeeded, failed or ran out
+    // of time) and queues the "CONN" log event either way.
     HubClient(const std::string& host, int port, const std::string& nick, int64_t share);
     // A client without a connection, for feeding batches straight to
     // handleReceived (tests, fuzzing): it sends nothing, logs no "CONN", and
@@ -52,6 +52,9 @@ public:
     HubEvent nextEvent();
     // Polls, then tells whether the link is up.
     bool isConnected();
+    // Why the connection could not be made ("Connection refused", "Host not
+    // found", "Timed out", ...); empty when it was made. Does not poll.
+    const std::string& connectFailure() const;
     // For an owner that waits with poll(2) instead of sleeping: whether the
     // next poll has something to hand out without new bytes from the socket
     // (queued events, bytes a send's receive took in, a loss not yet

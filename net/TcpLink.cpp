@@ -11,12 +11,13 @@ constexpr size_t ReceiveChunk = 4096;
 struct TcpLink::State {
     platform::Socket handle;
     bool connected = false;
+    std::string failure;
     std::string received;
 };
 
-TcpLink::TcpLink(const char* host, int port) : state_(new State)
+TcpLink::TcpLink(const char* host, int port, int connectTimeLimitMs) : state_(new State)
 {
-    state_->handle = platform::Socket::connectTcp(host, port);
+    state_->handle = platform::Socket::connectTcp(host, port, connectTimeLimitMs, state_->failure);
     if (!state_->handle.isOpen())
         return;
     state_->connected = true;
@@ -29,28 +30,34 @@ TcpLink::~TcpLink() { close(); }
 
 bool TcpLink::isConnected() const { return state_->connected; }
 
+const std::string& TcpLink::failure() const { return state_->failure; }
+
 int TcpLink::descriptor() const { return state_->connected ? state_->handle.descriptor() : -1; }
 
-void TcpLink::receive()
+void TcpLink::receive() { receive(ReceiveChunk); }
+
+void TcpLink::receive(size_t most)
 {
     if (!state_->connected)
         return;
-    char buffer[ReceiveChunk];
+    // Straight into the buffer's end: no copy through the stack.
+    std::string& received = state_->received;
+    const size_t before = received.size();
+    received.resize(before + most);
     size_t count = 0;
-    switch (state_->handle.receive(buffer, sizeof buffer, count)) {
-    case platform::IoResult::Done:
-        state_->received.append(buffer, count);
-        break;
-    case platform::IoResult::WouldBlock:
-        break;
-    case platform::IoResult::Closed:
-    case platform::IoResult::Failed:
+    const platform::IoResult result = state_->handle.receive(&received[before], most, count);
+    received.resize(before + (result == platform::IoResult::Done ? count : 0));
+    if (result == platform::IoResult::Closed || result == platform::IoResult::Failed)
         close();
-        break;
-    }
 }
 
 bool TcpLink::hasReceived() const { return !state_->received.empty(); }
+
+void TcpLink::takeReceived(std::string& into)
+{
+    into.swap(state_->received);
+    state_->received.clear();
+}
 
 std::string TcpLink::takeReceived()
 {

@@ -1,16 +1,20 @@
 #pragma once
 // One outgoing TCP connection, opened synchronously by host name and port,
 // then polled without ever blocking. Failures are silent: they show only as
-// isConnected() turning false.
+// isConnected() turning false, and a connect that failed also as failure().
 
 #include <memory>
 #include <string>
 
 class TcpLink {
 public:
-    // Resolves and connects (blocking), switches to non-blocking and
+    // Long enough for a slow hub across the world, short enough that a
+    // host that never answers does not freeze a console for long.
+    static constexpr int DefaultConnectTimeLimitMs = 8000;
+
+    // Resolves and connects, blocking for at most connectTimeLimitMs, then
     // receives once. Only the low 16 bits of port are used.
-    TcpLink(const char* host, int port);
+    TcpLink(const char* host, int port, int connectTimeLimitMs = DefaultConnectTimeLimitMs);
     // A link that never connected: for owners fed their bytes another way.
     TcpLink();
     ~TcpLink();
@@ -18,10 +22,21 @@ public:
     TcpLink& operator=(const TcpLink&) = delete;
 
     bool isConnected() const;
+    // Why the connection could not be made ("Connection refused", "Host not
+    // found", "Timed out", ...); empty when it was made, even after it was
+    // lost or closed.
+    const std::string& failure() const;
     // One non-blocking receive of at most 4096 bytes into the buffer.
     void receive();
+    // One non-blocking receive of at most `most` bytes, for owners that move
+    // whole bodies rather than hub lines: fewer calls for the same bytes.
+    void receive(size_t most);
     // All buffered bytes; the buffer is left empty.
     std::string takeReceived();
+    // All buffered bytes into `into`, whose old bytes are dropped; the
+    // buffer keeps into's room, so that a read loop passing the same string
+    // each time allocates nothing once it runs.
+    void takeReceived(std::string& into);
     // Whether bytes are buffered, without taking them.
     bool hasReceived() const;
     // One non-blocking send of the text up to its NUL; what the socket does

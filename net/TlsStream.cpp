@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <climits>
 #include <cstdint>
@@ -17,9 +18,11 @@
 namespace {
 
 constexpr size_t ReceiveChunk = 16 * 1024;
+// Room for several full records in one read from the socket.
+constexpr size_t ReadAheadBuffer = 64 * 1024;
 // One receive decrypts at most this much, so that a fast server cannot hold
 // its caller inside one call.
-constexpr size_t ReceiveBound = 256 * 1024;
+constexpr size_t ReceiveBound = 64 * 1024;
 
 struct MethodFree {
     void operator()(BIO_METHOD* method) const { BIO_meth_free(method); }
@@ -128,6 +131,10 @@ bool TlsStream::State::setUp(const char* host)
     // A server that closes without saying goodbye ends the stream like any
     // close; the HTTP framing above tells a cut-off body.
     SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+    // Without read-ahead every record costs two reads from the socket (its
+    // header, then the rest); with it one read takes whatever has come.
+    SSL_CTX_set_read_ahead(context.get(), 1);
+    SSL_CTX_set_default_read_buffer_len(context.get(), ReadAheadBuffer);
 
     session.reset(SSL_new(context.get()));
     BIO* bio = session ? BIO_new(method.get()) : nullptr;
@@ -174,7 +181,9 @@ bool TlsStream::State::handshake()
 TlsStream::TlsStream(const char* host, int port, unsigned limitMs) : state_(new State)
 {
     state_->limitMs = limitMs;
-    state_->socket = platform::Socket::connectTcp(host, port);
+    // The connect gets the same limit; why it failed is not reported.
+    std::string failure;
+    state_->socket = platform::Socket::connectTcp(host, port, static_cast<int>(std::min(limitMs, 1u << 30)), failure);
     if (!state_->socket.isOpen())
         return;
     state_->connected = true;
@@ -211,11 +220,10 @@ void TlsStream::receive()
 
 bool TlsStream::hasReceived() const { return !state_->received.empty(); }
 
-std::string TlsStream::takeReceived()
+void TlsStream::takeReceived(std::string& into)
 {
-    std::string taken;
-    taken.swap(state_->received);
-    return taken;
+    into.swap(state_->received);
+    state_->received.clear();
 }
 
 void TlsStream::send(const char* text)

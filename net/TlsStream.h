@@ -21,8 +21,9 @@ public:
     bool isConnected() const;
     // Decrypts what has arrived, without waiting, into the buffer.
     void receive();
-    // All buffered bytes; the buffer is left empty.
-    std::string takeReceived();
+    // All buffered bytes into `into`, whose old bytes are dropped; the
+    // buffer keeps into's room for the next receive.
+    void takeReceived(std::string& into);
     bool hasReceived() const;
     // Sends the text up to its NUL, whole: a record cannot be dropped half
     // way as a plain send can. Closes on failure or when the limit passes.

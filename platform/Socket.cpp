@@ -1,11 +1,13 @@
 #include "platform/Socket.h"
 
+#include "platform/HostLookup.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,18 +15,45 @@ namespace platform {
 
 namespace {
 
-bool resolveIpv4(const char* host, in_addr& address)
+using Deadline = std::chrono::steady_clock::time_point;
+
+int millisecondsLeft(Deadline deadline)
 {
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found)
-        return false;
-    // Only the first address is ever tried.
-    address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-    freeaddrinfo(found);
-    return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+std::string connectFailureText(int error)
+{
+    switch (error) {
+    case ECONNREFUSED:
+        return "Connection refused";
+    case ETIMEDOUT:
+        return "Timed out";
+    default:
+        return std::strerror(error);
+    }
+}
+
+// Waits for a connect in progress to end, or the deadline; 0 when connected,
+// else the error.
+int finishConnect(int fd, Deadline deadline)
+{
+    for (;;) {
+        pollfd entry { fd, POLLOUT, 0 };
+        int ready = ::poll(&entry, 1, millisecondsLeft(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return errno;
+        if (ready == 0)
+            return ETIMEDOUT;
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            return errno;
+        return error;
+    }
 }
 
 bool isTransient(int error)
@@ -48,30 +77,38 @@ Socket& Socket::operator=(Socket&& other) noexcept
     return *this;
 }
 
-Socket Socket::connectTcp(const char* host, int port)
+Socket Socket::connectTcp(const char* host, int port, int timeLimitMs, std::string& failure)
 {
-    if (!host)
-        return Socket();
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd < 0)
-        return Socket();
-    Socket socket(fd);
+    Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
     in_addr address {};
-    if (!resolveIpv4(host, address))
+    switch (host ? lookUpIpv4(host, timeLimitMs, address) : LookupResult::NotFound) {
+    case LookupResult::Found:
+        break;
+    case LookupResult::NotFound:
+        failure = "Host not found";
         return Socket();
+    case LookupResult::TimedOut:
+        failure = "Timed out";
+        return Socket();
+    }
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+    if (fd < 0) {
+        failure = std::strerror(errno);
+        return Socket();
+    }
+    Socket socket(fd);
     sockaddr_in peer {};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
     peer.sin_addr = address;
-    int rc;
-    do {
-        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0)
+    int error = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0)
+        error = errno == EINPROGRESS || errno == EINTR ? finishConnect(fd, deadline) : errno;
+    if (error != 0) {
+        failure = connectFailureText(error);
         return Socket();
-    int flags = fcntl(fd, F_GETFL, 0);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
-        return Socket();
+    }
+    failure.clear();
     return socket;
 }
 

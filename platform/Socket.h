@@ -1,6 +1,6 @@
 #pragma once
 // The one kind of socket the system needs: an outgoing IPv4 TCP stream,
-// connected with blocking calls and then used without ever blocking.
+// connected within a time limit and then used without ever blocking.
 
 #include <cstddef>
 #include <string>
@@ -23,9 +23,12 @@ public:
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    // Looks the host up (IPv4, first address only), connects blocking, then
-    // switches to non-blocking. On any failure the socket is not open.
-    static Socket connectTcp(const char* host, int port);
+    // Looks the host up (IPv4, first address only) and connects, the two
+    // together within timeLimitMs; the socket is non-blocking from the
+    // start. On any failure the socket is not open and failure says why in
+    // words for the user: "Host not found", "Connection refused", "Timed
+    // out" or the system's text for the error.
+    static Socket connectTcp(const char* host, int port, int timeLimitMs, std::string& failure);
 
     bool isOpen() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }

@@ -45,6 +45,27 @@ TEST(CommandLine, ParsesOptionsAndOperands)
     }
 }
 
+TEST(CommandLine, ReconnectIsAFlag)
+{
+    struct {
+        Args arguments;
+        bool reconnect;
+        Args scripts;
+    } const cases[] = {
+        { {}, false, {} },
+        { { "-r" }, true, {} },
+        { { "hub", "--reconnect", "me" }, true, {} },
+        { { "-rl", "a.js" }, true, { "a.js" } },
+    };
+    for (const auto& c : cases) {
+        CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, Action::Run) << line.error;
+        EXPECT_EQ(line.reconnect, c.reconnect) << c.arguments.size();
+        EXPECT_EQ(line.scripts, c.scripts);
+    }
+    EXPECT_EQ(parseCommandLine({ "--reconnect=yes" }).error, "option '--reconnect' takes no value");
+}
+
 TEST(CommandLine, MistakesGiveOneLineErrors)
 {
     struct {
@@ -65,6 +86,7 @@ TEST(CommandLine, MistakesGiveOneLineErrors)
         { { "--encoding=" }, "unknown encoding ''" },
         { { "-e" }, "option '-e' needs a value" },
         { { "--log" }, "option '--log' needs a value" },
+        { { "--no-init=1" }, "option '--no-init' takes no value" },
     };
     for (const auto& c : cases) {
         CommandLine line = parseCommandLine(c.arguments);
@@ -73,27 +95,30 @@ TEST(CommandLine, MistakesGiveOneLineErrors)
     }
 }
 
-TEST(CommandLine, EncodingAndLog)
+TEST(CommandLine, EncodingLogAndNoInit)
 {
     struct {
         const char* name;
         Args arguments;
         std::string encoding;
         std::string logDirectory;
+        bool noInit;
     } const cases[] = {
-        { "none", { "hub" }, "", "" },
-        { "-e CHARSET", { "-e", "CP1251" }, "CP1251", "" },
+        { "none", { "hub" }, "", "", false },
+        { "-e CHARSET", { "-e", "CP1251" }, "CP1251", "", false },
         { "-eCHARSET and --encoding=CHARSET, the last wins", { "-ewindows-1252", "--encoding=ISO-8859-2" },
-            "ISO-8859-2", "" },
-        { "--encoding CHARSET", { "--encoding", "cp1251", "hub" }, "cp1251", "" },
-        { "--log DIR", { "--log", "/tmp/logs", "hub" }, "", "/tmp/logs" },
-        { "--log=DIR", { "--log=d", "-e", "CP1252" }, "CP1252", "d" },
+            "ISO-8859-2", "", false },
+        { "--encoding CHARSET", { "--encoding", "cp1251", "hub" }, "cp1251", "", false },
+        { "--log DIR and -n", { "--log", "/tmp/logs", "-n", "hub" }, "", "/tmp/logs", true },
+        { "--log=DIR, --no-init, joined flags", { "--log=d", "-e", "CP1252", "--no-init", "-nh" }, "CP1252", "d",
+            true },
     };
     for (const auto& c : cases) {
         CommandLine line = parseCommandLine(c.arguments);
         EXPECT_NE(line.action, Action::Error) << c.name << ": " << line.error;
         EXPECT_EQ(line.encoding, c.encoding) << c.name;
         EXPECT_EQ(line.logDirectory, c.logDirectory) << c.name;
+        EXPECT_EQ(line.noInit, c.noInit) << c.name;
     }
 }
 
@@ -101,7 +126,7 @@ TEST(CommandLine, HelpListsEveryOption)
 {
     std::string help = commandLineHelp();
     EXPECT_EQ(help.rfind("Usage: velt [OPTION]... [HUB [NICK]]\n", 0), 0u) << help;
-    for (const char* row : { "  -l, --load=SCRIPT", "  -e, --encoding=CHARSET", "      --log=DIR ", "  -h, --help ", "  -V, --version " })
+    for (const char* row : { "  -l, --load=SCRIPT", "  -r, --reconnect ", "  -e, --encoding=CHARSET", "      --log=DIR ", "  -n, --no-init ", "  -h, --help ", "  -V, --version " })
         EXPECT_NE(help.find(row), std::string::npos) << row << "\n" << help;
     EXPECT_EQ(commandLineVersion().rfind("velt 1.", 0), 0u) << commandLineVersion();
 }

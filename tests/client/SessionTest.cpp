@@ -3,6 +3,7 @@
 
 #include "tests/client/PlainSession.h"
 #include "tests/support/FramedServer.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,44 @@ TEST_F(Session, HubClosingIsShownOnceThenNotConnected)
     quit();
     std::string t = transcript();
     EXPECT_EQ(t.find("Disconnected from server."), t.rfind("Disconnected from server."));
-    // A failed connect is silent; commands then find no connection.
-    EXPECT_NE(t.find("-- Nick?    me\n[TS] Connecting...\n:say\n[TS] Not connected!\n"), std::string::npos) << t;
+    // A failed connect says why; commands then find no connection.
+    EXPECT_NE(t.find("-- Nick?    me\n[TS] Connecting...\n[TS] * Could not connect to 127.0.0.1:1: Connection "
+                     "refused.\n:say\n[TS] Not connected!\n"),
+        std::string::npos)
+        << t;
+}
+
+TEST_F(Session, FailedConnectsSayWhy)
+{
+    testsupport::RefusingPort refusing;
+    testsupport::UnansweringPort unanswering;
+    const std::string unresolvable = std::string(64, 'a') + ".invalid";
+    struct {
+        std::string address;
+        std::string line;
+    } const cases[] = {
+        { "127.0.0.1:" + std::to_string(refusing.port()), "Connection refused" },
+        { unresolvable, "Host not found" },
+        { "127.0.0.1:" + std::to_string(unanswering.port()), "Timed out" },
+    };
+    for (const auto& c : cases) {
+        type("connect");
+        type(c.address);
+        type("me");
+        type("say");
+        // The wait for a host that never answers ends well before 10 s.
+        EXPECT_TRUE(velt->waitForOutput(
+            "Could not connect to " + c.address + ": " + c.line + ".\n", std::chrono::milliseconds(9500)))
+            << c.address;
+    }
+    quit();
+    std::string t = transcript();
+    for (const auto& c : cases) {
+        EXPECT_NE(t.find("-- Nick?    me\n[TS] Connecting...\n[TS] * Could not connect to " + c.address + ": "
+                      + c.line + ".\n:say\n[TS] Not connected!\n"),
+            std::string::npos)
+            << t;
+    }
 }
 
 TEST_F(Session, CloseReportsTheLostConnectionOnce)

@@ -1,6 +1,7 @@
 // The program in a real terminal (tmux) with a scripted hub: the input line
 // stays on the bottom row while hub lines scroll above it.
 
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/ScriptedHub.h"
 #include "tests/support/TmuxSession.h"
 
@@ -290,6 +291,38 @@ TEST_F(TerminalSession, TabCompletesNicksInSayMode)
     tty->type("hello");
     tty->sendKeys("Enter");
     EXPECT_TRUE(hub.waitFor("<me> bob: hello|"));
+}
+
+TEST_F(TerminalSession, FailedConnectSaysWhyAboveTheInputLine)
+{
+    testsupport::RefusingPort refusing;
+    const std::string address = "127.0.0.1:" + std::to_string(refusing.port());
+    enter("connect");
+    enter(address);
+    enter("me");
+    ASSERT_TRUE(tty->waitForText("* Could not connect to " + address + ": Connection refused."));
+    EXPECT_TRUE(tty->waitForLastRow(":"));
+    std::vector<std::string> rows = rowsAboveInput();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NE(rows.back().find("] * Could not connect to " + address + ": Connection refused."), std::string::npos)
+        << rows.back();
+}
+
+TEST_F(TerminalSession, CtrlCEndsTheWaitForAHostThatNeverAnswers)
+{
+    testsupport::UnansweringPort unanswering;
+    // The shell outlives the interrupt and says when the program has ended.
+    TmuxSession shell("sh -c 'trap true INT; " + Velt + "; echo velt ended; sleep 30'");
+    ASSERT_TRUE(shell.waitForLastRow(":"));
+    for (const std::string& line : { std::string("connect"), "127.0.0.1:" + std::to_string(unanswering.port()),
+             std::string("me") }) {
+        shell.type(line);
+        shell.sendKeys("Enter");
+    }
+    ASSERT_TRUE(shell.waitForText("Connecting..."));
+    shell.sendKeys("C-c");
+    EXPECT_TRUE(shell.waitForText("velt ended"));
+    EXPECT_FALSE(shell.waitForText("Could not connect", std::chrono::milliseconds(0)));
 }
 
 } // namespace

@@ -86,6 +86,7 @@ TEST(HubLogin, FailedConnectionIsInertAndOnlyLogsConn)
     testsupport::RefusingPort refusing;
     HubClient client(Host, refusing.port(), "me", 0);
     EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(client.connectFailure(), "Connection refused");
     EXPECT_EQ(client.descriptor(), -1);
     client.say("hi");
     client.sendPrivate("bob", "hi");
@@ -114,6 +115,7 @@ TEST(HubLogin, ConnectAddressReadsHostAndPort)
         auto client = HubClient::connectAddress(row.address, "me");
         ASSERT_TRUE(client);
         EXPECT_EQ(client->isConnected(), row.connects) << row.address;
+        EXPECT_EQ(client->connectFailure().empty(), row.connects) << row.address;
         EXPECT_EQ(client->nextEvent(), logged("CONN", Host)) << row.address;
     }
     // Without a colon the whole address is the host (and 411 the port).

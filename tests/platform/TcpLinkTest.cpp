@@ -100,6 +100,35 @@ TEST(TcpLink, FailedConnectionsAreSilentAndInert)
     EXPECT_FALSE(nullHost.isConnected());
 }
 
+TEST(TcpLink, FailedConnectionsSayWhy)
+{
+    testsupport::RefusingPort refusing;
+    testsupport::UnansweringPort unanswering;
+    struct {
+        const char* name;
+        const char* host;
+        int port;
+        const char* failure;
+    } const cases[] = {
+        { "refused port", "127.0.0.1", refusing.port(), "Connection refused" },
+        { "unresolvable host", UnresolvableHost.c_str(), 411, "Host not found" },
+        { "empty host", "", 411, "Host not found" },
+        { "no host", nullptr, 411, "Host not found" },
+        { "host that never answers", "127.0.0.1", unanswering.port(), "Timed out" },
+    };
+    for (const auto& c : cases) {
+        TcpLink link(c.host, c.port, 300);
+        EXPECT_FALSE(link.isConnected()) << c.name;
+        EXPECT_EQ(link.failure(), c.failure) << c.name;
+    }
+    LoopbackServer server;
+    TcpLink link("127.0.0.1", server.port());
+    EXPECT_TRUE(link.isConnected());
+    link.close();
+    // A link that was made and then closed did not fail to connect.
+    EXPECT_EQ(link.failure(), "");
+}
+
 TEST(TcpLink, PortAbove65535UsesItsLow16Bits)
 {
     LoopbackServer server;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -43,6 +45,41 @@ TEST(Host, RunsABotUntilItQuits)
     EXPECT_NE(output.find("ERROR: Error "), std::string::npos) << output;
     // plugin_onExit ended the connection.
     EXPECT_TRUE(hub.waitForClose());
+}
+
+// The example bot as a user would run it, with the test hub's port and waits
+// of a second: the hub closes, refuses a while, and the bot comes back.
+TEST(Host, HeadlessBotExampleReconnectsItself)
+{
+    std::ifstream file(VELT_SOURCE_DIR "/examples/headless-bot.js", std::ios::binary);
+    std::stringstream example;
+    example << file.rdbuf();
+    std::string text = example.str();
+    ScriptedHub hub;
+    for (auto edit : { std::make_pair(std::string("var hubPort = 411;"), "var hubPort = " + std::to_string(hub.port()) + ";"),
+             std::make_pair(std::string("var firstWait = 10;"), std::string("var firstWait = 1;")) }) {
+        size_t at = text.find(edit.first);
+        ASSERT_NE(at, std::string::npos) << edit.first;
+        text.replace(at, edit.first.size(), edit.second);
+    }
+    TempDir dir;
+    ChildProcess host(Host, { Lib + "libchatlink.so", dir.write("headless-bot.js", text) });
+    ASSERT_TRUE(hub.waitFor("$ValidateNick velt-bot|"));
+    hub.send("$Hello velt-bot|<bob> !ping|");
+    ASSERT_TRUE(hub.waitFor("<velt-bot> bob: pong|"));
+
+    hub.refuse();
+    hub.close();
+    ASSERT_TRUE(host.waitForOutput("Disconnected from server.\nNot connected; trying again in 1 s.\n")) << host.output();
+    // The try after a second is refused; the next wait is twice as long.
+    ASSERT_TRUE(host.waitForOutput("Not connected; trying again in 2 s.\n")) << host.output();
+    hub.listen();
+    ASSERT_TRUE(hub.waitFor("$ValidateNick velt-bot|", 1)) << host.output();
+    hub.send("$Hello velt-bot|<bob> !ping|", 1);
+    EXPECT_TRUE(hub.waitFor("<velt-bot> bob: pong|", 1));
+    kill(host.pid(), SIGTERM);
+    EXPECT_EQ(host.waitForExit(), 0);
+    EXPECT_EQ(hub.connectionCount(), 2u);
 }
 
 TEST(Host, EndsOnSigterm)

@@ -11,6 +11,7 @@ namespace testsupport {
 
 namespace {
 
+// port 0 binds an ephemeral port and sets port to it.
 int bindLoopback(int& port)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -19,7 +20,7 @@ int bindLoopback(int& port)
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(static_cast<uint16_t>(port));
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -115,8 +116,32 @@ void LoopbackConnection::close()
 LoopbackServer::LoopbackServer()
 {
     listenFd_ = bindLoopback(port_);
-    ::listen(listenFd_, 16);
+    listen();
     acceptor_ = std::thread(&LoopbackServer::acceptLoop, this);
+}
+
+void LoopbackServer::refuse()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!listening_)
+        return;
+    // A socket cannot stop listening: a fresh one takes the same port. The
+    // shutdown ends the listening at once, even while the accept thread
+    // still polls the old socket.
+    ::shutdown(listenFd_, SHUT_RDWR);
+    ::close(listenFd_);
+    int samePort = port_;
+    listenFd_ = bindLoopback(samePort);
+    listening_ = false;
+}
+
+void LoopbackServer::listen()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (listening_)
+        return;
+    ::listen(listenFd_, 16);
+    listening_ = true;
 }
 
 LoopbackServer::~LoopbackServer()
@@ -140,15 +165,18 @@ void LoopbackServer::onAccept(std::function<void(LoopbackConnection&)> greet)
 void LoopbackServer::acceptLoop()
 {
     for (;;) {
+        int listenFd;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_)
                 return;
+            listenFd = listening_ ? listenFd_ : -1;
         }
-        pollfd watch { listenFd_, POLLIN, 0 };
-        if (poll(&watch, 1, 20) <= 0)
+        // While refusing, poll only sleeps.
+        pollfd watch { listenFd, POLLIN, 0 };
+        if (poll(&watch, 1, 20) <= 0 || !(watch.revents & POLLIN))
             continue;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
         auto connection = std::make_shared<LoopbackConnection>(fd);
@@ -182,5 +210,24 @@ size_t LoopbackServer::connectionCount() const
 RefusingPort::RefusingPort() { fd_ = bindLoopback(port_); }
 
 RefusingPort::~RefusingPort() { ::close(fd_); }
+
+UnansweringPort::UnansweringPort()
+{
+    listenFd_ = bindLoopback(port_);
+    // A backlog of 0 holds one connection.
+    ::listen(listenFd_, 0);
+    fillerFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    ::connect(fillerFd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+}
+
+UnansweringPort::~UnansweringPort()
+{
+    ::close(fillerFd_);
+    ::close(listenFd_);
+}
 
 } // namespace testsupport

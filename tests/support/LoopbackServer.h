@@ -56,6 +56,10 @@ public:
     // Called on the accept thread for every new connection, before the test
     // sees it: lets a peer greet at once, as a hub sends its lock.
     void onAccept(std::function<void(LoopbackConnection&)> greet);
+    // A hub that is down for a while: the port stays ours but refuses
+    // connections until listen() again. Accepted connections stay.
+    void refuse();
+    void listen();
 
 private:
     void acceptLoop();
@@ -63,6 +67,7 @@ private:
     int listenFd_ = -1;
     int port_ = 0;
     bool stopping_ = false;
+    bool listening_ = false;
     mutable std::mutex mutex_;
     std::condition_variable accepted_;
     std::vector<std::shared_ptr<LoopbackConnection>> connections_;
@@ -79,6 +84,22 @@ public:
 
 private:
     int fd_ = -1;
+    int port_ = 0;
+};
+
+// A port on 127.0.0.1 that never answers a connect, like a host behind a
+// firewall that drops packets: it listens, but its queue of connections
+// waiting to be accepted is full with one of its own that it never accepts,
+// so the kernel drops every further SYN.
+class UnansweringPort {
+public:
+    UnansweringPort();
+    ~UnansweringPort();
+    int port() const { return port_; }
+
+private:
+    int listenFd_ = -1;
+    int fillerFd_ = -1;
     int port_ = 0;
 };
 

@@ -55,6 +55,9 @@ public:
     void play(const RecordedStream& stream, bool inChunks,
         const std::function<void(const std::string&)>& between = {}, size_t index = 0);
     void close(size_t index = 0);
+    // Down for a while: new connections are refused until listen().
+    void refuse() { server_.refuse(); }
+    void listen() { server_.listen(); }
 
     // Everything the client sent on that connection so far.
     std::string received(size_t index = 0);

@@ -1,0 +1,191 @@
+// The example bots of examples/, loaded into the real program in plain mode
+// against a scripted hub on loopback.
+
+#include "tests/client/PlainSession.h"
+#include "tests/support/ScriptServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::Session;
+
+std::string myInfo(const std::string& nick) { return "$MyINFO $ALL " + nick + " box$ $10 $$0$|"; }
+
+// How often text occurs in what the hub received.
+size_t count(const std::string& received, const std::string& text)
+{
+    size_t found = 0;
+    for (size_t at = received.find(text); at != std::string::npos; at = received.find(text, at + 1))
+        ++found;
+    return found;
+}
+
+class Gallery : public Session {
+protected:
+    // Copies examples/name into the working directory and loads it.
+    void load(const std::string& name)
+    {
+        const std::string text = readFile(VELT_SOURCE_DIR "/examples/" + name);
+        ASSERT_FALSE(text.empty()) << name;
+        dir.write(name, text);
+        type("loadjs");
+        type(name);
+        // The file has run once its name is shown: the hub's next data
+        // meets the bot.
+        ASSERT_TRUE(shows("-- File? " + name + "\n"));
+    }
+
+    // One line of script, run before the hub's next data.
+    void runScript(const std::string& line)
+    {
+        type("js");
+        type(line);
+        type("");
+        ASSERT_TRUE(shows("$" + line + "\n"));
+    }
+
+    // Logs in and lets the hub list users; returns once the list is over by
+    // the client's rule, two seconds after its last entry.
+    void logInWithList(const std::string& users)
+    {
+        logIn();
+        hub.send(users);
+        ASSERT_TRUE(shows("* Joins: " + lastNick(users) + "\n"));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+
+    static std::string lastNick(const std::string& users)
+    {
+        size_t start = users.rfind("$ALL ") + 5;
+        return users.substr(start, users.find(' ', start) - start);
+    }
+
+    // What the hub received after waiting for text.
+    std::string receivedAfter(const std::string& text)
+    {
+        EXPECT_TRUE(hub.waitFor(text)) << hub.received() << transcript();
+        return hub.received();
+    }
+};
+
+TEST_F(Gallery, WelcomeGreetsNewcomersButNotTheUsersListedAtLogIn)
+{
+    load("welcome.js");
+    logInWithList(myInfo("alice") + myInfo("bob"));
+    hub.send(myInfo("carol"));
+    std::string received = receivedAfter("<me> Welcome, carol!|");
+    EXPECT_EQ(received.find("Welcome, alice"), std::string::npos) << received;
+    EXPECT_EQ(received.find("Welcome, bob"), std::string::npos) << received;
+
+    runScript("welcomePrivately = 1;");
+    hub.send("$Hello dave|");
+    receivedAfter("$To: dave From: me $<me> Welcome to the hub, dave! Type !help in the chat for the bot's commands.|");
+    quit();
+    EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
+}
+
+TEST_F(Gallery, CommandsAnswerHelpTimeAndSeen)
+{
+    load("commands.js");
+    logInWithList(myInfo("alice"));
+    hub.send("<bob> !help|");
+    receivedAfter("<me> Commands: !help, !time, !seen NICK|");
+    hub.send("<bob> !time|");
+    std::string received = receivedAfter("<me> It is ");
+    EXPECT_TRUE(std::regex_search(received, std::regex("<me> It is 20[0-9][0-9]-[01][0-9]-[0-3][0-9] "
+                                                       "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\.\\|")))
+        << received;
+
+    hub.send("$Hello carol|$Quit carol|$Hello dave|");
+    ASSERT_TRUE(shows("* Joins: dave\n"));
+    const struct {
+        const char* ask;
+        const char* answer;
+    } rows[] = {
+        { "!seen carol", "<me> carol was last seen leaving at 20" },
+        { "!seen dave", "<me> dave was last seen joining at 20" },
+        { "!seen bob", "<me> bob was last seen talking at 20" },
+        { "!seen alice", "<me> I have not seen alice.|" }, // listed at log-in only
+        { "!seen length", "<me> I have not seen length.|" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ask);
+        hub.send(std::string("<bob> ") + row.ask + "|");
+        receivedAfter(row.answer);
+    }
+    hub.send("$To: me From: eve $<eve> !help|");
+    receivedAfter("$To: eve From: me $<me> Commands: !help, !time, !seen NICK|");
+    // A private message is not seen talking; public chat is.
+    hub.send("<bob> !seen eve|<eve> hello|<bob> !seen eve|");
+    receivedAfter("<me> I have not seen eve.|<me> eve was last seen talking at 20");
+    quit();
+    EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
+}
+
+TEST_F(Gallery, AnnounceRepeatsItsMessageFromTheTick)
+{
+    logIn();
+    load("announce.js");
+    // Due now, and then at every tick.
+    runScript("announceNext = 0; announceEveryMinutes = 0;");
+    const std::string line = "<me> Please read the hub rules: type +rules in the chat.|";
+    ASSERT_TRUE(hub.waitFor(line));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (count(hub.received(), line) < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(count(hub.received(), line), 2u) << hub.received();
+    quit();
+}
+
+TEST_F(Gallery, AnnounceWaitsItsMinutesFirst)
+{
+    logIn();
+    load("announce.js");
+    runScript("sayConsole(\"due in \" + (announceNext - Clock.seconds()) + \" s\");");
+    ASSERT_TRUE(shows("] due in "));
+    quit();
+    const std::string t = transcript();
+    EXPECT_TRUE(t.find("] due in 1800 s\n") != std::string::npos || t.find("] due in 1799 s\n") != std::string::npos)
+        << t;
+    EXPECT_EQ(count(hub.received(), "Please read"), 0u);
+}
+
+TEST_F(Gallery, LookupAnswersWithThePageTitle)
+{
+    testsupport::TempDir served;
+    served.write("page.html", "<html><head><TITLE lang=\"en\">Velt\r\n test | page</TITLE></head><body/></html>");
+    served.write("bare.html", "<html><body>no title here</body></html>");
+    served.write("long.html", "<title>" + std::string(300, 'x') + "</title>");
+    testsupport::ScriptServer server(VELT_PYTHON, VELT_SOURCE_DIR "/tests/support/serve_directory.py", { served.path() });
+    ASSERT_NE(server.port(), 0) << server.output();
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.port());
+
+    logIn();
+    load("lookup.js");
+    const struct {
+        std::string ask;
+        std::string answer;
+    } rows[] = {
+        { "!title " + site + "/page.html", "<me> bob: Velt  test &#124; page|" },
+        { "!title " + site + "/bare.html", "<me> bob: no title found at " + site + "/bare.html|" },
+        { "!title " + site + "/missing.html", "<me> bob: Error response|" }, // the server's 404 page
+        { "!title " + site + "/long.html", "<me> bob: " + std::string(200, 'x') + "...|" },
+        { "!title ftp://example.org/", "<me> bob: !title takes an http:// or https:// address.|" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ask);
+        hub.send("<bob> " + row.ask + "|");
+        receivedAfter(row.answer);
+    }
+    quit();
+    EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
+}
+
+} // namespace
