@@ -40,6 +40,8 @@ for t in $targets; do
   # libFuzzer writes the logs of its -jobs into the current directory.
   (cd "$logs" && ASAN_OPTIONS="detect_leaks=$leaks${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "$build/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
      -artifact_prefix="$found/" "${own[@]}" "$@" "$work" "${kept[@]}") >"$logs/run.log" 2>&1 || status=1
-  grep -E "^(stat::|#[0-9]+.*DONE)|ERROR|SUMMARY" "$logs/run.log" | tail -12
+  # The last status line (a forked run prints one per merge), then faults.
+  grep -E "^#[0-9]+" "$logs/run.log" | tail -1
+  grep -E "^stat::|^SUMMARY|^==[0-9]+==ERROR" "$logs/run.log" | sort | uniq -c | head -20
 done
 exit $status
