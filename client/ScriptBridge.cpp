@@ -77,7 +77,7 @@ bool hasGlobal(CScriptEngine& interpreter, const char* name)
 std::string nickHookLoop(const std::string& list, const std::string& before, const std::string& nick)
 {
     return "if (" + list + ".length > 0) { " + before + "for(_jsti = 0; _jsti < " + list + ".length; _jsti++) " + list
-        + "[_jsti](" + getJSString(nick) + "); }";
+        + "[_jsti](" + getJSString(withoutZeroBytes(nick)) + "); }";
 }
 
 } // namespace

@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <string>
 
-// The most bytes one response may bring: what a read loop of one 4096-byte
-// read per millisecond could gather within the 10-second read limit.
+// The most bytes one response may bring (about 40 MB): what a read loop of
+// one 4096-byte read per millisecond could gather within the 10-second read
+// limit, the pace the client once read at.
 constexpr size_t HttpResponseLimit = size_t(4096) * 10000;
 
 enum class HeadEnd {

@@ -414,7 +414,10 @@ void CScriptEngine::runFunction(CScriptVar* function, CScriptVar* scope, bool& l
             function->nativeFn(scope, function->nativeData);
         return;
     }
-    TokenizerSwap body(this, new CScriptTokenizer(function->getString()));
+    const std::string& text = function->getString();
+    if (!function->bodyTokens || *function->bodyTokens->source != text)
+        function->bodyTokens = cutTokens(text);
+    TokenizerSwap body(this, new CScriptTokenizer(function->bodyTokens));
     StrandedTokenizersScope stranded(this);
     parseBlock(live);
     live = true;

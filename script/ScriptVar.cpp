@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,24 @@ int clampToInt(long long v)
 int wrapToInt(long long v)
 {
     return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+// Child lists longer than this get an index by name.
+constexpr int INDEXED_LIST_LENGTH = 8;
+
+// The array index a child name stands for: its decimal value when it has
+// only digits (the empty name counting as 0), else -1.
+int arrayIndexOf(const std::string& name)
+{
+    long long v = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+        if (v > INT_MAX)
+            v = INT_MAX;  // absurd indexes saturate instead of overflowing
+    }
+    return static_cast<int>(v);
 }
 
 bool isIdentifierName(const std::string& name)
@@ -200,6 +219,10 @@ void CScriptVar::decRef()
 
 CScriptVarRef* CScriptVar::lookupChild(const std::string& name)
 {
+    if (childIndex) {
+        auto found = childIndex->find(name);
+        return found == childIndex->end() ? nullptr : found->second;
+    }
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
         if (r->entryName == name)
             return r;
@@ -227,7 +250,52 @@ CScriptVarRef* CScriptVar::appendChild(const std::string& name, CScriptVar* chil
     else
         firstRef = r;
     lastRef = r;
+    indexChild(r);
     return r;
+}
+
+// The index keys are the entries' own names, which never change while the
+// entries are in the list.
+void CScriptVar::indexChild(CScriptVarRef* entry)
+{
+    childCount++;
+    if (largestIndex != UNCOUNTED)
+        largestIndex = std::max(largestIndex, arrayIndexOf(entry->entryName));
+    if (childIndex) {
+        childIndex->emplace(entry->entryName, entry);  // an earlier entry of the name stays first
+    } else if (childCount > INDEXED_LIST_LENGTH) {
+        childIndex.reset(new std::unordered_map<std::string_view, CScriptVarRef*>());
+        childIndex->reserve(childCount * 2);
+        for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
+            childIndex->emplace(r->entryName, r);
+    }
+}
+
+void CScriptVar::unindexChild(CScriptVarRef* entry)
+{
+    childCount--;
+    largestIndex = UNCOUNTED;
+    if (!childIndex)
+        return;
+    auto found = childIndex->find(entry->entryName);
+    if (found == childIndex->end() || found->second != entry)
+        return;
+    childIndex->erase(found);
+    for (CScriptVarRef* r = entry->nextRef; r; r = r->nextRef) {
+        if (r->entryName == entry->entryName) {
+            childIndex->emplace(r->entryName, r);
+            break;
+        }
+    }
+}
+
+void CScriptVar::forgetChildren()
+{
+    firstRef = nullptr;
+    lastRef = nullptr;
+    childIndex.reset();
+    childCount = 0;
+    largestIndex = -1;
 }
 
 CScriptVarRef* CScriptVar::setChild(const std::string& name, CScriptVar* child)
@@ -245,6 +313,7 @@ void CScriptVar::dropChild(CScriptVarRef* entry)
 {
     if (!entry)
         return;
+    unindexChild(entry);
     if (entry->prevRef)
         entry->prevRef->nextRef = entry->nextRef;
     else
@@ -259,8 +328,7 @@ void CScriptVar::dropChild(CScriptVarRef* entry)
 void CScriptVar::dropAllChildren()
 {
     CScriptVarRef* r = firstRef;
-    firstRef = nullptr;
-    lastRef = nullptr;
+    forgetChildren();
     while (r) {
         CScriptVarRef* next = r->nextRef;
         CScriptVar* child = r->target;
@@ -271,8 +339,7 @@ void CScriptVar::dropAllChildren()
             if (next)
                 next->prevRef = child->lastRef;
             next = child->firstRef;
-            child->firstRef = nullptr;
-            child->lastRef = nullptr;
+            child->forgetChildren();
         }
         delete r;
         r = next;
@@ -293,23 +360,13 @@ int CScriptVar::elementCount()
 {
     if (!isArray())
         return 0;
-    long long largest = -1;
-    for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
-        long long v = 0;
-        bool digits = true;
-        for (char c : r->entryName) {
-            if (c < '0' || c > '9') {
-                digits = false;
-                break;
-            }
-            v = v * 10 + (c - '0');
-            if (v > INT_MAX)
-                v = INT_MAX;  // absurd indexes saturate instead of overflowing
-        }
-        if (digits && v > largest)
-            largest = v;
+    if (largestIndex == UNCOUNTED) {
+        int largest = -1;
+        for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
+            largest = std::max(largest, arrayIndexOf(r->entryName));
+        largestIndex = largest;
     }
-    return clampToInt(largest + 1);
+    return clampToInt(static_cast<long long>(largestIndex) + 1);
 }
 
 // ---- scalars ----
@@ -440,6 +497,7 @@ CScriptVar* CScriptVar::applyOperator(CScriptVar* other, int op)
 void CScriptVar::assignScalar(CScriptVar* src)
 {
     textValue = src->textValue;
+    bodyTokens = src->bodyTokens;
     intValue = src->intValue;
     realValue = src->realValue;
     kindFlags = (kindFlags & VK_NATIVE) | (src->kindFlags & VK_KIND_MASK);

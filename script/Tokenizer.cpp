@@ -1,5 +1,6 @@
 #include "script/Tokenizer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -90,62 +91,59 @@ const OperatorPair operatorPairs[] = {
     {'^', '=', TOK_XOR_ASSIGN, 0},
 };
 
-} // namespace
+// Cuts the characters of one range into tokens, with a two-character
+// window; what it finds is stored once and replayed by the tokenizers.
+class Scanner {
+public:
+    Scanner(const char* buffer, int begin, int end) : buffer(buffer), rangeEnd(end), readPos(begin)
+    {
+        advance();
+        advance();
+    }
 
-CScriptTokenizer::CScriptTokenizer(const std::string& text)
-{
-    // Text after an embedded NUL is not part of the script.
-    size_t length = text.find('\0');
-    if (length == std::string::npos)
-        length = text.size();
-    sourceBuf = new char[length + 1];
-    std::memcpy(sourceBuf, text.data(), length);
-    sourceBuf[length] = 0;
-    ownsSource = true;
-    bufferLength = static_cast<int>(length);
-    rangeBegin = 0;
-    rangeEnd = bufferLength;
-    rewind();
-}
+    void cutInto(TokenList& list)
+    {
+        for (;;) {
+            scan();
+            Token token;
+            token.kind = tokenKind;
+            token.startPos = startPos;
+            token.endPos = readPos - 3;
+            if (!tokenText.empty()) {
+                token.textIndex = static_cast<int>(list.texts.size());
+                list.texts.push_back(tokenText);
+            }
+            list.tokens.push_back(token);
+            if (tokenKind == TOK_END)
+                return;
+        }
+    }
 
-CScriptTokenizer::CScriptTokenizer(CScriptTokenizer* owner, int begin, int end)
-{
-    sourceBuf = owner->sourceBuf;
-    ownsSource = false;
-    bufferLength = owner->bufferLength;
-    // A range never reaches beyond the shared buffer.
-    rangeEnd = end < 0 ? 0 : (end > bufferLength ? bufferLength : end);
-    rangeBegin = begin < 0 ? 0 : (begin > rangeEnd ? rangeEnd : begin);
-    rewind();
-}
+private:
+    const char* buffer;
+    int rangeEnd;
+    int readPos;
+    char curChar = 0;
+    char peekChar = 0;
+    int tokenKind = TOK_END;
+    int startPos = 0;
+    std::string tokenText;
 
-CScriptTokenizer::~CScriptTokenizer()
-{
-    if (ownsSource)
-        delete[] sourceBuf;
-}
+    void advance()
+    {
+        curChar = peekChar;
+        peekChar = readPos < rangeEnd ? buffer[readPos] : 0;
+        readPos += 1;
+    }
+    void scan();
+    void skipWhitespaceAndComments();
+    void scanIdentifier();
+    void scanNumber();
+    void scanString();
+    void scanOperator();
+};
 
-void CScriptTokenizer::rewind()
-{
-    readPos = rangeBegin;
-    tokenKind = TOK_END;
-    startPos = 0;
-    endPos = 0;
-    prevEndPos = 0;
-    tokenText.clear();
-    advance();
-    advance();
-    scan();
-}
-
-void CScriptTokenizer::advance()
-{
-    curChar = peekChar;
-    peekChar = readPos < rangeEnd ? sourceBuf[readPos] : 0;
-    readPos += 1;
-}
-
-void CScriptTokenizer::scan()
+void Scanner::scan()
 {
     tokenKind = TOK_END;
     tokenText.clear();
@@ -159,11 +157,9 @@ void CScriptTokenizer::scan()
         scanString();
     else
         scanOperator();
-    prevEndPos = endPos;
-    endPos = readPos - 3;
 }
 
-void CScriptTokenizer::skipWhitespaceAndComments()
+void Scanner::skipWhitespaceAndComments()
 {
     for (;;) {
         while (curChar != 0 && isWhitespace(curChar))
@@ -183,7 +179,7 @@ void CScriptTokenizer::skipWhitespaceAndComments()
     }
 }
 
-void CScriptTokenizer::scanIdentifier()
+void Scanner::scanIdentifier()
 {
     while (isLetter(curChar) || isDigit(curChar)) {
         tokenText += curChar;
@@ -198,7 +194,7 @@ void CScriptTokenizer::scanIdentifier()
     }
 }
 
-void CScriptTokenizer::scanNumber()
+void Scanner::scanNumber()
 {
     bool hex = false;
     if (curChar == '0') {
@@ -241,7 +237,7 @@ void CScriptTokenizer::scanNumber()
     }
 }
 
-void CScriptTokenizer::scanString()
+void Scanner::scanString()
 {
     char quote = curChar;
     advance();
@@ -260,7 +256,7 @@ void CScriptTokenizer::scanString()
     tokenKind = TOK_STRING;
 }
 
-void CScriptTokenizer::scanOperator()
+void Scanner::scanOperator()
 {
     tokenKind = static_cast<signed char>(curChar);
     if (tokenKind == TOK_END)
@@ -279,13 +275,132 @@ void CScriptTokenizer::scanOperator()
     }
 }
 
-void CScriptTokenizer::expect(int kind)
+std::shared_ptr<const TokenList> cutRange(std::shared_ptr<const std::string> source, int begin, int end)
 {
-    if (tokenKind != kind) {
-        throw new CScriptException("Got " + tokenName(tokenKind) + " expected " + tokenName(kind) + " at " +
-                                   describePosition(startPos) + " in '" + sourceBuf + "'");
+    auto list = std::make_shared<TokenList>();
+    list->source = std::move(source);
+    list->rangeBegin = begin;
+    list->rangeEnd = end;
+    Scanner(list->source->c_str(), begin, end).cutInto(*list);
+    return list;
+}
+
+} // namespace
+
+std::shared_ptr<const TokenList> cutTokens(const std::string& text)
+{
+    // Text after an embedded NUL is not part of the script.
+    size_t length = text.find('\0');
+    if (length == std::string::npos)
+        length = text.size();
+    auto source = std::make_shared<const std::string>(text, 0, length);
+    return cutRange(source, 0, static_cast<int>(length));
+}
+
+CScriptTokenizer::CScriptTokenizer(const std::string& text) : CScriptTokenizer(cutTokens(text)) {}
+
+CScriptTokenizer::CScriptTokenizer(std::shared_ptr<const TokenList> tokens)
+{
+    ownsSource = true;
+    adopt(std::move(tokens));
+    rangeBegin = list->rangeBegin;
+    rangeEnd = list->rangeEnd;
+    firstIndex = 0;
+    stopIndex = list->tokens.size() - 1;
+    endToken = list->tokens.back();
+    rewind();
+}
+
+CScriptTokenizer::CScriptTokenizer(CScriptTokenizer* owner, int begin, int end)
+{
+    ownsSource = false;
+    adopt(owner->list);
+    // A range never reaches beyond the shared buffer.
+    rangeEnd = end < 0 ? 0 : (end > bufferLength ? bufferLength : end);
+    rangeBegin = begin < 0 ? 0 : (begin > rangeEnd ? rangeEnd : begin);
+    if (!slice(owner->list, rangeBegin, rangeEnd)) {
+        // A range that does not fall on the owner's token boundaries is cut anew.
+        adopt(cutRange(owner->list->source, rangeBegin, rangeEnd));
+        firstIndex = 0;
+        stopIndex = list->tokens.size() - 1;
+        endToken = list->tokens.back();
     }
+    rewind();
+}
+
+void CScriptTokenizer::adopt(std::shared_ptr<const TokenList> tokens)
+{
+    list = std::move(tokens);
+    sourceBuf = list->source->c_str();
+    bufferLength = static_cast<int>(list->source->size());
+}
+
+// Takes the owner's tokens of [begin, end) when the range starts at one of
+// them and ends right after one (or where the owner's own range ends): the
+// scanner would cut exactly those from the range, and then meet its end.
+bool CScriptTokenizer::slice(const std::shared_ptr<const TokenList>& whole, int begin, int end)
+{
+    const std::vector<Token>& tokens = whole->tokens;
+    size_t last = tokens.size() - 1;  // the TOK_END
+    auto startsBefore = [](const Token& t, int position) { return t.startPos < position; };
+    if (begin < whole->rangeBegin || end > whole->rangeEnd)
+        return false;
+    size_t first = std::lower_bound(tokens.begin(), tokens.begin() + last, begin, startsBefore) - tokens.begin();
+    if (begin == end) {
+        firstIndex = stopIndex = first;
+    } else {
+        if (first >= last || tokens[first].startPos != begin)
+            return false;
+        firstIndex = first;
+        if (end == whole->rangeEnd) {
+            stopIndex = last;
+            endToken = tokens[last];
+            return true;
+        }
+        size_t stop = std::lower_bound(tokens.begin() + first, tokens.begin() + last, end, startsBefore) -
+                      tokens.begin();
+        if (tokens[stop - 1].endPos != end - 1)
+            return false;
+        stopIndex = stop;
+    }
+    endToken = Token();
+    endToken.startPos = end;
+    endToken.endPos = end - 1;
+    return true;
+}
+
+void CScriptTokenizer::rewind()
+{
+    nextIndex = firstIndex;
+    tokenKind = TOK_END;
+    startPos = 0;
+    endPos = 0;
+    prevEndPos = 0;
+    tokenText.clear();
     scan();
+}
+
+void CScriptTokenizer::scan()
+{
+    const Token& token = nextIndex < stopIndex ? list->tokens[nextIndex++] : endToken;
+    tokenKind = token.kind;
+    if (token.textIndex >= 0)
+        tokenText = list->texts[token.textIndex];
+    else
+        tokenText.clear();
+    startPos = token.startPos;
+    prevEndPos = endPos;
+    endPos = token.endPos;
+    // The character window as the scanner left it after this token.
+    readPos = endPos + 3;
+    curChar = endPos + 1 < rangeEnd && endPos + 1 >= 0 ? sourceBuf[endPos + 1] : 0;
+    peekChar = endPos + 2 < rangeEnd && endPos + 2 >= 0 ? sourceBuf[endPos + 2] : 0;
+}
+
+void CScriptTokenizer::raiseMismatch(int kind) const
+{
+    throw new CScriptException("Got " + tokenName(tokenKind) + " expected " + tokenName(kind) + " at " +
+                               describePosition(startPos) + " in '" + sourceBuf + "'");
 }
 
 std::string CScriptTokenizer::textSince(int position) const

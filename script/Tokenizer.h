@@ -3,7 +3,9 @@
 #ifndef VELT_SCRIPT_TOKENIZER_H
 #define VELT_SCRIPT_TOKENIZER_H
 
+#include <memory>
 #include <string>
+#include <vector>
 
 // Token kinds: single characters use their own (signed) character value.
 enum TokenKind {
@@ -48,22 +50,51 @@ enum TokenKind {
     TOK_KW_NEW
 };
 
+// One token as the scanner cut it: kind, text and the positions of its
+// first and last character in the whole text.
+struct Token {
+    int kind = TOK_END;
+    int startPos = 0;
+    int endPos = 0;
+    int textIndex = -1;  // into TokenList::texts; -1 for no text
+};
+
+// The tokens of one range of a text, cut once and ending with TOK_END.
+// Tokenizers replay them, so loops and calls re-read a body without
+// scanning its characters again.
+struct TokenList {
+    std::shared_ptr<const std::string> source;  // the whole text, up to its first NUL
+    int rangeBegin = 0;
+    int rangeEnd = 0;
+    std::vector<Token> tokens;
+    std::vector<std::string> texts;
+};
+
+// The tokens of a text (up to its first NUL byte).
+std::shared_ptr<const TokenList> cutTokens(const std::string& text);
+
 class CScriptTokenizer {
 public:
     explicit CScriptTokenizer(const std::string& text);
+    explicit CScriptTokenizer(std::shared_ptr<const TokenList> tokens);
     CScriptTokenizer(CScriptTokenizer* owner, int begin, int end);
-    ~CScriptTokenizer();
     CScriptTokenizer(const CScriptTokenizer&) = delete;
     CScriptTokenizer& operator=(const CScriptTokenizer&) = delete;
 
     void rewind();
-    void advance();
     void scan();
-    void expect(int kind);
+    void expect(int kind)
+    {
+        if (tokenKind != kind)
+            raiseMismatch(kind);
+        scan();
+    }
     std::string textSince(int position) const;
     CScriptTokenizer* subTokenizer(int position);
     std::string describePosition(int position = -1) const;
     static std::string tokenName(int kind);
+    // The tokens this tokenizer replays, for a function value to keep.
+    const std::shared_ptr<const TokenList>& tokenList() const { return list; }
 
     char curChar = 0;
     char peekChar = 0;
@@ -72,20 +103,24 @@ public:
     int endPos = 0;
     int prevEndPos = 0;
     std::string tokenText;
-    char* sourceBuf = nullptr;
+    const char* sourceBuf = nullptr;
     int rangeBegin = 0;
     int rangeEnd = 0;
     bool ownsSource = false;
     int readPos = 0;
 
 private:
-    int bufferLength = 0;  // of the whole sourceBuf, shared or owned
+    std::shared_ptr<const TokenList> list;
+    // This range is list->tokens[firstIndex, stopIndex) and then endToken.
+    size_t firstIndex = 0;
+    size_t stopIndex = 0;
+    size_t nextIndex = 0;
+    Token endToken;
+    int bufferLength = 0;  // of the whole sourceBuf
 
-    void skipWhitespaceAndComments();
-    void scanIdentifier();
-    void scanNumber();
-    void scanString();
-    void scanOperator();
+    void adopt(std::shared_ptr<const TokenList> tokens);
+    bool slice(const std::shared_ptr<const TokenList>& whole, int begin, int end);
+    [[noreturn]] void raiseMismatch(int kind) const;
 };
 
 #endif

@@ -3,8 +3,11 @@
 #ifndef VELT_SCRIPT_VELTSCRIPT_H
 #define VELT_SCRIPT_VELTSCRIPT_H
 
+#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The library is built with hidden visibility; this marks what it exports.
@@ -29,6 +32,7 @@ class CScriptVar;
 class CScriptVarRef;
 class CScriptTokenizer;
 class CScriptEngine;
+struct TokenList;
 
 // A native receives the call scope (arguments by name, "this", "return")
 // and the user data it was registered with.
@@ -113,8 +117,22 @@ public:
     // Set while a recursive walk (dump, JSON, copy) is inside this value,
     // so that a value which contains itself is visited once per path.
     bool onWalkPath = false;
+    // A script function's body cut into tokens at its first call, so that
+    // later calls replay them; it is cut again when textValue has changed.
+    std::shared_ptr<const TokenList> bodyTokens;
+
+    // Beside the child list, which stays the source of truth: an index by
+    // name to the first entry of each name, kept once the list is long, and
+    // the largest array index among the names (-1: none), once counted.
+    std::unique_ptr<std::unordered_map<std::string_view, CScriptVarRef*>> childIndex;
+    int childCount = 0;
+    int largestIndex = UNCOUNTED;
+    static constexpr int UNCOUNTED = -2;
 
 private:
+    void indexChild(CScriptVarRef* entry);
+    void unindexChild(CScriptVarRef* entry);
+    void forgetChildren();
     void printTreeAt(const std::string& indent, const std::string& name, int depth);
     void writeJsonAt(std::ostream& out, const std::string& prefix, int depth);
     void copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& copies, int depth);

@@ -73,7 +73,7 @@ void callNickHooks(const char* list, const std::string& before, const std::strin
         return;
     const std::string name = list;
     runText("if (" + name + ".length > 0) { " + before + "for( _jsti=0; _jsti < " + name + ".length; _jsti++) " + name
-        + "[_jsti](" + getJSString(nick) + "); }");
+        + "[_jsti](" + literalOf(nick) + "); }");
 }
 
 void disconnect()

@@ -59,8 +59,10 @@ TEST_F(Session, JoinAndPartHooksTellTheLogInListFromNewcomers)
     ASSERT_TRUE(shows("join bob atLogin=1\n"));
     // Well past the end of the list: a newcomer, who must be told apart.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    hub.send("$Hello ca\"r\\ol|");
+    // Hub text reaches the hooks unchanged, but for zero bytes, which would end the script text.
+    hub.send(std::string("$Hello ca\"r\\ol|$Hello z\0ed|", 27));
     ASSERT_TRUE(shows("join ca\"r\\ol atLogin=0\n"));
+    ASSERT_TRUE(shows("join zed atLogin=0\n"));
     hub.send("$Quit bob|");
     ASSERT_TRUE(shows("Script error: Error Expecting 'undefinedFunction' to be a function"));
     quit();

@@ -66,6 +66,13 @@ TEST(HttpClient, SplitsUrls)
         { "console: starts after //", "//host:82/x", consoleUrlRules, "host", 82, "//host:82/x" },
         { "plugin: // without colon", "//host:82/x", pluginUrlRules, "", 80, "//host:82/x" },
         { "console: no scheme", "host/a", consoleUrlRules, "host", 80, "host/a" },
+        { "https: default port 443", "https://host/a", pluginUrlRules, "host", 443, "/a" },
+        { "https: port named", "https://host:8443/a", pluginUrlRules, "host", 8443, "/a" },
+        { "https in capitals", "HTTPS://host/a", pluginUrlRules, "host", 443, "/a" },
+        { "https: port zero", "https://host:0/a", pluginUrlRules, "host", 443, "/a" },
+        { "console: https default port", "https://host/a", consoleUrlRules, "host", 443, "https://host/a" },
+        { "console: https port zero kept", "https://host:0/a", consoleUrlRules, "host", 0, "https://host:0/a" },
+        { "https not at the start", "x https://host/a", pluginUrlRules, "host", 80, "/a" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

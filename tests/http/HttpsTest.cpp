@@ -108,6 +108,16 @@ TEST_F(Https, FetchesByNameOrAddressUnderBothUrlRules)
     EXPECT_EQ(httpPostForm(url("localhost", good_, "/form"), "a=1&b=%20"), "a=1&b=%20");
 }
 
+TEST_F(Https, SendsThePlainRequestBytesAndTheNameForSni)
+{
+    const std::string host = "localhost:" + std::to_string(good_->port());
+    EXPECT_EQ(httpGetUrl(url("localhost", good_, "/request")),
+        "GET /request HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(httpGetUrl(url("localhost", good_, "/sni")), "localhost");
+    // SNI carries names only.
+    EXPECT_EQ(httpGetUrl(url("127.0.0.1", good_, "/sni")), "");
+}
+
 TEST_F(Https, CertificatesThatDoNotCheckOutGiveTheEmptyText)
 {
     const struct {

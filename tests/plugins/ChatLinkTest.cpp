@@ -160,9 +160,9 @@ TEST(ChatLink, JoinAndPartHooksTellTheLogInListFromNewcomers)
     ASSERT_TRUE(host.tickUntilLine("* Joins: bob"));
     // Two seconds of ticks with nothing from the hub end the list.
     host.tickUntilLine("(nothing comes)", std::chrono::seconds(2));
-    hub.send("$Hello c\"a\\rol|$Quit bob|");
+    hub.send(std::string("$Hello c\"a\\rol|$Hello z\0ed|$Quit bob|", 37));
     ASSERT_TRUE(host.tickUntilLine("* Parts: bob"));
-    EXPECT_EQ(host.eval("seen"), "join alice=1;join bob=1;join c\"a\\rol=0;part bob;");
+    EXPECT_EQ(host.eval("seen"), "join alice=1;join bob=1;join c\"a\\rol=0;join zed=0;part bob;");
     ASSERT_EQ(PluginHarness::reportedErrors.size(), 1u);
     EXPECT_NE(PluginHarness::reportedErrors[0].find("Expecting 'missing' to be a function"), std::string::npos);
 }

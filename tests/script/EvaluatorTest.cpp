@@ -281,4 +281,18 @@ TEST(Evaluator, ArgumentsThatRebindTheCalleeOrItsOwnerAreSafe)
     EXPECT_EQ("2", scripttest::global(engine, "r2"));
 }
 
+// A function's body is cut into tokens once; a body text changed from outside
+// (as a native may do) is what the next call runs.
+TEST(Evaluator, ACallRunsTheBodyTextTheFunctionHasNow)
+{
+    CScriptEngine engine;
+    scripttest::run(engine, "function f() { return 1; } a = f();");
+    engine.globalObject->lookupChild("f")->target->textValue = "{ return 2; }";
+    scripttest::RunResult result = scripttest::run(engine, "b = f(); c = f();");
+    EXPECT_EQ("", result.error);
+    EXPECT_EQ("1", scripttest::global(engine, "a"));
+    EXPECT_EQ("2", scripttest::global(engine, "b"));
+    EXPECT_EQ("2", scripttest::global(engine, "c"));
+}
+
 } // namespace

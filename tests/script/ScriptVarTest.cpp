@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "script/Tokenizer.h"
 #include "script/VeltScript.h"
@@ -138,6 +139,33 @@ TEST(ScriptVar, ElementCountAndElementAt)
     Held object(new CScriptVar("", VK_OBJECT));
     object->appendChild("0", nullptr);
     EXPECT_EQ(0, object->elementCount());
+}
+
+// Long lists are looked up through an index and counted once; both follow
+// every change of the list, duplicates and drops included.
+TEST(ScriptVar, LongListsFindTheFirstEntryAndCountThroughChanges)
+{
+    Held a(new CScriptVar("", VK_ARRAY));
+    std::vector<CScriptVarRef*> entries;
+    for (int i = 0; i < 40; i++)
+        entries.push_back(a->appendChild(std::to_string(i % 20), new CScriptVar(i)));
+    EXPECT_EQ(20, a->elementCount());
+    EXPECT_EQ("7", a->lookupChild("7")->target->getString());
+    a->dropChild(entries[7]);
+    EXPECT_EQ("27", a->lookupChild("7")->target->getString());  // the next entry of the name
+    a->dropChild(entries[27]);
+    EXPECT_EQ(nullptr, a->lookupChild("7"));
+    a->dropChild(entries[19]);
+    a->dropChild(entries[39]);
+    EXPECT_EQ(19, a->elementCount());
+    a->appendChild("30", nullptr);
+    EXPECT_EQ(31, a->elementCount());
+    EXPECT_EQ("3", a->elementAt(3)->getString());
+    a->dropAllChildren();
+    EXPECT_EQ(nullptr, a->lookupChild("3"));
+    EXPECT_EQ(0, a->elementCount());
+    a->appendChild("4", nullptr);
+    EXPECT_EQ(5, a->elementCount());
 }
 
 TEST(ScriptVar, ReferenceCounting)

@@ -162,6 +162,30 @@ TEST(Tokenizer, SubTokenizerRangeNeverPassesTheBuffer)
     EXPECT_EQ("", tokens(inverted));
 }
 
+// A range that cuts through tokens or comments reads as that text alone,
+// down to the positions of its end.
+TEST(Tokenizer, RangeOffTheTokenBoundariesReadsItsOwnCharacters)
+{
+    CScriptTokenizer t("ab = 'cd' /* c */ 12 e");
+    struct Case {
+        int begin;
+        int end;
+        const char* expected;
+        int endStart;
+    } cases[] = {
+        {1, 4, "ID:b '='", 4}, {6, 9, "ID:cd STRING:", 10}, {12, 20, "ID:c '*' '/' INT:12", 20},
+        {5, 22, "STRING:cd INT:12 ID:e", 22}, {11, 17, "'*' ID:c '*' '/'", 17},
+    };
+    for (const Case& c : cases) {
+        CScriptTokenizer range(&t, c.begin, c.end);
+        for (int round = 0; round < 2; round++) {
+            range.rewind();
+            EXPECT_EQ(c.expected, tokens(range)) << c.begin;
+            EXPECT_EQ(c.endStart, range.startPos) << c.begin;
+        }
+    }
+}
+
 TEST(Tokenizer, TextSinceTakesTheSkippedRange)
 {
     CScriptTokenizer t("f {a} x");

@@ -24,7 +24,9 @@ part is "N.txt", framed as KIND says:
   endless-head      a head whose fields never end (N is ignored)
 
 "Open" and "never" last until the client goes away (or a minute passes).
-A POST gets its own body back with Content-Length.
+GET /request answers the request line and fields as they came, and GET
+/sni the name the client sent for SNI (empty for none). A POST gets its own
+body back with Content-Length.
 
 Prints "port N" once listening. Stops when its standard input closes (the
 test that started it went away) or after a minute, whichever comes first.
@@ -113,7 +115,21 @@ class FramedHandler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass
 
+    def answer(self, data):
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+        self.close_connection = True
+
     def do_GET(self):
+        if self.path.endswith("/request"):
+            fields = "".join("%s: %s\r\n" % field for field in self.headers.items())
+            self.answer(self.raw_requestline + fields.encode() + b"\r\n")
+            return
+        if self.path.endswith("/sni"):
+            self.answer(getattr(self.request, "sni", "").encode())
+            return
         # The console program sends the whole URL as the target.
         parts = self.path.split("/")
         count = parts[-1][:-4] if parts[-1].endswith(".txt") else parts[-1]
@@ -164,12 +180,7 @@ class FramedHandler(http.server.BaseHTTPRequestHandler):
             self.send_error(404)
 
     def do_POST(self):
-        data = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        self.send_response(200)
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-        self.close_connection = True
+        self.answer(self.rfile.read(int(self.headers.get("Content-Length", "0"))))
 
 
 class QuietServer(http.server.ThreadingHTTPServer):
@@ -184,6 +195,11 @@ def main():
         cert, key = make_certificate(sys.argv[2], sys.argv[3], sys.argv[4])
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
+
+        def note_server_name(connection, name, _context):
+            connection.sni = name or ""
+
+        context.sni_callback = note_server_name
         server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
     serve_until_orphaned(server)
 
