@@ -3,8 +3,10 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
+FUZZ_BUILD ?= build-fuzz
 
-.PHONY: all run test test-sanitize bench install clean
+.PHONY: all run test test-sanitize fuzz bench install clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -19,6 +21,13 @@ test: all
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DVELT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
+# Builds the fuzz targets with clang and runs each for FUZZ_SECONDS;
+# FUZZ_FLAGS go to every run (see the README for a longer campaign).
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DVELT_FUZZ=ON -DVELT_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_FLAGS)
+
 bench: all
 	python3 bench/run.py --build $(BUILD)
 
@@ -26,4 +35,4 @@ install: all
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz

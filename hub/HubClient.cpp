@@ -95,14 +95,20 @@ struct HubClient::State {
 // ---------------------------------------------------------------------------
 // Construction and end
 
-HubClient::HubClient(const std::string& host, int port, const std::string& nick, int64_t share) : state_(new State)
+HubClient::HubClient(const std::string& host, int port, const std::string& nick, int64_t share)
+    : HubClient(nick, share)
+{
+    state_->link.reset(new TcpLink(host.c_str(), port));
+    state_->link->receive();
+    state_->queue(HubEventKind::Log, "CONN", host);
+}
+
+HubClient::HubClient(const std::string& nick, int64_t share) : state_(new State)
 {
     state_->nick = nick;
     state_->hubNick = nick;
     state_->share = share;
-    state_->link.reset(new TcpLink(host.c_str(), port));
-    state_->link->receive();
-    state_->queue(HubEventKind::Log, "CONN", host);
+    state_->link.reset(new TcpLink());
 }
 
 HubClient::~HubClient()

@@ -17,6 +17,10 @@ public:
     // Connects (blocking until the TCP connect succeeded, failed or ran out
     // of time) and queues the "CONN" log event either way.
     HubClient(const std::string& host, int port, const std::string& nick, int64_t share);
+    // A client without a connection, for feeding batches straight to
+    // handleReceived (tests, fuzzing): it sends nothing, logs no "CONN", and
+    // behaves as after a lost link otherwise.
+    HubClient(const std::string& nick, int64_t share);
     ~HubClient();
     HubClient(const HubClient&) = delete;
     HubClient& operator=(const HubClient&) = delete;

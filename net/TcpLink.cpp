@@ -24,6 +24,8 @@ TcpLink::TcpLink(const char* host, int port, int connectTimeLimitMs) : state_(ne
     receive();
 }
 
+TcpLink::TcpLink() : state_(new State) {}
+
 TcpLink::~TcpLink() { close(); }
 
 bool TcpLink::isConnected() const { return state_->connected; }

@@ -15,6 +15,8 @@ public:
     // Resolves and connects, blocking for at most connectTimeLimitMs, then
     // receives once. Only the low 16 bits of port are used.
     TcpLink(const char* host, int port, int connectTimeLimitMs = DefaultConnectTimeLimitMs);
+    // A link that never connected: for owners fed their bytes another way.
+    TcpLink();
     ~TcpLink();
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;

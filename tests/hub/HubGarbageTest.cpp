@@ -136,3 +136,21 @@ TEST(HubGarbage, ACommandThatNeverEndsIsDroppedAtItsLimit)
 }
 
 } // namespace
+
+// The seam the fuzzer feeds: without a connection the client reacts to a
+// batch as a connected one does, sends nothing, and counts as disconnected.
+TEST(HubGarbage, AClientWithoutAConnectionReactsAlike)
+{
+    const std::string batch = "$Lock EXTENDEDPROTOCOLabc Pk=x|$Hello me|<bob> hi|$MyINFO $ALL bob d$ $1\x01$e$5$|"
+                              "$To: me From: bob $<bob> psst|$Quit bob|";
+    FedClient fed;
+    Events linked = withoutLogs(fed.feed(batch));
+    HubClient unlinked("me", 0);
+    unlinked.handleReceived(batch);
+    Events fedAlone = drain(unlinked);
+    linked.push_back(event(Kind::Disconnected));
+    EXPECT_EQ(withoutLogs(fedAlone), linked);
+    EXPECT_EQ(ofKind(fedAlone, Kind::Log), Events { logged("RECV", batch) });
+    EXPECT_FALSE(unlinked.isConnected());
+    EXPECT_EQ(unlinked.descriptor(), -1);
+}

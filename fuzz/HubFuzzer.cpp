@@ -1,0 +1,50 @@
+// The hub client's receiving half on arbitrary bytes from a hub: batches
+// fed as the socket might deliver them, every event drained after each, the
+// user list read at the end. The first byte of the input chooses the batch
+// cuts (see InputPieces.h); its low bits also choose the hub's encoding.
+#include "fuzz/FuzzTarget.h"
+#include "fuzz/InputPieces.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "hub/HubClient.h"
+
+namespace {
+
+// None first: most hubs are left as they send.
+const char* const Encodings[] = { "", "CP1251", "windows-1252", "ISO-8859-2" };
+
+void drain(HubClient& client)
+{
+    while (client.nextEvent().kind != HubEventKind::None) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    HubClient client("fuzzer", 1234);
+    const char* encoding = Encodings[size > 0 ? data[0] % 4 : 0];
+    if (*encoding)
+        client.setEncoding(encoding);
+    InputPieces pieces(data, size);
+    std::string batch;
+    while (pieces.next(batch)) {
+        client.handleReceived(batch);
+        drain(client);
+    }
+    std::vector<HubUser> users(client.userCount());
+    client.copyUsers(users.data(), users.size());
+    HubUser record;
+    for (const HubUser& user : users) {
+        if (!client.findUser(user.nick, record) || record.nick != user.nick) {
+            std::fprintf(stderr, "a listed user is not found\n");
+            std::abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,152 @@
+// The interpreter on arbitrary text: run as statements, then evaluated as
+// expressions, each in a fresh interpreter with the built-ins and the
+// hooks and functions a bot finds in the client. A script error is a normal
+// outcome; a sanitizer report or an abort is a finding. Also checks that any
+// text without zero bytes survives the way hub text enters the hooks: as a
+// string literal read back unchanged.
+#include "fuzz/FuzzTarget.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "script/VeltScript.h"
+
+namespace {
+
+// Enough for every feature a short script can show, few enough that an
+// endless loop or a runaway recursion ends in a few milliseconds.
+constexpr long StatementBudget = 20000;
+
+// A script that doubles a text thirty times asks for gigabytes: its own
+// work, not a fault. Past the first mark its run ends at the next statement;
+// past the second (one statement can still multiply what it has) every
+// allocation fails, and the run ends with std::bad_alloc.
+constexpr size_t SoftAllocationMark = size_t(64) << 20;
+constexpr size_t HardAllocationMark = size_t(256) << 20;
+
+// What the running script has allocated so far, counted by operator new.
+struct AllocationWatch {
+    CScriptEngine* engine = nullptr;
+    size_t allocated = 0;
+};
+AllocationWatch watch;
+
+void* countedAllocation(size_t size)
+{
+    if (watch.engine) {
+        watch.allocated += size;
+        if (watch.allocated > HardAllocationMark)
+            throw std::bad_alloc();
+        if (watch.allocated > SoftAllocationMark)
+            watch.engine->statementBudget = 0;
+    }
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void ignore(CScriptVar*, void*) {}
+
+// What a bot finds in the client, without a screen or a hub behind it.
+void installClientFace(CScriptEngine& engine)
+{
+    engine.addNative("function sayConsole(text)", ignore, nullptr);
+    engine.addNative("function sayPublic(text)", ignore, nullptr);
+    engine.addNative("function sayPrivate(user,text)", ignore, nullptr);
+    engine.execute("_onTick = []; _onPublic = []; _onPrivate = [];");
+}
+
+// Cycles a script builds leak by design. Those still reachable when it
+// ends are cut here, so that a long campaign does not fill its memory with
+// them; a leak the replay shows afterwards is then worth a look.
+void cutReachableCycles(CScriptEngine& engine)
+{
+    std::vector<CScriptVarRef> reached;
+    std::set<CScriptVar*> seen;
+    std::vector<CScriptVar*> open { engine.getGlobalObject(), engine.stringProto, engine.arrayProto,
+                                    engine.objectProto };
+    while (!open.empty()) {
+        CScriptVar* value = open.back();
+        open.pop_back();
+        if (!seen.insert(value).second)
+            continue;
+        reached.emplace_back(value);
+        for (CScriptVarRef* child = value->firstRef; child; child = child->nextRef)
+            open.push_back(child->target);
+    }
+    for (CScriptVarRef& entry : reached)
+        entry.target->dropAllChildren();
+}
+
+void runOne(const std::string& text, bool asExpressions)
+{
+    CScriptEngine engine;
+    installBuiltins(&engine);
+    installClientFace(engine);
+    engine.statementBudget = StatementBudget;
+    watch.engine = &engine;
+    watch.allocated = 0;
+    try {
+        if (asExpressions)
+            engine.evalExpressions(text);
+        else
+            engine.execute(text);
+    } catch (CScriptException* error) {
+        delete error;
+    } catch (const std::bad_alloc&) {
+    }
+    watch.engine = nullptr;
+    cutReachableCycles(engine);
+}
+
+void checkLiteralRoundTrip(const std::string& text)
+{
+    std::string plain;
+    for (char c : text)
+        if (c != '\0')
+            plain += c;
+    CScriptEngine engine;
+    std::string back;
+    try {
+        back = engine.evalExpressions(getJSString(plain)).target->getString();
+    } catch (CScriptException* error) {
+        std::fprintf(stderr, "literal fails: %s\n", error->errorText.c_str());
+        delete error;
+        std::abort();
+    }
+    if (back != plain) {
+        std::fprintf(stderr, "literal reads back changed\n");
+        std::abort();
+    }
+}
+
+} // namespace
+
+// The whole family is replaced, so that every block is taken and given back
+// the same way (the sanitizers check that pairs match).
+void* operator new(size_t size) { return countedAllocation(size); }
+void* operator new[](size_t size) { return countedAllocation(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Scripts print (dump, trace, warnings); none of it is the finding.
+    static FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    runOne(text, false);
+    runOne(text, true);
+    checkLiteralRoundTrip(text);
+    return 0;
+}

@@ -1,0 +1,1 @@
+x = {}; x.self = x; y = [x]; x.arr = y; s = JSON.stringify(x, 0); x.dump(); c = x.clone(); x.self = 0; x.arr = 0; c.self = 0; c.arr = 0;

@@ -1,0 +1,1 @@
+a = 1; b = a.c.d(; function f(x) { return x; } f(1, 2);

@@ -1,0 +1,1 @@
+x = eval("1 + 2; 3 * 4"); y = eval("z = 5; z + 1"); code = "a = ["; e = eval("eval(\"7\")"); trace();

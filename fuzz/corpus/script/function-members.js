@@ -1,0 +1,1 @@
+o = {}; n = o.clone.length; m = o.clone.prototype; p = {k: 1}; q = p.clone(); function g(a) { return a; } g.b = 1; g["c"] = 2; r = g(3);

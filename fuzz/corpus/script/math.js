@@ -1,0 +1,1 @@
+r = Math.rand(); n = Math.randInt(1, 6); m = Math.randInt(-2147483648, 2147483647); o = Math.randInt(5, 1);

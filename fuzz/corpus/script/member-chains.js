@@ -1,0 +1,1 @@
+a = {b: {c: {d: function(x) { return {e: x}; }}}}; v = a.b.c.d(5).e; w = a["b"]["c"].d(6).e; a.b.c = a.b.c.d(a.b = 0);

@@ -1,0 +1,1 @@
+o = {}; f = o.clone; f["return"] = 0; x = {a: {b: 1}}; x.a = x.a.clone(x);

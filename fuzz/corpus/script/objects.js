@@ -1,0 +1,1 @@
+o = {a: 1, "b c": [1, 2, {d: 3}], e: {f: {g: "h"}}}; o.x = o.a + o.e.f.g; o["y"] = o["b c"][2].d; q = o.clone(); q.a = 9; j = JSON.stringify(o, undefined); o.dump(); m = o.missing.deeper;

@@ -1,0 +1,2 @@
+Animal = {speak: function() { return "..."; }, legs: 4}; Dog = {prototype: Animal, bark: function() { return "woof"; }};
+d = new Dog(); e = new Dog; l = d.legs; s = d.speak(); b = d.bark(); String.shout = function() { return "!"; }; x = "a".shout(); Array.first = 0;

@@ -1,0 +1,2 @@
+s = "hello"; t = 'world'; u = s + " " + t; n = u.length; i = u.indexOf("o w"); sub = u.substring(2, 7); c = u.charAt(4);
+parts = "a,b,,c".split(","); back = parts.join("-"); esc = "q\"\\\n\t\x41"; v = Integer.valueOf("A"); p = Integer.parseInt("0x10"); ch = charToInt("z");
