@@ -81,7 +81,7 @@ CScriptVarRef* memberForWrite(CScriptVar* object, const std::string& name)
 // assignment := logic [ ('=' | '+=' | '-=') assignment ]
 CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
 {
-    NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting", &nestingPeak);
     TempRef e(parseLogic(live));
     int op = tokenizer->tokenKind;
     if (op != '=' && op != TOK_ADD_ASSIGN && op != TOK_SUB_ASSIGN)
@@ -355,7 +355,7 @@ CScriptVarRef* CScriptEngine::parsePostfixChain(CScriptVarRef* start, bool& live
             TempRef index;
             {
                 // An index nests expressions without passing an assignment.
-                NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+                NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting", &nestingPeak);
                 index.reset(parseAdditive(live));
             }
             tokenizer->expect(']');
@@ -407,8 +407,10 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
     for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
         TempRef argument(parseAssignment(live));
         CScriptVar* value = argument->target;
-        // Values without children are passed as copies, others shared.
-        if (!value->firstRef)
+        // Values without children are passed as copies, others shared. A
+        // temporary's own value that nothing else holds is its own copy.
+        bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
+        if (!value->firstRef && !unshared)
             value = value->cloneDeep();
         scope.appendChild(parameter->entryName, value);
         if (tokenizer->tokenKind != ')')
@@ -425,8 +427,8 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
         } pop{scopeStack};
         runFunction(function, &scope, live);
     }
-    CScriptVarRef* result = newTemporary(ret->target);
-    scope.dropChild(ret);
+    CScriptVarRef* result = scope.releaseChild(ret);  // the unnamed result
+    result->entryName.clear();
     return result;
 }
 
@@ -476,6 +478,7 @@ CScriptVarRef* CScriptEngine::parseNew(bool& live)
 // function := 'function' [ID] parameters block
 CScriptVarRef* CScriptEngine::parseFunctionLiteral()
 {
+    sawFunctionLiteral = true;
     tokenizer->expect(TOK_KW_FUNCTION);
     std::string name;
     if (tokenizer->tokenKind == TOK_IDENT) {

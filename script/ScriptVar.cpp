@@ -50,6 +50,17 @@ int arrayIndexOf(const std::string& name)
     return static_cast<int>(v);
 }
 
+// One of 64 bits for a name, cheap to compute; a list's mask of its names'
+// bits tells most missing names at once.
+uint64_t nameBit(const std::string& name)
+{
+    if (name.empty())
+        return 1;
+    unsigned first = static_cast<unsigned char>(name[0]);
+    unsigned last = static_cast<unsigned char>(name.back());
+    return uint64_t(1) << ((name.size() * 31 + first * 7 + last) & 63);
+}
+
 bool isIdentifierName(const std::string& name)
 {
     if (name.empty())
@@ -226,6 +237,9 @@ CScriptVarRef* CScriptVar::lookupChild(const std::string& name)
         auto found = childIndex->find(name);
         return found == childIndex->end() ? nullptr : found->second;
     }
+    // Most lookups in a short list, a scope's, are for a name it lacks.
+    if (!(nameMask & nameBit(name)))
+        return nullptr;
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
         if (r->entryName == name)
             return r;
@@ -262,6 +276,7 @@ CScriptVarRef* CScriptVar::appendChild(const std::string& name, CScriptVar* chil
 void CScriptVar::indexChild(CScriptVarRef* entry)
 {
     childCount++;
+    nameMask |= nameBit(entry->entryName);
     if (largestIndex != UNCOUNTED)
         largestIndex = std::max(largestIndex, arrayIndexOf(entry->entryName));
     if (childIndex) {
@@ -298,6 +313,7 @@ void CScriptVar::forgetChildren()
     lastRef = nullptr;
     childIndex.reset();
     childCount = 0;
+    nameMask = 0;
     largestIndex = -1;
 }
 
@@ -314,8 +330,13 @@ CScriptVarRef* CScriptVar::setChild(const std::string& name, CScriptVar* child)
 
 void CScriptVar::dropChild(CScriptVarRef* entry)
 {
+    delete releaseChild(entry);
+}
+
+CScriptVarRef* CScriptVar::releaseChild(CScriptVarRef* entry)
+{
     if (!entry)
-        return;
+        return nullptr;
     unindexChild(entry);
     if (entry->prevRef)
         entry->prevRef->nextRef = entry->nextRef;
@@ -325,7 +346,10 @@ void CScriptVar::dropChild(CScriptVarRef* entry)
         entry->nextRef->prevRef = entry->prevRef;
     else
         lastRef = entry->prevRef;
-    delete entry;
+    entry->prevRef = nullptr;
+    entry->nextRef = nullptr;
+    entry->inTree = false;
+    return entry;
 }
 
 void CScriptVar::dropAllChildren()

@@ -401,13 +401,21 @@ void CScriptTokenizer::rewind()
 
 void CScriptTokenizer::scan()
 {
-    const Token& token = nextIndex < stopIndex ? list->tokens[nextIndex++] : endToken;
+    currentIndex = nextIndex < stopIndex ? nextIndex++ : stopIndex;
+    const Token& token = currentIndex < stopIndex ? list->tokens[currentIndex] : endToken;
     tokenKind = token.kind;
     textIndex = token.textIndex;
     tokenText.point(textIndex >= 0 ? &list->texts[textIndex] : nullptr);
     startPos = token.startPos;
     prevEndPos = endPos;
     endPos = token.endPos;
+}
+
+void CScriptTokenizer::jumpTo(size_t index)
+{
+    endPos = list->tokens[index - 1].endPos;
+    nextIndex = index;
+    scan();
 }
 
 void CScriptTokenizer::raiseMismatch(int kind) const

@@ -3,6 +3,7 @@
 #ifndef VELT_SCRIPT_VELTSCRIPT_H
 #define VELT_SCRIPT_VELTSCRIPT_H
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -67,6 +68,8 @@ public:
     CScriptVarRef* appendChild(const std::string& name, CScriptVar* child);
     CScriptVarRef* setChild(const std::string& name, CScriptVar* child);
     void dropChild(CScriptVarRef* entry);
+    // Takes the entry out of the list and hands it over as a temporary.
+    CScriptVarRef* releaseChild(CScriptVarRef* entry);
     void dropAllChildren();
 
     CScriptVar* elementAt(int index);
@@ -140,6 +143,7 @@ public:
     using ChildIndex = std::unordered_map<std::string_view, CScriptVarRef*, NameHash>;
     std::unique_ptr<ChildIndex> childIndex;
     int childCount = 0;
+    uint64_t nameMask = 0;  // a bit per name in the list (drops leave theirs set)
     int largestIndex = UNCOUNTED;
     static constexpr int UNCOUNTED = -2;
 
@@ -198,6 +202,8 @@ public:
 
     // Statements (Engine.cpp).
     void parseStatement(bool& live);
+    void parseStatementHere(bool& live);
+    void skipStatement(bool& live);
     void parseBlock(bool& live);
 
     // Expressions (Evaluator.cpp).
@@ -231,6 +237,11 @@ public:
     CScriptVarRef* parseOnlyResult = nullptr;
     int callDepth = 0;
     int nestingDepth = 0;
+    // The deepest nesting reached, and whether a function literal was made,
+    // while a skipped statement was parsed: what decides whether its end may
+    // be remembered and reused.
+    int nestingPeak = 0;
+    bool sawFunctionLiteral = false;
     // Statements the engine may still carry out before "Too much work";
     // negative means unbounded. A fuzzing harness bounds it so that a
     // script's own endless work does not pass for a hang.
