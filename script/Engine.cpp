@@ -434,7 +434,8 @@ void CScriptEngine::parseReturn(bool& live)
     if (tokenizer->tokenKind != ';')
         r.reset(parseAssignment(live));
     if (live) {
-        CScriptVarRef* ret = scopeStack.back()->lookupChild("return");
+        static const std::string returnName = "return";
+        CScriptVarRef* ret = scopeStack.back()->lookupChild(returnName);
         if (ret)
             ret->rebindTo(r.get());
         else

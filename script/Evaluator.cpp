@@ -57,6 +57,8 @@ void holdValue(CScriptEngine* engine, CScriptVar* value)
     engine->heldTemporaries.push_back(value->incRef());
 }
 
+const std::string returnName = "return";
+
 bool isPlainOperand(int kind)
 {
     return kind == TOK_IDENT || kind == TOK_INT || kind == TOK_FLOAT || kind == TOK_STRING || kind == TOK_KW_TRUE ||
@@ -417,7 +419,7 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
             tokenizer->expect(',');
     }
     tokenizer->expect(')');
-    CScriptVarRef* ret = scope.appendChild("return", nullptr);
+    CScriptVarRef* ret = scope.appendChild(returnName, nullptr);
     {
         NestingGuard depth(callDepth, MAX_CALL_DEPTH, "Too much recursion");
         scopeStack.push_back(&scope);
@@ -510,8 +512,12 @@ void CScriptEngine::parseParameterList(CScriptVar* function)
 
 CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name)
 {
+    uint64_t bit = CScriptVar::nameBit(name);
     for (size_t i = scopeStack.size(); i > 0; i--) {
-        CScriptVarRef* r = scopeStack[i - 1]->lookupChild(name);
+        CScriptVar* scope = scopeStack[i - 1];
+        if (!scope->mayHaveChild(bit))
+            continue;
+        CScriptVarRef* r = scope->lookupChild(name);
         if (r)
             return r;
     }

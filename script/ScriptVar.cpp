@@ -50,17 +50,6 @@ int arrayIndexOf(const std::string& name)
     return static_cast<int>(v);
 }
 
-// One of 64 bits for a name, cheap to compute; a list's mask of its names'
-// bits tells most missing names at once.
-uint64_t nameBit(const std::string& name)
-{
-    if (name.empty())
-        return 1;
-    unsigned first = static_cast<unsigned char>(name[0]);
-    unsigned last = static_cast<unsigned char>(name.back());
-    return uint64_t(1) << ((name.size() * 31 + first * 7 + last) & 63);
-}
-
 bool isIdentifierName(const std::string& name)
 {
     if (name.empty())
@@ -238,7 +227,7 @@ CScriptVarRef* CScriptVar::lookupChild(const std::string& name)
         return found == childIndex->end() ? nullptr : found->second;
     }
     // Most lookups in a short list, a scope's, are for a name it lacks.
-    if (!(nameMask & nameBit(name)))
+    if (!mayHaveChild(nameBit(name)))
         return nullptr;
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
         if (r->entryName == name)

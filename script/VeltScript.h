@@ -144,6 +144,18 @@ public:
     std::unique_ptr<ChildIndex> childIndex;
     int childCount = 0;
     uint64_t nameMask = 0;  // a bit per name in the list (drops leave theirs set)
+
+    // One of 64 bits for a name, cheap to compute: a list whose mask lacks
+    // a name's bit has no child of that name.
+    static uint64_t nameBit(const std::string& name)
+    {
+        if (name.empty())
+            return 1;
+        unsigned first = static_cast<unsigned char>(name[0]);
+        unsigned last = static_cast<unsigned char>(name.back());
+        return uint64_t(1) << ((name.size() * 31 + first * 7 + last) & 63);
+    }
+    bool mayHaveChild(uint64_t bit) const { return childIndex || (nameMask & bit); }
     int largestIndex = UNCOUNTED;
     static constexpr int UNCOUNTED = -2;
 
