@@ -25,18 +25,46 @@ void storeResult(TempRef& e, CScriptVar* v)
         e.reset(newTemporary(v));
 }
 
+// The value of an entry that nothing else holds: an operator's result may
+// take its place, since no one could see the old value go or the new one
+// come. Null when the value is shared, has children or is native.
+CScriptVar* soleValue(CScriptVarRef* entry)
+{
+    CScriptVar* v = entry->target;
+    return v->refCount == 1 && !v->firstRef && !v->isNative() ? v : nullptr;
+}
+
+// e = e op r, computed into a temporary's own value where there is one.
 void combine(TempRef& e, TempRef& r, int op, bool live)
 {
     if (!live)
         return;
-    CScriptVar* v = e->target->applyOperator(r->target, op);
-    if (e->inTree && !r->inTree && r->entryName.empty()) {
+    if (!r->inTree && r->entryName.empty()) {
         // The right operand's unnamed temporary is done with: it carries the result.
-        r->rebind(v);
-        e.reset(r.release());
-    } else {
-        storeResult(e, v);
+        CScriptVar* into = soleValue(r.get());
+        CScriptVar* v = e->target->applyOperatorInto(r->target, op, into);
+        if (v != into)
+            r->rebind(v);
+        if (e->inTree)
+            e.reset(r.release());
+        else
+            e->rebind(v);
+        return;
     }
+    CScriptVar* into = e->inTree ? nullptr : soleValue(e.get());
+    CScriptVar* v = e->target->applyOperatorInto(r->target, op, into);
+    if (v != into)
+        storeResult(e, v);
+}
+
+// e's value becomes e op r: an entry's value that nothing else holds is
+// changed in place, otherwise e is rebound to a new value.
+void assignResult(CScriptVarRef* e, CScriptVar* r, int op)
+{
+    CScriptVar* into = soleValue(e);
+    CScriptVar* v = e->target->applyOperatorInto(r, op, into);
+    if (v != into)
+        e->rebind(v);
 }
 
 bool isLogicOperator(int kind)
@@ -101,7 +129,7 @@ CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
         if (op == '=')
             e->rebindTo(r.get());
         else if (op != TOK_ADD_ASSIGN || !e->target->appendInPlace(r->target))
-            e->rebind(e->target->applyOperator(r->target, op == TOK_ADD_ASSIGN ? '+' : '-'));
+            assignResult(e.get(), r->target, op == TOK_ADD_ASSIGN ? '+' : '-');
     }
     return e.release();
 }
@@ -174,7 +202,7 @@ CScriptVarRef* CScriptEngine::parseAdditive(bool& live)
             tokenizer->expect(op);
             if (live) {
                 CScriptVar one(1);
-                e->rebind(e->target->applyOperator(&one, op == TOK_INC ? '+' : '-'));
+                assignResult(e.get(), &one, op == TOK_INC ? '+' : '-');
             }
         } else {
             return e.release();

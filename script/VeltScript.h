@@ -98,6 +98,7 @@ public:
     // New value (count 0, owned by the caller) of this value op other, op
     // being a token kind; throws CScriptException* for unsupported ones.
     CScriptVar* applyOperator(CScriptVar* other, int op);
+    CScriptVar* applyOperatorInto(CScriptVar* other, int op, CScriptVar* reuse);
     // What "x += other" makes of a string x that nobody else holds, done in
     // place: false (nothing done) when this value is any other.
     bool appendInPlace(CScriptVar* other);
