@@ -447,7 +447,10 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
             tokenizer->expect(',');
     }
     tokenizer->expect(')');
-    CScriptVarRef* ret = scope.appendChild(returnName, nullptr);
+    // A native writes its result into "return"; a script function can only
+    // rebind it, so until it does, the shared undefined value stands in.
+    CScriptVar* placeholder = parseOnlyResult->target;
+    CScriptVarRef* ret = scope.appendChild(returnName, function->isNative() ? nullptr : placeholder);
     {
         NestingGuard depth(callDepth, MAX_CALL_DEPTH, "Too much recursion");
         scopeStack.push_back(&scope);
@@ -457,6 +460,8 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
         } pop{scopeStack};
         runFunction(function, &scope, live);
     }
+    if (ret->target == placeholder)
+        ret->rebind(new CScriptVar());  // no return ran: a fresh undefined
     CScriptVarRef* result = scope.releaseChild(ret);  // the unnamed result
     result->entryName.clear();
     return result;

@@ -399,18 +399,6 @@ void CScriptTokenizer::rewind()
     scan();
 }
 
-void CScriptTokenizer::scan()
-{
-    currentIndex = nextIndex < stopIndex ? nextIndex++ : stopIndex;
-    const Token& token = currentIndex < stopIndex ? list->tokens[currentIndex] : endToken;
-    tokenKind = token.kind;
-    textIndex = token.textIndex;
-    tokenText.point(textIndex >= 0 ? &list->texts[textIndex] : nullptr);
-    startPos = token.startPos;
-    prevEndPos = endPos;
-    endPos = token.endPos;
-}
-
 void CScriptTokenizer::jumpTo(size_t index)
 {
     endPos = list->tokens[index - 1].endPos;

@@ -118,7 +118,17 @@ public:
     CScriptTokenizer& operator=(const CScriptTokenizer&) = delete;
 
     void rewind();
-    void scan();
+    void scan()
+    {
+        currentIndex = nextIndex < stopIndex ? nextIndex++ : stopIndex;
+        const Token& token = currentIndex < stopIndex ? list->tokens[currentIndex] : endToken;
+        tokenKind = token.kind;
+        textIndex = token.textIndex;
+        tokenText.point(textIndex >= 0 ? &list->texts[textIndex] : nullptr);
+        startPos = token.startPos;
+        prevEndPos = endPos;
+        endPos = token.endPos;
+    }
     void expect(int kind)
     {
         if (tokenKind != kind)
