@@ -10,7 +10,12 @@
 
 namespace {
 
-CScriptVarRef* newTemporary(CScriptVar* value, const std::string& name = std::string())
+CScriptVarRef* newTemporary(CScriptVar* value)
+{
+    return new CScriptVarRef(value);
+}
+
+CScriptVarRef* newTemporary(CScriptVar* value, const std::string& name)
 {
     return new CScriptVarRef(value, name);
 }
@@ -25,18 +30,46 @@ void storeResult(TempRef& e, CScriptVar* v)
         e.reset(newTemporary(v));
 }
 
+// The value of an entry that nothing else holds: an operator's result may
+// take its place, since no one could see the old value go or the new one
+// come. Null when the value is shared, has children or is native.
+CScriptVar* soleValue(CScriptVarRef* entry)
+{
+    CScriptVar* v = entry->target;
+    return v->refCount == 1 && !v->firstRef && !v->isNative() ? v : nullptr;
+}
+
+// e = e op r, computed into a temporary's own value where there is one.
 void combine(TempRef& e, TempRef& r, int op, bool live)
 {
     if (!live)
         return;
-    CScriptVar* v = e->target->applyOperator(r->target, op);
-    if (e->inTree && !r->inTree && r->entryName.empty()) {
+    if (!r->inTree && r->entryName.empty()) {
         // The right operand's unnamed temporary is done with: it carries the result.
-        r->rebind(v);
-        e.reset(r.release());
-    } else {
-        storeResult(e, v);
+        CScriptVar* into = soleValue(r.get());
+        CScriptVar* v = e->target->applyOperatorInto(r->target, op, into);
+        if (v != into)
+            r->rebind(v);
+        if (e->inTree)
+            e.reset(r.release());
+        else
+            e->rebind(v);
+        return;
     }
+    CScriptVar* into = e->inTree ? nullptr : soleValue(e.get());
+    CScriptVar* v = e->target->applyOperatorInto(r->target, op, into);
+    if (v != into)
+        storeResult(e, v);
+}
+
+// e's value becomes e op r: an entry's value that nothing else holds is
+// changed in place, otherwise e is rebound to a new value.
+void assignResult(CScriptVarRef* e, CScriptVar* r, int op)
+{
+    CScriptVar* into = soleValue(e);
+    CScriptVar* v = e->target->applyOperatorInto(r, op, into);
+    if (v != into)
+        e->rebind(v);
 }
 
 bool isLogicOperator(int kind)
@@ -56,6 +89,8 @@ void holdValue(CScriptEngine* engine, CScriptVar* value)
 {
     engine->heldTemporaries.push_back(value->incRef());
 }
+
+const std::string returnName = "return";
 
 bool isPlainOperand(int kind)
 {
@@ -81,7 +116,7 @@ CScriptVarRef* memberForWrite(CScriptVar* object, const std::string& name)
 // assignment := logic [ ('=' | '+=' | '-=') assignment ]
 CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
 {
-    NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting", &nestingPeak);
     TempRef e(parseLogic(live));
     int op = tokenizer->tokenKind;
     if (op != '=' && op != TOK_ADD_ASSIGN && op != TOK_SUB_ASSIGN)
@@ -99,7 +134,7 @@ CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
         if (op == '=')
             e->rebindTo(r.get());
         else if (op != TOK_ADD_ASSIGN || !e->target->appendInPlace(r->target))
-            e->rebind(e->target->applyOperator(r->target, op == TOK_ADD_ASSIGN ? '+' : '-'));
+            assignResult(e.get(), r->target, op == TOK_ADD_ASSIGN ? '+' : '-');
     }
     return e.release();
 }
@@ -172,7 +207,7 @@ CScriptVarRef* CScriptEngine::parseAdditive(bool& live)
             tokenizer->expect(op);
             if (live) {
                 CScriptVar one(1);
-                e->rebind(e->target->applyOperator(&one, op == TOK_INC ? '+' : '-'));
+                assignResult(e.get(), &one, op == TOK_INC ? '+' : '-');
             }
         } else {
             return e.release();
@@ -355,7 +390,7 @@ CScriptVarRef* CScriptEngine::parsePostfixChain(CScriptVarRef* start, bool& live
             TempRef index;
             {
                 // An index nests expressions without passing an assignment.
-                NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+                NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting", &nestingPeak);
                 index.reset(parseAdditive(live));
             }
             tokenizer->expect(']');
@@ -407,15 +442,20 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
     for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
         TempRef argument(parseAssignment(live));
         CScriptVar* value = argument->target;
-        // Values without children are passed as copies, others shared.
-        if (!value->firstRef)
+        // Values without children are passed as copies, others shared. A
+        // temporary's own value that nothing else holds is its own copy.
+        bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
+        if (!value->firstRef && !unshared)
             value = value->cloneDeep();
         scope.appendChild(parameter->entryName, value);
         if (tokenizer->tokenKind != ')')
             tokenizer->expect(',');
     }
     tokenizer->expect(')');
-    CScriptVarRef* ret = scope.appendChild("return", nullptr);
+    // A native writes its result into "return"; a script function can only
+    // rebind it, so until it does, the shared undefined value stands in.
+    CScriptVar* placeholder = parseOnlyResult->target;
+    CScriptVarRef* ret = scope.appendChild(returnName, function->isNative() ? nullptr : placeholder);
     {
         NestingGuard depth(callDepth, MAX_CALL_DEPTH, "Too much recursion");
         scopeStack.push_back(&scope);
@@ -425,8 +465,10 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
         } pop{scopeStack};
         runFunction(function, &scope, live);
     }
-    CScriptVarRef* result = newTemporary(ret->target);
-    scope.dropChild(ret);
+    if (ret->target == placeholder)
+        ret->rebind(new CScriptVar());  // no return ran: a fresh undefined
+    CScriptVarRef* result = scope.releaseChild(ret);  // the unnamed result
+    result->entryName.clear();
     return result;
 }
 
@@ -476,6 +518,7 @@ CScriptVarRef* CScriptEngine::parseNew(bool& live)
 // function := 'function' [ID] parameters block
 CScriptVarRef* CScriptEngine::parseFunctionLiteral()
 {
+    sawFunctionLiteral = true;
     tokenizer->expect(TOK_KW_FUNCTION);
     std::string name;
     if (tokenizer->tokenKind == TOK_IDENT) {
@@ -507,8 +550,12 @@ void CScriptEngine::parseParameterList(CScriptVar* function)
 
 CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name)
 {
+    uint64_t bit = CScriptVar::nameBit(name);
     for (size_t i = scopeStack.size(); i > 0; i--) {
-        CScriptVarRef* r = scopeStack[i - 1]->lookupChild(name);
+        CScriptVar* scope = scopeStack[i - 1];
+        if (!scope->mayHaveChild(bit))
+            continue;
+        CScriptVarRef* r = scope->lookupChild(name);
         if (r)
             return r;
     }

@@ -56,11 +56,13 @@ private:
 // Counts one level of nesting; too many levels are a script error.
 class NestingGuard {
 public:
-    NestingGuard(int& depth, int limit, const char* message) : depth(depth)
+    NestingGuard(int& depth, int limit, const char* message, int* peak = nullptr) : depth(depth)
     {
         if (depth >= limit)
             throw new CScriptException(message);
         depth++;
+        if (peak && depth > *peak)
+            *peak = depth;
     }
     ~NestingGuard() { depth--; }
     NestingGuard(const NestingGuard&) = delete;

@@ -399,15 +399,11 @@ void CScriptTokenizer::rewind()
     scan();
 }
 
-void CScriptTokenizer::scan()
+void CScriptTokenizer::jumpTo(size_t index)
 {
-    const Token& token = nextIndex < stopIndex ? list->tokens[nextIndex++] : endToken;
-    tokenKind = token.kind;
-    textIndex = token.textIndex;
-    tokenText.point(textIndex >= 0 ? &list->texts[textIndex] : nullptr);
-    startPos = token.startPos;
-    prevEndPos = endPos;
-    endPos = token.endPos;
+    endPos = list->tokens[index - 1].endPos;
+    nextIndex = index;
+    scan();
 }
 
 void CScriptTokenizer::raiseMismatch(int kind) const

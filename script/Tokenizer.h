@@ -70,6 +70,16 @@ struct TokenList {
     std::vector<Token> tokens;
     std::vector<std::string> texts;
     std::vector<double> numbers;  // beside texts: the value of a number literal
+
+    // For a statement starting at a token that was skipped (parsed without
+    // running it) to its end: the index of the token after it, and how deep
+    // it nests; 0 while not known. Skipping depends on the tokens alone, so
+    // a later skip from there can jump.
+    struct SkippedStatement {
+        int endIndex = 0;
+        int nesting = 0;
+    };
+    mutable std::vector<SkippedStatement> skipped;
 };
 
 // The value of an integer literal: base 0 as strtol reads it (0x hexadecimal,
@@ -108,7 +118,17 @@ public:
     CScriptTokenizer& operator=(const CScriptTokenizer&) = delete;
 
     void rewind();
-    void scan();
+    void scan()
+    {
+        currentIndex = nextIndex < stopIndex ? nextIndex++ : stopIndex;
+        const Token& token = currentIndex < stopIndex ? list->tokens[currentIndex] : endToken;
+        tokenKind = token.kind;
+        textIndex = token.textIndex;
+        tokenText.point(textIndex >= 0 ? &list->texts[textIndex] : nullptr);
+        startPos = token.startPos;
+        prevEndPos = endPos;
+        endPos = token.endPos;
+    }
     void expect(int kind)
     {
         if (tokenKind != kind)
@@ -121,6 +141,13 @@ public:
     static std::string tokenName(int kind);
     // The tokens this tokenizer replays, for a function value to keep.
     const std::shared_ptr<const TokenList>& tokenList() const { return list; }
+    // The current token's index in tokenList(), and the index this range
+    // ends at (where its TOK_END stands in for the list's token).
+    size_t tokenIndex() const { return currentIndex; }
+    size_t endIndex() const { return stopIndex; }
+    // Moves on to the token at index (after the current one, before the end),
+    // as if every token in between had been consumed.
+    void jumpTo(size_t index);
     // The value of the current number literal, converted when it was cut.
     double tokenNumber() const { return textIndex >= 0 ? list->numbers[textIndex] : 0.0; }
 
@@ -140,6 +167,7 @@ private:
     size_t firstIndex = 0;
     size_t stopIndex = 0;
     size_t nextIndex = 0;
+    size_t currentIndex = 0;
     int textIndex = -1;  // of the current token
     Token endToken;
     int bufferLength = 0;  // of the whole sourceBuf

@@ -3,6 +3,7 @@
 #ifndef VELT_SCRIPT_VELTSCRIPT_H
 #define VELT_SCRIPT_VELTSCRIPT_H
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -67,6 +68,8 @@ public:
     CScriptVarRef* appendChild(const std::string& name, CScriptVar* child);
     CScriptVarRef* setChild(const std::string& name, CScriptVar* child);
     void dropChild(CScriptVarRef* entry);
+    // Takes the entry out of the list and hands it over as a temporary.
+    CScriptVarRef* releaseChild(CScriptVarRef* entry);
     void dropAllChildren();
 
     CScriptVar* elementAt(int index);
@@ -95,6 +98,7 @@ public:
     // New value (count 0, owned by the caller) of this value op other, op
     // being a token kind; throws CScriptException* for unsupported ones.
     CScriptVar* applyOperator(CScriptVar* other, int op);
+    CScriptVar* applyOperatorInto(CScriptVar* other, int op, CScriptVar* reuse);
     // What "x += other" makes of a string x that nobody else holds, done in
     // place: false (nothing done) when this value is any other.
     bool appendInPlace(CScriptVar* other);
@@ -140,6 +144,19 @@ public:
     using ChildIndex = std::unordered_map<std::string_view, CScriptVarRef*, NameHash>;
     std::unique_ptr<ChildIndex> childIndex;
     int childCount = 0;
+    uint64_t nameMask = 0;  // a bit per name in the list (drops leave theirs set)
+
+    // One of 64 bits for a name, cheap to compute: a list whose mask lacks
+    // a name's bit has no child of that name.
+    static uint64_t nameBit(const std::string& name)
+    {
+        if (name.empty())
+            return 1;
+        unsigned first = static_cast<unsigned char>(name[0]);
+        unsigned last = static_cast<unsigned char>(name.back());
+        return uint64_t(1) << ((name.size() * 31 + first * 7 + last) & 63);
+    }
+    bool mayHaveChild(uint64_t bit) const { return childIndex || (nameMask & bit); }
     int largestIndex = UNCOUNTED;
     static constexpr int UNCOUNTED = -2;
 
@@ -157,7 +174,8 @@ private:
 // temporary held by the evaluator. Counts one reference on its target.
 class VELTSCRIPT_API CScriptVarRef {
 public:
-    explicit CScriptVarRef(CScriptVar* target, const std::string& name = std::string());
+    explicit CScriptVarRef(CScriptVar* target);
+    CScriptVarRef(CScriptVar* target, const std::string& name);
     CScriptVarRef(const CScriptVarRef& other);
     CScriptVarRef& operator=(const CScriptVarRef&) = delete;
     ~CScriptVarRef();
@@ -198,6 +216,8 @@ public:
 
     // Statements (Engine.cpp).
     void parseStatement(bool& live);
+    void parseStatementHere(bool& live);
+    void skipStatement(bool& live);
     void parseBlock(bool& live);
 
     // Expressions (Evaluator.cpp).
@@ -231,6 +251,11 @@ public:
     CScriptVarRef* parseOnlyResult = nullptr;
     int callDepth = 0;
     int nestingDepth = 0;
+    // The deepest nesting reached, and whether a function literal was made,
+    // while a skipped statement was parsed: what decides whether its end may
+    // be remembered and reused.
+    int nestingPeak = 0;
+    bool sawFunctionLiteral = false;
     // Statements the engine may still carry out before "Too much work";
     // negative means unbounded. A fuzzing harness bounds it so that a
     // script's own endless work does not pass for a hang.

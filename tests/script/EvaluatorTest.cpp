@@ -83,6 +83,12 @@ const ExpressionCase expressionCases[] = {
     // assignment
     {"chained_assignment", "a = b = 5;", "a + b", "10", "INTEGER "},
     {"add_assign_string", "x = \"hi\"; x += \"!\";", "x", "hi!", "STRING "},
+    {"call_without_return_gives_a_fresh_undefined", "function f() {} a = f(); a.x = 1; b = f();",
+     "b.x + (a.x + 1)", "2", "INTEGER "},
+    {"increment_leaves_the_shared_value", "a = 5; b = a; b++;", "a * 10 + b", "56", "INTEGER "},
+    {"add_assign_leaves_the_shared_number", "a = 5; b = a; b += 2;", "a * 10 + b", "57", "INTEGER "},
+    {"sum_of_a_shared_temporary", "function f(n) { n = n + 1; return n; } k = 1;", "f(k + 0) * 10 + k", "21", "INTEGER "},
+    {"member_increment_through_a_second_name", "o = {v: 1}; p = o; p.v++;", "o.v", "2", "INTEGER "},
     {"add_assign_leaves_the_shared_string", "a = \"hi\"; b = a; b += \"!\";", "a + b", "hihi!", "STRING "},
     {"add_assign_itself", "x = \"ab\"; x += x;", "x", "abab", "STRING "},
     {"add_assign_number_text", "x = \"n\"; x += 2.5;", "x", "n2.500000", "STRING "},
