@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ConsoleExtras.h"
 #include "script/VeltScript.h"
 
 namespace {
@@ -51,12 +52,17 @@ void* countedAllocation(size_t size)
 
 void ignore(CScriptVar*, void*) {}
 
-// What a bot finds in the client, without a screen or a hub behind it.
+// What a bot finds in the client, without a screen, a hub or the network
+// behind it.
 void installClientFace(CScriptEngine& engine)
 {
+    installConsoleExtras(&engine);
+    installClock(&engine);
     engine.addNative("function sayConsole(text)", ignore, nullptr);
     engine.addNative("function sayPublic(text)", ignore, nullptr);
     engine.addNative("function sayPrivate(user,text)", ignore, nullptr);
+    engine.addNative("function fileGet(path)", ignore, nullptr);
+    engine.addNative("function filePut(path,text)", ignore, nullptr);
     engine.execute("_onTick = []; _onPublic = []; _onPrivate = [];");
 }
 
