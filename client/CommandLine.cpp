@@ -2,6 +2,7 @@
 
 #include "common/TextEncoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifndef VELT_VERSION
@@ -57,6 +58,15 @@ const OptionSpec* findLong(const std::string& name)
             return &option;
     }
     return nullptr;
+}
+
+std::string optionNames(const OptionSpec& option)
+{
+    std::string names = option.shortName ? std::string("  -") + option.shortName + ", " : "      ";
+    names += std::string("--") + option.longName;
+    if (option.valueName)
+        names += std::string("=") + option.valueName;
+    return names;
 }
 
 class Parser {
@@ -153,17 +163,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) { return
 
 std::string commandLineHelp()
 {
+    // Every description starts in one column, two blanks past the longest
+    // names, so that a new option never pushes its own row out of line.
+    size_t column = 0;
+    for (const OptionSpec& option : Options)
+        column = std::max(column, optionNames(option).size() + 2);
     std::string text = "Usage: velt [OPTION]... [HUB [NICK]]\n"
                        "Connects to HUB (host or host:port) as NICK, asking for the nick when it is not given.\n";
     for (const OptionSpec& option : Options) {
-        std::string names = option.shortName ? std::string("  -") + option.shortName + ", " : "      ";
-        names += std::string("--") + option.longName;
-        if (option.valueName)
-            names += std::string("=") + option.valueName;
-        if (names.size() < 24)
-            names.resize(24, ' ');
-        else
-            names += "  ";
+        std::string names = optionNames(option);
+        names.resize(column, ' ');
         text += names + option.help + "\n";
     }
     return text;

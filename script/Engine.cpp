@@ -1,5 +1,6 @@
 // The interpreter object: construction, the three public operations and the
 // statement grammar with its loops.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -78,6 +79,8 @@ CScriptEngine::CScriptEngine()
     globalObject->appendChild("String", stringProto);
     globalObject->appendChild("Array", arrayProto);
     globalObject->appendChild("Object", objectProto);
+    parseOnlyResult = new CScriptVarRef(new CScriptVar());
+    parseOnlyResult->inTree = true;
 }
 
 CScriptEngine::~CScriptEngine()
@@ -87,6 +90,7 @@ CScriptEngine::~CScriptEngine()
     arrayProto->decRef();
     objectProto->decRef();
     globalObject->decRef();
+    delete parseOnlyResult;
 }
 
 CScriptVar* CScriptEngine::getGlobalObject()
@@ -156,10 +160,55 @@ void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, 
     base->appendChild(name, function);
 }
 
-// statement := expression ';' | block | ';' | var | if | while | for | return | function
 void CScriptEngine::parseStatement(bool& live)
 {
-    NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    // A harness's statement budget counts skipped statements too.
+    if (live || statementBudget >= 0)
+        parseStatementHere(live);
+    else
+        skipStatement(live);
+}
+
+// A statement that is only parsed reads the same tokens the same way every
+// time, so its end is remembered the first time and jumped to afterwards:
+// unless a function literal in it prints or makes something, it reaches
+// the token just before the range's end (which may read differently in
+// another range over the same tokens), or the nesting it needs would now
+// pass the limit.
+void CScriptEngine::skipStatement(bool& live)
+{
+    CScriptTokenizer* t = tokenizer;
+    const TokenList& list = *t->tokenList();
+    size_t start = t->tokenIndex();
+    if (start < t->endIndex() && start < list.skipped.size()) {
+        const TokenList::SkippedStatement& known = list.skipped[start];
+        if (known.endIndex > 0 && static_cast<size_t>(known.endIndex) < t->endIndex() &&
+            nestingDepth + known.nesting <= MAX_NESTING_DEPTH) {
+            t->jumpTo(known.endIndex);
+            return;
+        }
+    }
+    int startDepth = nestingDepth;
+    int outerPeak = nestingPeak;
+    bool outerSaw = sawFunctionLiteral;
+    nestingPeak = nestingDepth;
+    sawFunctionLiteral = false;
+    parseStatementHere(live);
+    size_t end = t->tokenIndex();
+    if (tokenizer == t && !sawFunctionLiteral && start < end && end < t->endIndex()) {
+        if (list.skipped.size() < list.tokens.size())
+            list.skipped.resize(list.tokens.size());
+        list.skipped[start].endIndex = static_cast<int>(end);
+        list.skipped[start].nesting = nestingPeak - startDepth;
+    }
+    nestingPeak = std::max(outerPeak, nestingPeak);
+    sawFunctionLiteral = sawFunctionLiteral || outerSaw;
+}
+
+// statement := expression ';' | block | ';' | var | if | while | for | return | function
+void CScriptEngine::parseStatementHere(bool& live)
+{
+    NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting", &nestingPeak);
     HeldTemporariesScope held(this);
     if (statementBudget == 0)
         throw new CScriptException("Too much work");
@@ -242,7 +291,7 @@ void CScriptEngine::parseVar(bool& live)
         tokenizer->expect('.');
         if (live) {
             CScriptVar* object = e->target;
-            heldTemporaries.push_back(new CScriptVarRef(object));  // keeps e alive through the right side
+            heldTemporaries.push_back(object->incRef());  // keeps e alive through the right side
             e = memberForWrite(object, tokenizer->tokenText);
             detached.reset(e);
         }
@@ -385,7 +434,8 @@ void CScriptEngine::parseReturn(bool& live)
     if (tokenizer->tokenKind != ';')
         r.reset(parseAssignment(live));
     if (live) {
-        CScriptVarRef* ret = scopeStack.back()->lookupChild("return");
+        static const std::string returnName = "return";
+        CScriptVarRef* ret = scopeStack.back()->lookupChild(returnName);
         if (ret)
             ret->rebindTo(r.get());
         else

@@ -25,10 +25,46 @@ void storeResult(TempRef& e, CScriptVar* v)
         e.reset(newTemporary(v));
 }
 
+// The value of an entry that nothing else holds: an operator's result may
+// take its place, since no one could see the old value go or the new one
+// come. Null when the value is shared, has children or is native.
+CScriptVar* soleValue(CScriptVarRef* entry)
+{
+    CScriptVar* v = entry->target;
+    return v->refCount == 1 && !v->firstRef && !v->isNative() ? v : nullptr;
+}
+
+// e = e op r, computed into a temporary's own value where there is one.
 void combine(TempRef& e, TempRef& r, int op, bool live)
 {
-    if (live)
-        storeResult(e, e->target->applyOperator(r->target, op));
+    if (!live)
+        return;
+    if (!r->inTree && r->entryName.empty()) {
+        // The right operand's unnamed temporary is done with: it carries the result.
+        CScriptVar* into = soleValue(r.get());
+        CScriptVar* v = e->target->applyOperatorInto(r->target, op, into);
+        if (v != into)
+            r->rebind(v);
+        if (e->inTree)
+            e.reset(r.release());
+        else
+            e->rebind(v);
+        return;
+    }
+    CScriptVar* into = e->inTree ? nullptr : soleValue(e.get());
+    CScriptVar* v = e->target->applyOperatorInto(r->target, op, into);
+    if (v != into)
+        storeResult(e, v);
+}
+
+// e's value becomes e op r: an entry's value that nothing else holds is
+// changed in place, otherwise e is rebound to a new value.
+void assignResult(CScriptVarRef* e, CScriptVar* r, int op)
+{
+    CScriptVar* into = soleValue(e);
+    CScriptVar* v = e->target->applyOperatorInto(r, op, into);
+    if (v != into)
+        e->rebind(v);
 }
 
 bool isLogicOperator(int kind)
@@ -46,7 +82,15 @@ bool isComparisonOperator(int kind)
 // through it are in use until then, whatever the rest of the statement does.
 void holdValue(CScriptEngine* engine, CScriptVar* value)
 {
-    engine->heldTemporaries.push_back(new CScriptVarRef(value));
+    engine->heldTemporaries.push_back(value->incRef());
+}
+
+const std::string returnName = "return";
+
+bool isPlainOperand(int kind)
+{
+    return kind == TOK_IDENT || kind == TOK_INT || kind == TOK_FLOAT || kind == TOK_STRING || kind == TOK_KW_TRUE ||
+           kind == TOK_KW_FALSE || kind == TOK_KW_NULL || kind == TOK_KW_UNDEFINED;
 }
 
 } // namespace
@@ -67,7 +111,7 @@ CScriptVarRef* memberForWrite(CScriptVar* object, const std::string& name)
 // assignment := logic [ ('=' | '+=' | '-=') assignment ]
 CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
 {
-    NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting", &nestingPeak);
     TempRef e(parseLogic(live));
     int op = tokenizer->tokenKind;
     if (op != '=' && op != TOK_ADD_ASSIGN && op != TOK_SUB_ASSIGN)
@@ -84,8 +128,8 @@ CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
     if (live) {
         if (op == '=')
             e->rebindTo(r.get());
-        else
-            e->rebind(e->target->applyOperator(r->target, op == TOK_ADD_ASSIGN ? '+' : '-'));
+        else if (op != TOK_ADD_ASSIGN || !e->target->appendInPlace(r->target))
+            assignResult(e.get(), r->target, op == TOK_ADD_ASSIGN ? '+' : '-');
     }
     return e.release();
 }
@@ -158,7 +202,7 @@ CScriptVarRef* CScriptEngine::parseAdditive(bool& live)
             tokenizer->expect(op);
             if (live) {
                 CScriptVar one(1);
-                e->rebind(e->target->applyOperator(&one, op == TOK_INC ? '+' : '-'));
+                assignResult(e.get(), &one, op == TOK_INC ? '+' : '-');
             }
         } else {
             return e.release();
@@ -198,6 +242,13 @@ CScriptVarRef* CScriptEngine::parseNot(bool& live)
 CScriptVarRef* CScriptEngine::parsePrimary(bool& live)
 {
     int kind = tokenizer->tokenKind;
+    if (!live && isPlainOperand(kind)) {
+        // Code that is only parsed never looks at its operands' values.
+        if (kind == TOK_IDENT)
+            return parsePostfixChain(parseOnlyResult, live);
+        tokenizer->expect(kind);
+        return parseOnlyResult;
+    }
     switch (kind) {
     case '(': {
         tokenizer->expect('(');
@@ -217,7 +268,9 @@ CScriptVarRef* CScriptEngine::parsePrimary(bool& live)
         return newTemporary(new CScriptVar());
     case TOK_INT:
     case TOK_FLOAT: {
-        CScriptVarRef* literal = newTemporary(new CScriptVar(tokenizer->tokenText, kind == TOK_INT ? VK_INTEGER : VK_DOUBLE));
+        double number = tokenizer->tokenNumber();
+        CScriptVarRef* literal = newTemporary(kind == TOK_INT ? new CScriptVar(static_cast<int>(number))
+                                                              : new CScriptVar(number));
         tokenizer->expect(kind);
         return literal;
     }
@@ -332,7 +385,7 @@ CScriptVarRef* CScriptEngine::parsePostfixChain(CScriptVarRef* start, bool& live
             TempRef index;
             {
                 // An index nests expressions without passing an assignment.
-                NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+                NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting", &nestingPeak);
                 index.reset(parseAdditive(live));
             }
             tokenizer->expect(']');
@@ -372,38 +425,45 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
         throw new CScriptException("Expecting '" + callee->entryName + "' to be a function");
     CScriptVarRef functionHold(function);  // the arguments may rebind the callee's entry
     tokenizer->expect('(');
-    std::unique_ptr<CScriptVar> scope(new CScriptVar("", VK_FUNCTION));
+    CScriptVar scope("", VK_FUNCTION);  // nothing counts on it: it ends with the call
     if (parent)
-        scope->setChild("this", parent);
-    // Exactly one argument per declared parameter; the list is taken before
-    // the arguments run, since they may add members to the function value.
-    std::vector<std::string> parameters;
-    for (CScriptVarRef* p = function->firstRef; p; p = p->nextRef)
-        parameters.push_back(p->entryName);
+        scope.setChild("this", parent);
+    // Exactly one argument per declared parameter. Their number is taken
+    // before the arguments run, since those may add members to the function
+    // value; the parameter entries themselves stay while functionHold does.
+    int parameterCount = function->childCount;
     bool live = true;
-    for (const std::string& name : parameters) {
+    CScriptVarRef* parameter = function->firstRef;
+    for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
         TempRef argument(parseAssignment(live));
         CScriptVar* value = argument->target;
-        // Values without children are passed as copies, others shared.
-        if (!value->firstRef)
+        // Values without children are passed as copies, others shared. A
+        // temporary's own value that nothing else holds is its own copy.
+        bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
+        if (!value->firstRef && !unshared)
             value = value->cloneDeep();
-        scope->appendChild(name, value);
+        scope.appendChild(parameter->entryName, value);
         if (tokenizer->tokenKind != ')')
             tokenizer->expect(',');
     }
     tokenizer->expect(')');
-    CScriptVarRef* ret = scope->appendChild("return", nullptr);
+    // A native writes its result into "return"; a script function can only
+    // rebind it, so until it does, the shared undefined value stands in.
+    CScriptVar* placeholder = parseOnlyResult->target;
+    CScriptVarRef* ret = scope.appendChild(returnName, function->isNative() ? nullptr : placeholder);
     {
         NestingGuard depth(callDepth, MAX_CALL_DEPTH, "Too much recursion");
-        scopeStack.push_back(scope.get());
+        scopeStack.push_back(&scope);
         struct ScopePop {
             std::vector<CScriptVar*>& stack;
             ~ScopePop() { stack.pop_back(); }
         } pop{scopeStack};
-        runFunction(function, scope.get(), live);
+        runFunction(function, &scope, live);
     }
-    CScriptVarRef* result = newTemporary(ret->target);
-    scope->dropChild(ret);
+    if (ret->target == placeholder)
+        ret->rebind(new CScriptVar());  // no return ran: a fresh undefined
+    CScriptVarRef* result = scope.releaseChild(ret);  // the unnamed result
+    result->entryName.clear();
     return result;
 }
 
@@ -417,7 +477,8 @@ void CScriptEngine::runFunction(CScriptVar* function, CScriptVar* scope, bool& l
     const std::string& text = function->getString();
     if (!function->bodyTokens || *function->bodyTokens->source != text)
         function->bodyTokens = cutTokens(text);
-    TokenizerSwap body(this, new CScriptTokenizer(function->bodyTokens));
+    CScriptTokenizer bodyTokenizer(function->bodyTokens);
+    TokenizerSwap body(this, &bodyTokenizer, false);
     StrandedTokenizersScope stranded(this);
     parseBlock(live);
     live = true;
@@ -452,6 +513,7 @@ CScriptVarRef* CScriptEngine::parseNew(bool& live)
 // function := 'function' [ID] parameters block
 CScriptVarRef* CScriptEngine::parseFunctionLiteral()
 {
+    sawFunctionLiteral = true;
     tokenizer->expect(TOK_KW_FUNCTION);
     std::string name;
     if (tokenizer->tokenKind == TOK_IDENT) {
@@ -483,8 +545,12 @@ void CScriptEngine::parseParameterList(CScriptVar* function)
 
 CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name)
 {
+    uint64_t bit = CScriptVar::nameBit(name);
     for (size_t i = scopeStack.size(); i > 0; i--) {
-        CScriptVarRef* r = scopeStack[i - 1]->lookupChild(name);
+        CScriptVar* scope = scopeStack[i - 1];
+        if (!scope->mayHaveChild(bit))
+            continue;
+        CScriptVarRef* r = scope->lookupChild(name);
         if (r)
             return r;
     }

@@ -56,11 +56,13 @@ private:
 // Counts one level of nesting; too many levels are a script error.
 class NestingGuard {
 public:
-    NestingGuard(int& depth, int limit, const char* message) : depth(depth)
+    NestingGuard(int& depth, int limit, const char* message, int* peak = nullptr) : depth(depth)
     {
         if (depth >= limit)
             throw new CScriptException(message);
         depth++;
+        if (peak && depth > *peak)
+            *peak = depth;
     }
     ~NestingGuard() { depth--; }
     NestingGuard(const NestingGuard&) = delete;
@@ -79,9 +81,9 @@ public:
     ~HeldTemporariesScope()
     {
         while (engine->heldTemporaries.size() > mark) {
-            CScriptVarRef* r = engine->heldTemporaries.back();
+            CScriptVar* v = engine->heldTemporaries.back();
             engine->heldTemporaries.pop_back();
-            delete r;
+            v->decRef();
         }
     }
     HeldTemporariesScope(const HeldTemporariesScope&) = delete;
@@ -117,8 +119,8 @@ private:
 // every way out.
 class TokenizerSwap {
 public:
-    TokenizerSwap(CScriptEngine* engine, CScriptTokenizer* replacement)
-        : engine(engine), saved(engine->tokenizer), own(replacement)
+    TokenizerSwap(CScriptEngine* engine, CScriptTokenizer* replacement, bool owned = true)
+        : engine(engine), saved(engine->tokenizer), own(owned ? replacement : nullptr)
     {
         engine->tokenizer = replacement;
     }

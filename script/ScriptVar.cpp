@@ -69,87 +69,135 @@ bool isComparison(int op)
     return op == '<' || op == '>' || op == TOK_LE || op == TOK_GE || op == TOK_EQ || op == TOK_NE;
 }
 
-CScriptVar* truthValue(bool b)
-{
-    return new CScriptVar(b ? 1 : 0);
-}
+// Where an operator's result goes: a new value, or the value of a temporary
+// that is about to be released, made fresh; nobody can tell them apart.
+class ResultSlot {
+public:
+    explicit ResultSlot(CScriptVar* reuse) : reuse(reuse) {}
+
+    CScriptVar* integer(int v)
+    {
+        CScriptVar* r = fresh();
+        r->setInt(v);
+        return r;
+    }
+    CScriptVar* real(double v)
+    {
+        CScriptVar* r = fresh();
+        r->setReal(v);
+        return r;
+    }
+    CScriptVar* truth(bool b) { return integer(b ? 1 : 0); }
+    CScriptVar* undefined() { return fresh(); }
+    CScriptVar* text(std::string&& s)
+    {
+        CScriptVar* r = fresh();
+        r->kindFlags = VK_STRING;
+        r->textValue = std::move(s);
+        return r;
+    }
+
+private:
+    CScriptVar* reuse;
+
+    CScriptVar* fresh()
+    {
+        if (!reuse)
+            return new CScriptVar();
+        reuse->textValue.clear();
+        reuse->intValue = 0;
+        reuse->realValue = 0.0;
+        reuse->kindFlags = 0;
+        reuse->nativeFn = nullptr;
+        reuse->nativeData = nullptr;
+        reuse->bodyTokens.reset();
+        reuse->childIndex.reset();
+        reuse->nameMask = 0;
+        reuse->largestIndex = CScriptVar::UNCOUNTED;
+        return reuse;
+    }
+};
 
 [[noreturn]] void unsupported(const char* datatype)
 {
     throw new CScriptException(std::string("This operation not supported on the ") + datatype + " datatype");
 }
 
-CScriptVar* applyDouble(double x, double y, int op)
+// The six comparisons, which every datatype but arrays and objects has;
+// null for another op.
+template <typename T>
+CScriptVar* applyComparison(const T& x, const T& y, int op, ResultSlot& slot)
 {
     switch (op) {
-    case '+': return new CScriptVar(x + y);
-    case '-': return new CScriptVar(x - y);
-    case '*': return new CScriptVar(x * y);
-    case '/': return new CScriptVar(x / y);
-    case '<': return truthValue(x < y);
-    case '>': return truthValue(x > y);
-    case TOK_LE: return truthValue(x <= y);
-    case TOK_GE: return truthValue(x >= y);
-    case TOK_EQ: return truthValue(x == y);
-    case TOK_NE: return truthValue(x != y);
+    case '<': return slot.truth(x < y);
+    case '>': return slot.truth(x > y);
+    case TOK_LE: return slot.truth(x <= y);
+    case TOK_GE: return slot.truth(x >= y);
+    case TOK_EQ: return slot.truth(x == y);
+    case TOK_NE: return slot.truth(x != y);
+    default: return nullptr;
+    }
+}
+
+CScriptVar* applyDouble(double x, double y, int op, ResultSlot& slot)
+{
+    if (CScriptVar* compared = applyComparison(x, y, op, slot))
+        return compared;
+    switch (op) {
+    case '+': return slot.real(x + y);
+    case '-': return slot.real(x - y);
+    case '*': return slot.real(x * y);
+    case '/': return slot.real(x / y);
     default: unsupported("Double");
     }
 }
 
-CScriptVar* applyInt(long long x, long long y, int op)
+CScriptVar* applyInt(long long x, long long y, int op, ResultSlot& slot)
 {
+    if (CScriptVar* compared = applyComparison(x, y, op, slot))
+        return compared;
     switch (op) {
-    case '+': return new CScriptVar(wrapToInt(x + y));
-    case '-': return new CScriptVar(wrapToInt(x - y));
-    case '*': return new CScriptVar(wrapToInt(x * y));
+    case '+': return slot.integer(wrapToInt(x + y));
+    case '-': return slot.integer(wrapToInt(x - y));
+    case '*': return slot.integer(wrapToInt(x * y));
     // Computed in 64 bits, so INT_MIN / -1 wraps to INT_MIN and INT_MIN % -1 is 0.
     case '/':
         if (y == 0)
             throw new CScriptException("Division by zero");
-        return new CScriptVar(wrapToInt(x / y));
+        return slot.integer(wrapToInt(x / y));
     case '%':
         if (y == 0)
             throw new CScriptException("Division by zero");
-        return new CScriptVar(wrapToInt(x % y));
-    case '&': return new CScriptVar(wrapToInt(x & y));
-    case '|': return new CScriptVar(wrapToInt(x | y));
-    case '^': return new CScriptVar(wrapToInt(x ^ y));
-    case '<': return truthValue(x < y);
-    case '>': return truthValue(x > y);
-    case TOK_LE: return truthValue(x <= y);
-    case TOK_GE: return truthValue(x >= y);
-    case TOK_EQ: return truthValue(x == y);
-    case TOK_NE: return truthValue(x != y);
+        return slot.integer(wrapToInt(x % y));
+    case '&': return slot.integer(wrapToInt(x & y));
+    case '|': return slot.integer(wrapToInt(x | y));
+    case '^': return slot.integer(wrapToInt(x ^ y));
     default: unsupported("Int");
     }
 }
 
-CScriptVar* applyString(const std::string& x, const std::string& y, int op)
+CScriptVar* applyString(const std::string& x, const std::string& y, int op, ResultSlot& slot)
 {
     if (op == '+') {
         if (x.size() + y.size() > MAX_STRING_LENGTH)
             throw new CScriptException("String too long");
-        return new CScriptVar(x + y);
+        std::string joined;  // x or y may be the slot's own text
+        joined.reserve(x.size() + y.size());
+        joined.append(x).append(y);
+        return slot.text(std::move(joined));
     }
     if (!isComparison(op))
         unsupported("string");
     int order = x.compare(y);  // bytes compared as unsigned values
-    switch (op) {
-    case '<': return truthValue(order < 0);
-    case '>': return truthValue(order > 0);
-    case TOK_LE: return truthValue(order <= 0);
-    case TOK_GE: return truthValue(order >= 0);
-    case TOK_EQ: return truthValue(order == 0);
-    default: return truthValue(order != 0);
-    }
+    return applyComparison(order, 0, op, slot);
 }
 
-CScriptVar* applyIdentity(CScriptVar* a, CScriptVar* b, int op, const char* datatype)
+CScriptVar* applyIdentity(CScriptVar* a, CScriptVar* b, int op, const char* datatype, ResultSlot& slot)
 {
     if (op == TOK_EQ)
-        return truthValue(a == b);
+        return slot.truth(a == b);
     if (op == TOK_NE)
-        return truthValue(a != b);
+        return slot.truth(a != b);
     unsupported(datatype);
 }
 
@@ -178,7 +226,7 @@ CScriptVar::CScriptVar(const std::string& text) : textValue(text), kindFlags(VK_
 CScriptVar::CScriptVar(const std::string& text, int flags) : kindFlags(flags)
 {
     if (flags & VK_INTEGER)
-        intValue = clampToInt(std::strtoll(text.c_str(), nullptr, 0));
+        intValue = integerLiteralValue(text);
     else if (flags & VK_DOUBLE)
         realValue = std::strtod(text.c_str(), nullptr);
     else
@@ -223,6 +271,9 @@ CScriptVarRef* CScriptVar::lookupChild(const std::string& name)
         auto found = childIndex->find(name);
         return found == childIndex->end() ? nullptr : found->second;
     }
+    // Most lookups in a short list, a scope's, are for a name it lacks.
+    if (!mayHaveChild(nameBit(name)))
+        return nullptr;
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
         if (r->entryName == name)
             return r;
@@ -259,12 +310,13 @@ CScriptVarRef* CScriptVar::appendChild(const std::string& name, CScriptVar* chil
 void CScriptVar::indexChild(CScriptVarRef* entry)
 {
     childCount++;
+    nameMask |= nameBit(entry->entryName);
     if (largestIndex != UNCOUNTED)
         largestIndex = std::max(largestIndex, arrayIndexOf(entry->entryName));
     if (childIndex) {
         childIndex->emplace(entry->entryName, entry);  // an earlier entry of the name stays first
     } else if (childCount > INDEXED_LIST_LENGTH) {
-        childIndex.reset(new std::unordered_map<std::string_view, CScriptVarRef*>());
+        childIndex.reset(new ChildIndex());
         childIndex->reserve(childCount * 2);
         for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
             childIndex->emplace(r->entryName, r);
@@ -295,6 +347,7 @@ void CScriptVar::forgetChildren()
     lastRef = nullptr;
     childIndex.reset();
     childCount = 0;
+    nameMask = 0;
     largestIndex = -1;
 }
 
@@ -311,8 +364,13 @@ CScriptVarRef* CScriptVar::setChild(const std::string& name, CScriptVar* child)
 
 void CScriptVar::dropChild(CScriptVarRef* entry)
 {
+    delete releaseChild(entry);
+}
+
+CScriptVarRef* CScriptVar::releaseChild(CScriptVarRef* entry)
+{
     if (!entry)
-        return;
+        return nullptr;
     unindexChild(entry);
     if (entry->prevRef)
         entry->prevRef->nextRef = entry->nextRef;
@@ -322,7 +380,10 @@ void CScriptVar::dropChild(CScriptVarRef* entry)
         entry->nextRef->prevRef = entry->prevRef;
     else
         lastRef = entry->prevRef;
-    delete entry;
+    entry->prevRef = nullptr;
+    entry->nextRef = nullptr;
+    entry->inTree = false;
+    return entry;
 }
 
 void CScriptVar::dropAllChildren()
@@ -404,9 +465,19 @@ const std::string& CScriptVar::getString()
     static const std::string nullText = "null";
     static const std::string undefinedText = "undefined";
     if (isInt()) {
+        // The decimal text as "%ld" gives it, written without printf.
         char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%ld", static_cast<long>(intValue));
-        textValue = buffer;
+        char* end = buffer + sizeof buffer;
+        char* p = end;
+        long long v = intValue;
+        unsigned long long magnitude = v < 0 ? -static_cast<unsigned long long>(v) : v;
+        do {
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        if (v < 0)
+            *--p = '-';
+        textValue.assign(p, end - p);
         return textValue;
     }
     if (isDouble()) {
@@ -461,8 +532,17 @@ void CScriptVar::setReal(double d)
 
 CScriptVar* CScriptVar::applyOperator(CScriptVar* other, int op)
 {
+    return applyOperatorInto(other, op, nullptr);
+}
+
+// reuse, when given, is a value that only a temporary about to be released
+// holds (without children, not native): it becomes the result instead of a
+// new value. The operands are read in full before it is written.
+CScriptVar* CScriptVar::applyOperatorInto(CScriptVar* other, int op, CScriptVar* reuse)
+{
     CScriptVar* a = this;
     CScriptVar* b = other;
+    ResultSlot slot(reuse);
     if (op == TOK_STRICT_EQ || op == TOK_STRICT_NE) {
         bool equal = false;
         if ((a->kindFlags & VK_KIND_MASK) == (b->kindFlags & VK_KIND_MASK)) {
@@ -470,26 +550,42 @@ CScriptVar* CScriptVar::applyOperator(CScriptVar* other, int op)
             equal = loose->getInt() == 1;
             delete loose;
         }
-        return truthValue(op == TOK_STRICT_EQ ? equal : !equal);
+        return slot.truth(op == TOK_STRICT_EQ ? equal : !equal);
     }
     if (a->isUndefined() && b->isUndefined()) {
         if (op == TOK_EQ)
-            return truthValue(true);
+            return slot.truth(true);
         if (op == TOK_NE)
-            return truthValue(false);
-        return new CScriptVar();
+            return slot.truth(false);
+        return slot.undefined();
     }
     if (a->isNumericLike() && b->isNumericLike()) {
         if (a->isDouble() || b->isDouble())
-            return applyDouble(a->getReal(), b->getReal(), op);
-        return applyInt(a->getInt(), b->getInt(), op);
+            return applyDouble(a->getReal(), b->getReal(), op, slot);
+        return applyInt(a->getInt(), b->getInt(), op, slot);
     }
     if (a->isArray())
-        return applyIdentity(a, b, op, "Array");
+        return applyIdentity(a, b, op, "Array", slot);
     if (a->isObject())
-        return applyIdentity(a, b, op, "Object");
-    std::string x = a->getString();
-    return applyString(x, b->getString(), op);
+        return applyIdentity(a, b, op, "Object", slot);
+    // b's getString cannot change a's text here: were a and b the same
+    // value, both would be numeric-like or it is no number.
+    const std::string& x = a->getString();
+    return applyString(x, b->getString(), op, slot);
+}
+
+// Only the entry being assigned holds this string and it has no children, so
+// nobody can tell the longer text from the new value that '+' would make;
+// a text built with += grows in linear time.
+bool CScriptVar::appendInPlace(CScriptVar* other)
+{
+    if (refCount != 1 || kindFlags != VK_STRING || firstRef || !other)
+        return false;
+    const std::string& y = other->getString();  // other may be this very value
+    if (textValue.size() + y.size() > MAX_STRING_LENGTH)
+        throw new CScriptException("String too long");
+    textValue.append(y);
+    return true;
 }
 
 // ---- copies ----

@@ -1,7 +1,9 @@
 #include "script/Tokenizer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "script/VeltScript.h"
@@ -112,6 +114,12 @@ public:
             if (!tokenText.empty()) {
                 token.textIndex = static_cast<int>(list.texts.size());
                 list.texts.push_back(tokenText);
+                double number = 0.0;
+                if (tokenKind == TOK_INT)
+                    number = integerLiteralValue(tokenText);
+                else if (tokenKind == TOK_FLOAT)
+                    number = std::strtod(tokenText.c_str(), nullptr);
+                list.numbers.push_back(number);
             }
             list.tokens.push_back(token);
             if (tokenKind == TOK_END)
@@ -287,6 +295,18 @@ std::shared_ptr<const TokenList> cutRange(std::shared_ptr<const std::string> sou
 
 } // namespace
 
+const std::string TokenText::none;
+
+int integerLiteralValue(const std::string& text)
+{
+    long long v = std::strtoll(text.c_str(), nullptr, 0);
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
 std::shared_ptr<const TokenList> cutTokens(const std::string& text)
 {
     // Text after an embedded NUL is not part of the script.
@@ -376,25 +396,14 @@ void CScriptTokenizer::rewind()
     startPos = 0;
     endPos = 0;
     prevEndPos = 0;
-    tokenText.clear();
     scan();
 }
 
-void CScriptTokenizer::scan()
+void CScriptTokenizer::jumpTo(size_t index)
 {
-    const Token& token = nextIndex < stopIndex ? list->tokens[nextIndex++] : endToken;
-    tokenKind = token.kind;
-    if (token.textIndex >= 0)
-        tokenText = list->texts[token.textIndex];
-    else
-        tokenText.clear();
-    startPos = token.startPos;
-    prevEndPos = endPos;
-    endPos = token.endPos;
-    // The character window as the scanner left it after this token.
-    readPos = endPos + 3;
-    curChar = endPos + 1 < rangeEnd && endPos + 1 >= 0 ? sourceBuf[endPos + 1] : 0;
-    peekChar = endPos + 2 < rangeEnd && endPos + 2 >= 0 ? sourceBuf[endPos + 2] : 0;
+    endPos = list->tokens[index - 1].endPos;
+    nextIndex = index;
+    scan();
 }
 
 void CScriptTokenizer::raiseMismatch(int kind) const

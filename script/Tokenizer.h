@@ -4,6 +4,7 @@
 #define VELT_SCRIPT_TOKENIZER_H
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,45 @@ struct TokenList {
     int rangeEnd = 0;
     std::vector<Token> tokens;
     std::vector<std::string> texts;
+    std::vector<double> numbers;  // beside texts: the value of a number literal
+
+    // For a statement starting at a token that was skipped (parsed without
+    // running it) to its end: the index of the token after it, and how deep
+    // it nests; 0 while not known. Skipping depends on the tokens alone, so
+    // a later skip from there can jump.
+    struct SkippedStatement {
+        int endIndex = 0;
+        int nesting = 0;
+    };
+    mutable std::vector<SkippedStatement> skipped;
 };
+
+// The value of an integer literal: base 0 as strtol reads it (0x hexadecimal,
+// a leading 0 octal), clamped to 32 bits.
+int integerLiteralValue(const std::string& text);
 
 // The tokens of a text (up to its first NUL byte).
 std::shared_ptr<const TokenList> cutTokens(const std::string& text);
+
+// The current token's text: the text stored with the token itself, so that
+// moving to the next token copies nothing.
+class TokenText {
+public:
+    operator const std::string&() const { return *text; }
+    const std::string& str() const { return *text; }
+    const char* c_str() const { return text->c_str(); }
+    bool empty() const { return text->empty(); }
+    void point(const std::string* stored) { text = stored ? stored : &none; }
+
+    friend bool operator==(const TokenText& a, const char* b) { return *a.text == b; }
+    friend bool operator==(const char* a, const TokenText& b) { return a == *b.text; }
+    friend std::string operator+(const char* a, const TokenText& b) { return a + *b.text; }
+    friend std::ostream& operator<<(std::ostream& out, const TokenText& t) { return out << *t.text; }
+
+private:
+    static const std::string none;
+    const std::string* text = &none;
+};
 
 class CScriptTokenizer {
 public:
@@ -82,7 +118,17 @@ public:
     CScriptTokenizer& operator=(const CScriptTokenizer&) = delete;
 
     void rewind();
-    void scan();
+    void scan()
+    {
+        currentIndex = nextIndex < stopIndex ? nextIndex++ : stopIndex;
+        const Token& token = currentIndex < stopIndex ? list->tokens[currentIndex] : endToken;
+        tokenKind = token.kind;
+        textIndex = token.textIndex;
+        tokenText.point(textIndex >= 0 ? &list->texts[textIndex] : nullptr);
+        startPos = token.startPos;
+        prevEndPos = endPos;
+        endPos = token.endPos;
+    }
     void expect(int kind)
     {
         if (tokenKind != kind)
@@ -95,19 +141,25 @@ public:
     static std::string tokenName(int kind);
     // The tokens this tokenizer replays, for a function value to keep.
     const std::shared_ptr<const TokenList>& tokenList() const { return list; }
+    // The current token's index in tokenList(), and the index this range
+    // ends at (where its TOK_END stands in for the list's token).
+    size_t tokenIndex() const { return currentIndex; }
+    size_t endIndex() const { return stopIndex; }
+    // Moves on to the token at index (after the current one, before the end),
+    // as if every token in between had been consumed.
+    void jumpTo(size_t index);
+    // The value of the current number literal, converted when it was cut.
+    double tokenNumber() const { return textIndex >= 0 ? list->numbers[textIndex] : 0.0; }
 
-    char curChar = 0;
-    char peekChar = 0;
     int tokenKind = TOK_END;
     int startPos = 0;
     int endPos = 0;
     int prevEndPos = 0;
-    std::string tokenText;
+    TokenText tokenText;
     const char* sourceBuf = nullptr;
     int rangeBegin = 0;
     int rangeEnd = 0;
     bool ownsSource = false;
-    int readPos = 0;
 
 private:
     std::shared_ptr<const TokenList> list;
@@ -115,6 +167,8 @@ private:
     size_t firstIndex = 0;
     size_t stopIndex = 0;
     size_t nextIndex = 0;
+    size_t currentIndex = 0;
+    int textIndex = -1;  // of the current token
     Token endToken;
     int bufferLength = 0;  // of the whole sourceBuf
 

@@ -3,6 +3,7 @@
 #ifndef VELT_SCRIPT_VELTSCRIPT_H
 #define VELT_SCRIPT_VELTSCRIPT_H
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -67,6 +68,8 @@ public:
     CScriptVarRef* appendChild(const std::string& name, CScriptVar* child);
     CScriptVarRef* setChild(const std::string& name, CScriptVar* child);
     void dropChild(CScriptVarRef* entry);
+    // Takes the entry out of the list and hands it over as a temporary.
+    CScriptVarRef* releaseChild(CScriptVarRef* entry);
     void dropAllChildren();
 
     CScriptVar* elementAt(int index);
@@ -95,6 +98,10 @@ public:
     // New value (count 0, owned by the caller) of this value op other, op
     // being a token kind; throws CScriptException* for unsupported ones.
     CScriptVar* applyOperator(CScriptVar* other, int op);
+    CScriptVar* applyOperatorInto(CScriptVar* other, int op, CScriptVar* reuse);
+    // What "x += other" makes of a string x that nobody else holds, done in
+    // place: false (nothing done) when this value is any other.
+    bool appendInPlace(CScriptVar* other);
 
     void assignScalar(CScriptVar* src);
     void assignFrom(CScriptVar* src);
@@ -124,8 +131,32 @@ public:
     // Beside the child list, which stays the source of truth: an index by
     // name to the first entry of each name, kept once the list is long, and
     // the largest array index among the names (-1: none), once counted.
-    std::unique_ptr<std::unordered_map<std::string_view, CScriptVarRef*>> childIndex;
+    struct NameHash {
+        // FNV-1a: names are short, and a lookup hashes one on every use.
+        size_t operator()(std::string_view name) const
+        {
+            size_t h = 14695981039346656037ull;
+            for (char c : name)
+                h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            return h;
+        }
+    };
+    using ChildIndex = std::unordered_map<std::string_view, CScriptVarRef*, NameHash>;
+    std::unique_ptr<ChildIndex> childIndex;
     int childCount = 0;
+    uint64_t nameMask = 0;  // a bit per name in the list (drops leave theirs set)
+
+    // One of 64 bits for a name, cheap to compute: a list whose mask lacks
+    // a name's bit has no child of that name.
+    static uint64_t nameBit(const std::string& name)
+    {
+        if (name.empty())
+            return 1;
+        unsigned first = static_cast<unsigned char>(name[0]);
+        unsigned last = static_cast<unsigned char>(name.back());
+        return uint64_t(1) << ((name.size() * 31 + first * 7 + last) & 63);
+    }
+    bool mayHaveChild(uint64_t bit) const { return childIndex || (nameMask & bit); }
     int largestIndex = UNCOUNTED;
     static constexpr int UNCOUNTED = -2;
 
@@ -184,6 +215,8 @@ public:
 
     // Statements (Engine.cpp).
     void parseStatement(bool& live);
+    void parseStatementHere(bool& live);
+    void skipStatement(bool& live);
     void parseBlock(bool& live);
 
     // Expressions (Evaluator.cpp).
@@ -208,12 +241,20 @@ public:
 
     // Temporaries that a postfix chain stepped past; their values may own the
     // entry the chain ends with, so they live until the statement ends.
-    std::vector<CScriptVarRef*> heldTemporaries;
+    std::vector<CScriptVar*> heldTemporaries;  // each counted once
     // Loop tokenizers an error left current: the error's position is read
     // from them before they are released.
     std::vector<CScriptTokenizer*> strandedTokenizers;
+    // What an operand parsed without evaluating it yields: an undefined value
+    // that nothing changes, marked as in a tree so that nobody deletes it.
+    CScriptVarRef* parseOnlyResult = nullptr;
     int callDepth = 0;
     int nestingDepth = 0;
+    // The deepest nesting reached, and whether a function literal was made,
+    // while a skipped statement was parsed: what decides whether its end may
+    // be remembered and reused.
+    int nestingPeak = 0;
+    bool sawFunctionLiteral = false;
     // Statements the engine may still carry out before "Too much work";
     // negative means unbounded. A fuzzing harness bounds it so that a
     // script's own endless work does not pass for a hang.

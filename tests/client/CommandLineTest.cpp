@@ -131,4 +131,22 @@ TEST(CommandLine, HelpListsEveryOption)
     EXPECT_EQ(commandLineVersion().rfind("velt 1.", 0), 0u) << commandLineVersion();
 }
 
+TEST(CommandLine, HelpDescriptionsShareOneColumn)
+{
+    std::string help = commandLineHelp();
+    size_t column = std::string::npos;
+    size_t start = 0;
+    for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string row = help.substr(start, end - start);
+        if (row.rfind("  ", 0) != 0)
+            continue;
+        size_t names = row.find_first_not_of(' ');
+        size_t description = row.find_first_not_of(' ', row.find("  ", names));
+        if (column == std::string::npos)
+            column = description;
+        EXPECT_EQ(description, column) << row << "\n" << help;
+    }
+    EXPECT_NE(column, std::string::npos) << help;
+}
+
 } // namespace

@@ -458,4 +458,36 @@ TEST(Engine, UnreffingTooFarPrintsADiagnostic)
     EXPECT_EQ(-1, value.refCount);
 }
 
+// Skipped statements are jumped over once their end is known; a statement
+// budget turns that off, so both ways must give the same runs.
+TEST(Engine, SkippingARememberedStatementMatchesParsingIt)
+{
+    std::string deep = "0";
+    for (int i = 0; i < 960; i++)
+        deep = "(" + deep + ")";
+    const std::string scripts[] = {
+        // the same skipped statement met again deeper in the calls, where its
+        // nesting passes the limit
+        "function f(d) { if (d > 0) return f(d - 1); if (0) x = " + deep + "; return 1; }\n"
+        "a = f(0); b = f(1); c = f(30);",
+        // a function literal in skipped code prints every time it is parsed
+        "function g() { return 1; if (0) h = function k() {}; } for (i = 0; i < 3; i++) g();",
+        // the token after a skipped statement differs between a loop's ranges
+        "n = 0; while (n < 3) if (0) n = 9; else n = n + 1; if (0) m = 1; else m = 2;",
+        "function r(d) { if (d < 1) return 0; return r(d - 1) + 1; } t = r(5) + r(3);",
+        "function s(d) { if (d) { if (0) { q = 1; } else if (0) p = 2; return 1; } return 0; } u = s(1) + s(0);",
+    };
+    for (const std::string& script : scripts) {
+        CScriptEngine jumping;
+        CScriptEngine parsing;
+        parsing.statementBudget = 1L << 40;
+        scripttest::RunResult a = scripttest::run(jumping, script);
+        scripttest::RunResult b = scripttest::run(parsing, script);
+        EXPECT_EQ(b.error, a.error) << script.substr(0, 80);
+        EXPECT_EQ(b.output, a.output) << script.substr(0, 80);
+        for (const char* name : {"a", "b", "c", "i", "n", "m", "t", "u"})
+            EXPECT_EQ(scripttest::global(parsing, name), scripttest::global(jumping, name)) << name;
+    }
+}
+
 } // namespace
