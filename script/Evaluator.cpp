@@ -10,7 +10,12 @@
 
 namespace {
 
-CScriptVarRef* newTemporary(CScriptVar* value, const std::string& name = std::string())
+CScriptVarRef* newTemporary(CScriptVar* value)
+{
+    return new CScriptVarRef(value);
+}
+
+CScriptVarRef* newTemporary(CScriptVar* value, const std::string& name)
 {
     return new CScriptVarRef(value, name);
 }

@@ -772,6 +772,11 @@ void CScriptVar::writeJsonAt(std::ostream& out, const std::string& prefix, int d
 
 // ---- entries ----
 
+CScriptVarRef::CScriptVarRef(CScriptVar* target) : target(target)
+{
+    target->incRef();
+}
+
 CScriptVarRef::CScriptVarRef(CScriptVar* target, const std::string& name) : entryName(name), target(target)
 {
     target->incRef();

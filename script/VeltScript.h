@@ -174,7 +174,8 @@ private:
 // temporary held by the evaluator. Counts one reference on its target.
 class VELTSCRIPT_API CScriptVarRef {
 public:
-    explicit CScriptVarRef(CScriptVar* target, const std::string& name = std::string());
+    explicit CScriptVarRef(CScriptVar* target);
+    CScriptVarRef(CScriptVar* target, const std::string& name);
     CScriptVarRef(const CScriptVarRef& other);
     CScriptVarRef& operator=(const CScriptVarRef&) = delete;
     ~CScriptVarRef();
