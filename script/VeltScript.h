@@ -270,8 +270,12 @@ public:
     bool sawFunctionLiteral = false;
     // Statements the engine may still carry out before "Too much work";
     // negative means unbounded. A fuzzing harness bounds it so that a
-    // script's own endless work does not pass for a hang.
+    // script's own endless work does not pass for a hang. Statements jumped
+    // over by their remembered end are not counted.
     long statementBudget = -1;
+    // Whether skipped statements may jump to their remembered end; off, each
+    // is parsed again, which must give the very same run.
+    bool jumpSkippedStatements = true;
 
 private:
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);
