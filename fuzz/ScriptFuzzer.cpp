@@ -1,18 +1,22 @@
 // The interpreter on arbitrary text: run as statements, then evaluated as
 // expressions, each in a fresh interpreter with the built-ins and the
 // hooks and functions a bot finds in the client. A script error is a normal
-// outcome; a sanitizer report or an abort is a finding. Also checks that any
-// text without zero bytes survives the way hub text enters the hooks: as a
-// string literal read back unchanged.
+// outcome; a sanitizer report or an abort is a finding. The statements run
+// twice, jumping over skipped statements by their remembered end and
+// parsing each again: both runs must end alike and leave the same globals.
+// Also checks that any text without zero bytes survives the way hub text
+// enters the hooks: as a string literal read back unchanged.
 #include "fuzz/FuzzTarget.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "client/ConsoleExtras.h"
 #include "script/VeltScript.h"
 
 namespace {
@@ -51,13 +55,32 @@ void* countedAllocation(size_t size)
 
 void ignore(CScriptVar*, void*) {}
 
-// What a bot finds in the client, without a screen or a hub behind it.
+// The same value every time, so that two runs of one script can be compared.
+void fixedZero(CScriptVar* scope, void*) { scope->getReturnVar()->setInt(0); }
+
+void replaceNative(CScriptEngine& engine, const char* object, const char* name, NativeFunction fn)
+{
+    CScriptVarRef* holder = engine.getGlobalObject()->lookupChild(object);
+    CScriptVarRef* function = holder ? holder->target->lookupChild(name) : nullptr;
+    if (function)
+        function->target->nativeFn = fn;
+}
+
+// What a bot finds in the client, without a screen, a hub or the network
+// behind it.
 void installClientFace(CScriptEngine& engine)
 {
+    installConsoleExtras(&engine);
+    installClock(&engine);
     engine.addNative("function sayConsole(text)", ignore, nullptr);
     engine.addNative("function sayPublic(text)", ignore, nullptr);
     engine.addNative("function sayPrivate(user,text)", ignore, nullptr);
+    engine.addNative("function fileGet(path)", ignore, nullptr);
+    engine.addNative("function filePut(path,text)", ignore, nullptr);
     engine.execute("_onTick = []; _onPublic = []; _onPrivate = [];");
+    replaceNative(engine, "Math", "rand", fixedZero);
+    replaceNative(engine, "Math", "randInt", fixedZero);
+    replaceNative(engine, "Clock", "seconds", fixedZero);
 }
 
 // Cycles a script builds leak by design. Those still reachable when it
@@ -82,12 +105,21 @@ void cutReachableCycles(CScriptEngine& engine)
         entry.target->dropAllChildren();
 }
 
-void runOne(const std::string& text, bool asExpressions)
+// How a run ended: its error, and the globals it left, as JSON.
+struct Outcome {
+    std::string error;
+    std::string globals;
+    bool boundHit = false;
+};
+
+Outcome runOne(const std::string& text, bool asExpressions, bool jump)
 {
+    Outcome outcome;
     CScriptEngine engine;
     installBuiltins(&engine);
     installClientFace(engine);
     engine.statementBudget = StatementBudget;
+    engine.jumpSkippedStatements = jump;
     watch.engine = &engine;
     watch.allocated = 0;
     try {
@@ -96,11 +128,39 @@ void runOne(const std::string& text, bool asExpressions)
         else
             engine.execute(text);
     } catch (CScriptException* error) {
+        outcome.error = error->errorText;
         delete error;
     } catch (const std::bad_alloc&) {
+        outcome.boundHit = true;
     }
+    // The budget counts only statements parsed, so where it runs out
+    // depends on the jumps; such runs are not compared.
+    outcome.boundHit = outcome.boundHit || watch.allocated > SoftAllocationMark
+        || outcome.error.find("Too much work") != std::string::npos;
     watch.engine = nullptr;
+    if (!outcome.boundHit) {
+        std::ostringstream json;
+        engine.getGlobalObject()->writeJson(json, "");
+        outcome.globals = json.str();
+    }
     cutReachableCycles(engine);
+    return outcome;
+}
+
+void compareRuns(const Outcome& jumping, const Outcome& parsing)
+{
+    if (jumping.boundHit || parsing.boundHit)
+        return;
+    if (jumping.error != parsing.error) {
+        std::fprintf(stderr, "errors differ:\n  jumping: %s\n  parsing: %s\n", jumping.error.c_str(),
+            parsing.error.c_str());
+        std::abort();
+    }
+    if (jumping.globals != parsing.globals) {
+        std::fprintf(stderr, "globals differ:\n  jumping: %s\n  parsing: %s\n", jumping.globals.c_str(),
+            parsing.globals.c_str());
+        std::abort();
+    }
 }
 
 void checkLiteralRoundTrip(const std::string& text)
@@ -145,8 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    runOne(text, false);
-    runOne(text, true);
+    compareRuns(runOne(text, false, true), runOne(text, false, false));
+    runOne(text, true, true);
     checkLiteralRoundTrip(text);
     return 0;
 }

@@ -162,8 +162,7 @@ void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, 
 
 void CScriptEngine::parseStatement(bool& live)
 {
-    // A harness's statement budget counts skipped statements too.
-    if (live || statementBudget >= 0)
+    if (live || !jumpSkippedStatements)
         parseStatementHere(live);
     else
         skipStatement(live);

@@ -248,13 +248,8 @@ CScriptVar::~CScriptVar()
     dropAllChildren();
 }
 
-CScriptVar* CScriptVar::incRef()
-{
-    refCount++;
-    return this;
-}
-
-void CScriptVar::decRef()
+// The count reaching 0 (or, by a counting fault, below).
+void CScriptVar::releaseLastReference()
 {
     if (refCount <= 0)
         std::fputs("OMFG, we have unreffed too far!\n", stdout);
@@ -772,11 +767,6 @@ void CScriptVar::writeJsonAt(std::ostream& out, const std::string& prefix, int d
 
 // ---- entries ----
 
-CScriptVarRef::CScriptVarRef(CScriptVar* target) : target(target)
-{
-    target->incRef();
-}
-
 CScriptVarRef::CScriptVarRef(CScriptVar* target, const std::string& name) : entryName(name), target(target)
 {
     target->incRef();
@@ -785,11 +775,6 @@ CScriptVarRef::CScriptVarRef(CScriptVar* target, const std::string& name) : entr
 CScriptVarRef::CScriptVarRef(const CScriptVarRef& other) : entryName(other.entryName), target(other.target)
 {
     target->incRef();
-}
-
-CScriptVarRef::~CScriptVarRef()
-{
-    target->decRef();
 }
 
 void CScriptVarRef::rebind(CScriptVar* value)

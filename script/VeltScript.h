@@ -60,8 +60,20 @@ public:
     CScriptVar(const CScriptVar&) = delete;
     CScriptVar& operator=(const CScriptVar&) = delete;
 
-    CScriptVar* incRef();
-    void decRef();
+    // Counting is inline: it happens for every temporary and entry.
+    CScriptVar* incRef()
+    {
+        refCount++;
+        return this;
+    }
+    void decRef()
+    {
+        if (refCount > 1)
+            refCount--;
+        else
+            releaseLastReference();
+    }
+    void releaseLastReference();
 
     CScriptVarRef* lookupChild(const std::string& name);
     CScriptVarRef* lookupOrAddChild(const std::string& name);
@@ -174,11 +186,11 @@ private:
 // temporary held by the evaluator. Counts one reference on its target.
 class VELTSCRIPT_API CScriptVarRef {
 public:
-    explicit CScriptVarRef(CScriptVar* target);
+    explicit CScriptVarRef(CScriptVar* target) : target(target) { target->incRef(); }
     CScriptVarRef(CScriptVar* target, const std::string& name);
     CScriptVarRef(const CScriptVarRef& other);
     CScriptVarRef& operator=(const CScriptVarRef&) = delete;
-    ~CScriptVarRef();
+    ~CScriptVarRef() { target->decRef(); }
 
     void rebind(CScriptVar* value);
     void rebindTo(CScriptVarRef* other);
@@ -258,8 +270,12 @@ public:
     bool sawFunctionLiteral = false;
     // Statements the engine may still carry out before "Too much work";
     // negative means unbounded. A fuzzing harness bounds it so that a
-    // script's own endless work does not pass for a hang.
+    // script's own endless work does not pass for a hang. Statements jumped
+    // over by their remembered end are not counted.
     long statementBudget = -1;
+    // Whether skipped statements may jump to their remembered end; off, each
+    // is parsed again, which must give the very same run.
+    bool jumpSkippedStatements = true;
 
 private:
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);

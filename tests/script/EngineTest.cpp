@@ -458,8 +458,8 @@ TEST(Engine, UnreffingTooFarPrintsADiagnostic)
     EXPECT_EQ(-1, value.refCount);
 }
 
-// Skipped statements are jumped over once their end is known; a statement
-// budget turns that off, so both ways must give the same runs.
+// Skipped statements are jumped over once their end is known; both ways
+// must give the same runs.
 TEST(Engine, SkippingARememberedStatementMatchesParsingIt)
 {
     std::string deep = "0";
@@ -480,7 +480,7 @@ TEST(Engine, SkippingARememberedStatementMatchesParsingIt)
     for (const std::string& script : scripts) {
         CScriptEngine jumping;
         CScriptEngine parsing;
-        parsing.statementBudget = 1L << 40;
+        parsing.jumpSkippedStatements = false;
         scripttest::RunResult a = scripttest::run(jumping, script);
         scripttest::RunResult b = scripttest::run(parsing, script);
         EXPECT_EQ(b.error, a.error) << script.substr(0, 80);

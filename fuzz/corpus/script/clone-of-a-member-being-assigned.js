@@ -1,0 +1,1 @@
+x = {}; x.y = x.clone(x.y = x);

@@ -1,0 +1,1 @@
+o = {f: function(a) { return a; }}; r = o.f(eval("o = 0; 3"));

@@ -1,0 +1,1 @@
+P = {}; P.m = function() { return this.v; }; P.v = 1; o = new P(); r = o.m(eval("P.m = 0; P = 0; 1"));

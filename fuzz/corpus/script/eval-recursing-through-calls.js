@@ -1,0 +1,1 @@
+i = 0; while (eval("i++ < 3")) { x = eval("while (i < 5) i++; i"); }

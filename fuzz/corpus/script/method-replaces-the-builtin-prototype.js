@@ -1,0 +1,1 @@
+String.g = function() { String.g = 0; String = 0; return this; }; r = "abc".g();
