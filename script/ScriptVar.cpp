@@ -50,6 +50,21 @@ int arrayIndexOf(const std::string& name)
     return static_cast<int>(v);
 }
 
+// Names are mostly a few bytes long: a plain loop beats a call of memcmp.
+bool sameName(const std::string& a, const std::string& b)
+{
+    size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    for (size_t i = 0; i < n; i++) {
+        if (p[i] != q[i])
+            return false;
+    }
+    return true;
+}
+
 bool isIdentifierName(const std::string& name)
 {
     if (name.empty())
@@ -270,7 +285,7 @@ CScriptVarRef* CScriptVar::lookupChild(const std::string& name)
     if (!mayHaveChild(nameBit(name)))
         return nullptr;
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
-        if (r->entryName == name)
+        if (sameName(r->entryName, name))
             return r;
     }
     return nullptr;
