@@ -15,19 +15,25 @@ namespace {
 class RunState {
 public:
     explicit RunState(CScriptEngine* engine, const std::string& code)
-        : engine(engine), savedScopes(engine->scopeStack), held(engine), stranded(engine),
-          swap(engine, new CScriptTokenizer(code))
+        : engine(engine), savedScopes(engine->scopeStack), savedMask(engine->middleScopesMask), held(engine),
+          stranded(engine), swap(engine, new CScriptTokenizer(code))
     {
         engine->scopeStack.clear();
         engine->scopeStack.push_back(engine->globalObject);
+        engine->middleScopesMask = 0;
     }
-    ~RunState() { engine->scopeStack = savedScopes; }
+    ~RunState()
+    {
+        engine->scopeStack = savedScopes;
+        engine->middleScopesMask = savedMask;
+    }
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;
 
 private:
     CScriptEngine* engine;
     std::vector<CScriptVar*> savedScopes;
+    uint64_t savedMask;
     HeldTemporariesScope held;
     StrandedTokenizersScope stranded;
     TokenizerSwap swap;

@@ -297,7 +297,7 @@ CScriptVarRef* CScriptEngine::parsePrimary(bool& live)
     case TOK_KW_NEW:
         return parseNew(live);
     case TOK_IDENT: {
-        CScriptVarRef* e = live ? lookupInScopes(tokenizer->tokenText) : nullptr;
+        CScriptVarRef* e = live ? lookupInScopes(tokenizer->tokenText, tokenizer->tokenNameBit()) : nullptr;
         if (!e)
             e = newTemporary(new CScriptVar(), live ? tokenizer->tokenText : std::string());
         return parsePostfixChain(e, live);
@@ -367,7 +367,7 @@ CScriptVarRef* CScriptEngine::parsePostfixChain(CScriptVarRef* start, bool& live
                 CScriptVar* object = e->target;
                 const std::string& name = tokenizer->tokenText;
                 CScriptVar* owner = object;
-                CScriptVarRef* child = object->lookupChild(name);
+                CScriptVarRef* child = object->lookupChild(name, tokenizer->tokenNameBit());
                 if (!child)
                     child = lookupInherited(object, name, owner);
                 if (!child && object->isArray() && name == "length")
@@ -430,7 +430,8 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
         throw new CScriptException("Expecting '" + callee->entryName + "' to be a function");
     CScriptVarRef functionHold(function);  // the arguments may rebind the callee's entry
     tokenizer->expect('(');
-    CScriptVar scope("", VK_FUNCTION);  // nothing counts on it: it ends with the call
+    CScriptVar scope;  // nothing counts on it: it ends with the call
+    scope.kindFlags = VK_FUNCTION;
     if (parent)
         scope.setChild("this", parent);
     // Exactly one argument per declared parameter. Their number is taken
@@ -447,7 +448,15 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
         bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
         if (!value->firstRef && !unshared)
             value = value->cloneDeep();
-        scope.appendChild(parameter->entryName, value);
+        if (argument->inTree) {
+            scope.appendChild(parameter->entryName, value);
+        } else {
+            // A temporary entry becomes the parameter itself.
+            if (value != argument->target)
+                argument->rebind(value);
+            argument->entryName = parameter->entryName;
+            scope.adoptChild(argument.release());
+        }
         if (tokenizer->tokenKind != ')')
             tokenizer->expect(',');
     }
@@ -458,11 +467,20 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
     CScriptVarRef* ret = scope.appendChild(returnName, function->isNative() ? nullptr : placeholder);
     {
         NestingGuard depth(callDepth, MAX_CALL_DEPTH, "Too much recursion");
-        scopeStack.push_back(&scope);
+        // The caller's scope is covered now: nothing adds to it until this
+        // call's scope is gone.
         struct ScopePop {
-            std::vector<CScriptVar*>& stack;
-            ~ScopePop() { stack.pop_back(); }
-        } pop{scopeStack};
+            CScriptEngine* engine;
+            uint64_t savedMask;
+            ~ScopePop()
+            {
+                engine->scopeStack.pop_back();
+                engine->middleScopesMask = savedMask;
+            }
+        } pop{this, middleScopesMask};
+        if (scopeStack.size() > 1)
+            middleScopesMask |= scopeStack.back()->nameMask;
+        scopeStack.push_back(&scope);
         runFunction(function, &scope, live);
     }
     if (ret->target == placeholder)
@@ -548,14 +566,24 @@ void CScriptEngine::parseParameterList(CScriptVar* function)
     tokenizer->expect(')');
 }
 
-CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name)
+CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name, uint64_t bit)
 {
-    uint64_t bit = CScriptVar::nameBit(name);
-    for (size_t i = scopeStack.size(); i > 0; i--) {
-        CScriptVar* scope = scopeStack[i - 1];
+    size_t depth = scopeStack.size();
+    if (depth > 2 && !(middleScopesMask & bit)) {
+        // Only the innermost and the outermost scope may hold the name.
+        CScriptVar* innermost = scopeStack[depth - 1];
+        CScriptVarRef* r = innermost->mayHaveChild(bit) ? innermost->lookupChild(name, bit) : nullptr;
+        if (r)
+            return r;
+        CScriptVar* outermost = scopeStack[0];
+        return outermost->mayHaveChild(bit) ? outermost->lookupChild(name, bit) : nullptr;
+    }
+    CScriptVar* const* bottom = scopeStack.data();
+    for (CScriptVar* const* p = bottom + scopeStack.size(); p != bottom;) {
+        CScriptVar* scope = *--p;
         if (!scope->mayHaveChild(bit))
             continue;
-        CScriptVarRef* r = scope->lookupChild(name);
+        CScriptVarRef* r = scope->lookupChild(name, bit);
         if (r)
             return r;
     }

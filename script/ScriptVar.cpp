@@ -360,14 +360,14 @@ void CScriptVar::releaseLastReference()
 
 // ---- children ----
 
-CScriptVarRef* CScriptVar::lookupChild(const std::string& name)
+CScriptVarRef* CScriptVar::lookupChild(const std::string& name, uint64_t bit)
 {
     if (childIndex) {
         auto found = childIndex->find(name);
         return found == childIndex->end() ? nullptr : found->second;
     }
     // Most lookups in a short list, a scope's, are for a name it lacks.
-    if (!mayHaveChild(nameBit(name)))
+    if (!mayHaveChild(bit))
         return nullptr;
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
         if (sameName(r->entryName, name))
@@ -384,12 +384,17 @@ CScriptVarRef* CScriptVar::lookupOrAddChild(const std::string& name)
 
 CScriptVarRef* CScriptVar::appendChild(const std::string& name, CScriptVar* child)
 {
-    if (isUndefined())
-        kindFlags = VK_OBJECT;
     if (!child)
         child = new CScriptVar();
-    CScriptVarRef* r = new CScriptVarRef(child, name);
+    return adoptChild(new CScriptVarRef(child, name));
+}
+
+CScriptVarRef* CScriptVar::adoptChild(CScriptVarRef* r)
+{
+    if (isUndefined())
+        kindFlags = VK_OBJECT;
     r->inTree = true;
+    r->nextRef = nullptr;
     r->prevRef = lastRef;
     if (lastRef)
         lastRef->nextRef = r;

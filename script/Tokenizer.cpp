@@ -120,6 +120,7 @@ public:
                 else if (tokenKind == TOK_FLOAT)
                     number = std::strtod(tokenText.c_str(), nullptr);
                 list.numbers.push_back(number);
+                list.nameBits.push_back(CScriptVar::nameBit(tokenText));
             }
             list.tokens.push_back(token);
             if (tokenKind == TOK_END)

@@ -3,6 +3,7 @@
 #ifndef VELT_SCRIPT_TOKENIZER_H
 #define VELT_SCRIPT_TOKENIZER_H
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -70,6 +71,7 @@ struct TokenList {
     std::vector<Token> tokens;
     std::vector<std::string> texts;
     std::vector<double> numbers;  // beside texts: the value of a number literal
+    std::vector<uint64_t> nameBits;  // beside texts: CScriptVar::nameBit of each
 
     // For a statement starting at a token that was skipped (parsed without
     // running it) to its end: the index of the token after it, and how deep
@@ -150,6 +152,8 @@ public:
     void jumpTo(size_t index);
     // The value of the current number literal, converted when it was cut.
     double tokenNumber() const { return textIndex >= 0 ? list->numbers[textIndex] : 0.0; }
+    // CScriptVar::nameBit of the current token's text, computed when it was cut.
+    uint64_t tokenNameBit() const { return textIndex >= 0 ? list->nameBits[textIndex] : 1; }
 
     int tokenKind = TOK_END;
     int startPos = 0;

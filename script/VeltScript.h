@@ -77,9 +77,13 @@ public:
     }
     void releaseLastReference();
 
-    CScriptVarRef* lookupChild(const std::string& name);
+    CScriptVarRef* lookupChild(const std::string& name) { return lookupChild(name, nameBit(name)); }
+    // The same, bit being nameBit(name), computed once by the caller.
+    CScriptVarRef* lookupChild(const std::string& name, uint64_t bit);
     CScriptVarRef* lookupOrAddChild(const std::string& name);
     CScriptVarRef* appendChild(const std::string& name, CScriptVar* child);
+    // Appends a temporary entry (named already) as the last child.
+    CScriptVarRef* adoptChild(CScriptVarRef* entry);
     CScriptVarRef* setChild(const std::string& name, CScriptVar* child);
     void dropChild(CScriptVarRef* entry);
     // Takes the entry out of the list and hands it over as a temporary.
@@ -246,12 +250,18 @@ public:
     CScriptVarRef* parsePrimary(bool& live);
     CScriptVarRef* parseFunctionLiteral();
     void parseParameterList(CScriptVar* function);
-    CScriptVarRef* lookupInScopes(const std::string& name);
+    CScriptVarRef* lookupInScopes(const std::string& name) { return lookupInScopes(name, CScriptVar::nameBit(name)); }
+    CScriptVarRef* lookupInScopes(const std::string& name, uint64_t bit);
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name);
 
     CScriptVar* globalObject = nullptr;
     CScriptTokenizer* tokenizer = nullptr;
     std::vector<CScriptVar*> scopeStack;
+    // The name masks of the scopes between the outermost and the innermost
+    // ORed together: a name whose bit is not in it is looked up in those two
+    // alone. A scope gains children only while it is the innermost (or the
+    // outermost, the global object), so the mask is taken as a call starts.
+    uint64_t middleScopesMask = 0;
     CScriptVar* stringProto = nullptr;
     CScriptVar* objectProto = nullptr;
     CScriptVar* arrayProto = nullptr;
