@@ -4,6 +4,7 @@
 #include "client/TimeStamp.h"
 #include "hub/HubClient.h"
 #include "platform/Clock.h"
+#include "platform/ConnectAttempt.h"
 #include "platform/Wait.h"
 #include "script/VeltScript.h"
 
@@ -54,6 +55,7 @@ ClientApp::~ClientApp()
     interpreter.reset();
     screen.reset();
     hub.reset();
+    connecting.reset();
 }
 
 void ClientApp::run()
@@ -64,13 +66,22 @@ void ClientApp::run()
 
 void ClientApp::runOneIteration()
 {
+    finishConnecting();
     pollHub();
     noticeConnectionEnd();
+    // Piped lines wait for a connect to end, as they would behind one that
+    // blocks, so that what they print comes in the same order.
+    if (connectHoldsInput()) {
+        waitForWork();
+        return;
+    }
     handleKeyboard();
     reconnectIfDue();
     runTickIfDue();
     waitForWork();
 }
+
+bool ClientApp::connectHoldsInput() const { return connecting && !screen->terminal().inputIsTerminal(); }
 
 void ClientApp::runTickIfDue()
 {
@@ -88,10 +99,19 @@ void ClientApp::waitForWork()
     // The loop still takes one event and one key per pass; it only stops
     // sleeping a fixed millisecond. With work waiting it goes straight on,
     // otherwise it sleeps until a key, hub data or the next tick.
-    if (quitRequested || (hub && hub->hasQueuedEvents()) || screen->terminal().hasBufferedKey())
+    const bool holdsInput = connectHoldsInput();
+    if (quitRequested || (hub && hub->hasQueuedEvents()) || (!holdsInput && screen->terminal().hasBufferedKey()))
+        return;
+    // A connect that needs no wait for its next step (one that ended at
+    // once) is finished by the next pass.
+    const int connectDescriptor = connecting ? connecting->descriptor() : -1;
+    if (connecting && connectDescriptor < 0)
         return;
     uint32_t sinceTick = platform::tickCount() - lastTick;
     int untilTick = sinceTick >= TickIntervalMs ? 0 : static_cast<int>(TickIntervalMs - sinceTick);
+    // Holding the input holds the ticks too: nothing runs while it waits.
+    if (holdsInput)
+        untilTick = connecting->millisecondsLeft();
     // Waking when the log-in list may be over lets an empty poll end it on
     // time, so that a newcomer right after it is not taken for part of it.
     // Without a hub there is no poll to wait for.
@@ -101,7 +121,13 @@ void ClientApp::waitForWork()
     int untilReconnect = reconnector.millisecondsUntilDue();
     if (untilReconnect >= 0 && untilReconnect < untilTick)
         untilTick = untilReconnect;
-    platform::waitForReadable({ screen->terminal().inputDescriptor(), hub ? hub->descriptor() : -1 }, untilTick);
+    int untilConnectEnds = connecting ? connecting->millisecondsLeft() : -1;
+    if (untilConnectEnds >= 0 && untilConnectEnds < untilTick)
+        untilTick = untilConnectEnds;
+    const bool connectWrites = connecting && connecting->waitsForWritable();
+    platform::waitForEither({ holdsInput ? -1 : screen->terminal().inputDescriptor(), hub ? hub->descriptor() : -1,
+                                connectWrites ? -1 : connectDescriptor },
+        connectWrites ? connectDescriptor : -1, untilTick);
 }
 
 void ClientApp::noticeConnectionEnd()

@@ -21,13 +21,17 @@
 class CScriptEngine;
 class CScriptVar;
 class HubClient;
+namespace platform {
+class ConnectAttempt;
+}
 
 class ClientApp {
 public:
     // Start-up: the screen, the prompt, the banner, "Loaded.", the scripts,
     // then what the command line asks for.
     explicit ClientApp(const CommandLine& commandLine = CommandLine());
-    // Teardown: the interpreter, the screen, then the hub connection.
+    // Teardown: the interpreter, the screen, then the hub connection (or
+    // the connect under way).
     ~ClientApp();
     ClientApp(const ClientApp&) = delete;
     ClientApp& operator=(const ClientApp&) = delete;
@@ -56,6 +60,9 @@ private:
     void handleCommand(const std::string& line);
     void startConnecting();
     void connectToHub();
+    void finishConnecting();
+    void abandonConnecting();
+    bool connectHoldsInput() const;
     void printUsers();
     void printUserDetails(const std::string& nick);
     void loadScriptFile(const std::string& name);
@@ -87,6 +94,8 @@ private:
     const CommandLine commandLine;
     // Members are destroyed in reverse order: interpreter, screen, hub.
     std::unique_ptr<HubClient> hub;
+    // A connect under way; hub is null meanwhile, as for a link not up.
+    std::unique_ptr<platform::ConnectAttempt> connecting;
     std::unique_ptr<ConsoleScreen> screen;
     std::unique_ptr<CScriptEngine> interpreter;
     int mode = ModeCommand;

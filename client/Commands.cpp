@@ -6,6 +6,7 @@
 #include "client/TextColumns.h"
 #include "client/TimeStamp.h"
 #include "hub/HubClient.h"
+#include "platform/ConnectAttempt.h"
 
 #include <vector>
 
@@ -173,9 +174,19 @@ void ClientApp::startConnecting()
 
 void ClientApp::connectToHub()
 {
-    // Blocks while the name is looked up and the connection made, within
-    // the link's time limit; Ctrl-C still ends the program meanwhile.
-    hub = HubClient::connectAddress(hubAddress, ownNick);
+    // The look-up and the connect go on while the main loop reads keys;
+    // its passes finish them, within the link's time limit.
+    abandonConnecting();
+    connecting = HubClient::startConnecting(hubAddress);
+    finishConnecting();
+}
+
+void ClientApp::finishConnecting()
+{
+    if (!connecting || !connecting->advance())
+        return;
+    hub.reset(new HubClient(*connecting, ownNick, 0));
+    connecting.reset();
     // Before the first poll, so that the nick goes out in the hub's encoding.
     if (!commandLine.encoding.empty())
         hub->setEncoding(commandLine.encoding);
@@ -184,6 +195,10 @@ void ClientApp::connectToHub()
     if (!hub->connectFailure().empty())
         showHubLine("* Could not connect to " + hubAddress + ": " + hub->connectFailure() + ".");
 }
+
+// Nothing of the attempt is heard of again: no socket, look-up or line
+// stays behind.
+void ClientApp::abandonConnecting() { connecting.reset(); }
 
 void ClientApp::handleCommand(const std::string& line)
 {
@@ -194,10 +209,13 @@ void ClientApp::handleCommand(const std::string& line)
         else
             setMode(ModeAddress);
         // Whatever is typed next, the old hub is not tried again.
-        if (mode == ModeAddress)
+        if (mode == ModeAddress) {
             reconnector.stop();
+            abandonConnecting();
+        }
     } else if (line == "quit") {
         reconnector.stop();
+        abandonConnecting();
         quitRequested = true;
     } else if (line == "say") {
         if (hubIsConnected())
@@ -206,6 +224,7 @@ void ClientApp::handleCommand(const std::string& line)
             screen->print("%s Not connected!\n", stamp.c_str());
     } else if (line == "close") {
         reconnector.stop();
+        abandonConnecting();
         if (hub)
             hub->close();
         screen->print("%s Closed the hub.\n", stamp.c_str());

@@ -3,6 +3,7 @@
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
 #include "net/TcpLink.h"
+#include "platform/ConnectAttempt.h"
 
 #include <climits>
 #include <cstdlib>
@@ -31,6 +32,14 @@ int readPort(const std::string& text)
     if (value < INT_MIN)
         return INT_MIN;
     return static_cast<int>(value);
+}
+
+// "host" or "host:port"; what follows a second ':' is not read.
+void splitAddress(const std::string& address, std::string& host, int& port)
+{
+    std::vector<std::string> pieces = splitString(address, ":");
+    host = pieces.size() < 2 ? address : pieces[0];
+    port = pieces.size() < 2 ? DefaultHubPort : readPort(pieces[1]);
 }
 
 bool isKeyByteEscaped(unsigned char value)
@@ -98,7 +107,18 @@ struct HubClient::State {
 HubClient::HubClient(const std::string& host, int port, const std::string& nick, int64_t share)
     : HubClient(nick, share)
 {
-    state_->link.reset(new TcpLink(host.c_str(), port));
+    attach(std::unique_ptr<TcpLink>(new TcpLink(host.c_str(), port)), host);
+}
+
+HubClient::HubClient(platform::ConnectAttempt& ended, const std::string& nick, int64_t share)
+    : HubClient(nick, share)
+{
+    attach(std::unique_ptr<TcpLink>(new TcpLink(ended)), ended.host());
+}
+
+void HubClient::attach(std::unique_ptr<TcpLink> link, const std::string& host)
+{
+    state_->link = std::move(link);
     state_->link->receive();
     state_->queue(HubEventKind::Log, "CONN", host);
 }
@@ -119,10 +139,19 @@ HubClient::~HubClient()
 
 std::unique_ptr<HubClient> HubClient::connectAddress(const std::string& address, const std::string& nick)
 {
-    std::vector<std::string> pieces = splitString(address, ":");
-    if (pieces.size() < 2)
-        return std::unique_ptr<HubClient>(new HubClient(address, DefaultHubPort, nick, 0));
-    return std::unique_ptr<HubClient>(new HubClient(pieces[0], readPort(pieces[1]), nick, 0));
+    std::string host;
+    int port = 0;
+    splitAddress(address, host, port);
+    return std::unique_ptr<HubClient>(new HubClient(host, port, nick, 0));
+}
+
+std::unique_ptr<platform::ConnectAttempt> HubClient::startConnecting(const std::string& address)
+{
+    std::string host;
+    int port = 0;
+    splitAddress(address, host, port);
+    return std::unique_ptr<platform::ConnectAttempt>(
+        new platform::ConnectAttempt(host.c_str(), port, TcpLink::DefaultConnectTimeLimitMs));
 }
 
 const char* HubClient::clientTag() { return ClientTag; }

@@ -12,11 +12,20 @@
 #include <memory>
 #include <string>
 
+namespace platform {
+class ConnectAttempt;
+}
+class TcpLink;
+
 class HubClient {
 public:
     // Connects (blocking until the TCP connect succeeded, failed or ran out
     // of time) and queues the "CONN" log event either way.
     HubClient(const std::string& host, int port, const std::string& nick, int64_t share);
+    // The client over a connect its owner ran without waiting
+    // (startConnecting), once the attempt has ended: as the connecting
+    // constructor leaves it, connected or not, "CONN" queued.
+    HubClient(platform::ConnectAttempt& ended, const std::string& nick, int64_t share);
     // A client without a connection, for feeding batches straight to
     // handleReceived (tests, fuzzing): it sends nothing, logs no "CONN", and
     // behaves as after a lost link otherwise.
@@ -28,6 +37,10 @@ public:
     // The console program's way in: "host" or "host:port" (port 411 by
     // default), share 0.
     static std::unique_ptr<HubClient> connectAddress(const std::string& address, const std::string& nick);
+    // The same address read the same way, for an owner that must not wait:
+    // the attempt it then runs from its own poll(2), within the same time
+    // limit.
+    static std::unique_ptr<platform::ConnectAttempt> startConnecting(const std::string& address);
 
     // The hub's text encoding (any name iconv knows that keeps ASCII), set
     // before the first poll, as the nick is part of the log-in: from then on
@@ -90,6 +103,8 @@ public:
     static const char* clientTag();
 
 private:
+    void attach(std::unique_ptr<TcpLink> link, const std::string& host);
+
     struct State;
     std::unique_ptr<State> state_;
 };

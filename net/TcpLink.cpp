@@ -1,5 +1,6 @@
 #include "net/TcpLink.h"
 
+#include "platform/ConnectAttempt.h"
 #include "platform/Socket.h"
 
 #include <cstring>
@@ -18,6 +19,18 @@ struct TcpLink::State {
 TcpLink::TcpLink(const char* host, int port, int connectTimeLimitMs) : state_(new State)
 {
     state_->handle = platform::Socket::connectTcp(host, port, connectTimeLimitMs, state_->failure);
+    start();
+}
+
+TcpLink::TcpLink(platform::ConnectAttempt& ended) : state_(new State)
+{
+    state_->handle = ended.takeSocket();
+    state_->failure = ended.failure();
+    start();
+}
+
+void TcpLink::start()
+{
     if (!state_->handle.isOpen())
         return;
     state_->connected = true;

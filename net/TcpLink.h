@@ -1,10 +1,15 @@
 #pragma once
-// One outgoing TCP connection, opened synchronously by host name and port,
-// then polled without ever blocking. Failures are silent: they show only as
-// isConnected() turning false, and a connect that failed also as failure().
+// One outgoing TCP connection, opened by host name and port (waiting for
+// it, or over a connect its owner ran without waiting), then polled without
+// ever blocking. Failures are silent: they show only as isConnected()
+// turning false, and a connect that failed also as failure().
 
 #include <memory>
 #include <string>
+
+namespace platform {
+class ConnectAttempt;
+}
 
 class TcpLink {
 public:
@@ -15,6 +20,10 @@ public:
     // Resolves and connects, blocking for at most connectTimeLimitMs, then
     // receives once. Only the low 16 bits of port are used.
     TcpLink(const char* host, int port, int connectTimeLimitMs = DefaultConnectTimeLimitMs);
+    // The link over an attempt that has ended (a connect the owner ran
+    // without waiting), connected or failed as the attempt left it; then
+    // receives once, as the connecting constructor does.
+    explicit TcpLink(platform::ConnectAttempt& ended);
     // A link that never connected: for owners fed their bytes another way.
     TcpLink();
     ~TcpLink();
@@ -49,6 +58,8 @@ public:
     int descriptor() const;
 
 private:
+    void start();
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -23,24 +23,12 @@ int millisecondsLeft(Deadline deadline)
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-std::string connectFailureText(int error)
-{
-    switch (error) {
-    case ECONNREFUSED:
-        return "Connection refused";
-    case ETIMEDOUT:
-        return "Timed out";
-    default:
-        return std::strerror(error);
-    }
-}
-
 // Waits for a connect in progress to end, or the deadline; 0 when connected,
 // else the error.
-int finishConnect(int fd, Deadline deadline)
+int finishConnect(const Socket& socket, Deadline deadline)
 {
     for (;;) {
-        pollfd entry { fd, POLLOUT, 0 };
+        pollfd entry { socket.descriptor(), POLLOUT, 0 };
         int ready = ::poll(&entry, 1, millisecondsLeft(deadline));
         if (ready < 0 && errno == EINTR)
             continue;
@@ -48,11 +36,7 @@ int finishConnect(int fd, Deadline deadline)
             return errno;
         if (ready == 0)
             return ETIMEDOUT;
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-            return errno;
-        return error;
+        return socket.connectError();
     }
 }
 
@@ -91,9 +75,23 @@ Socket Socket::connectTcp(const char* host, int port, int timeLimitMs, std::stri
         failure = "Timed out";
         return Socket();
     }
+    int error = 0;
+    Socket socket = startConnect(address, port, error);
+    if (error == EINPROGRESS)
+        error = finishConnect(socket, deadline);
+    if (error != 0) {
+        failure = connectFailureText(error);
+        return Socket();
+    }
+    failure.clear();
+    return socket;
+}
+
+Socket Socket::startConnect(const in_addr& address, int port, int& error)
+{
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
     if (fd < 0) {
-        failure = std::strerror(errno);
+        error = errno;
         return Socket();
     }
     Socket socket(fd);
@@ -101,15 +99,33 @@ Socket Socket::connectTcp(const char* host, int port, int timeLimitMs, std::stri
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
     peer.sin_addr = address;
-    int error = 0;
+    error = 0;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0)
-        error = errno == EINPROGRESS || errno == EINTR ? finishConnect(fd, deadline) : errno;
-    if (error != 0) {
-        failure = connectFailureText(error);
+        error = errno == EINPROGRESS || errno == EINTR ? EINPROGRESS : errno;
+    if (error != 0 && error != EINPROGRESS)
         return Socket();
-    }
-    failure.clear();
     return socket;
+}
+
+int Socket::connectError() const
+{
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return errno;
+    return error;
+}
+
+std::string Socket::connectFailureText(int error)
+{
+    switch (error) {
+    case ECONNREFUSED:
+        return "Connection refused";
+    case ETIMEDOUT:
+        return "Timed out";
+    default:
+        return std::strerror(error);
+    }
 }
 
 IoResult Socket::receive(char* buffer, size_t capacity, size_t& count)

@@ -3,6 +3,7 @@
 // connected within a time limit and then used without ever blocking.
 
 #include <cstddef>
+#include <netinet/in.h>
 #include <string>
 
 namespace platform {
@@ -29,6 +30,17 @@ public:
     // words for the user: "Host not found", "Connection refused", "Timed
     // out" or the system's text for the error.
     static Socket connectTcp(const char* host, int port, int timeLimitMs, std::string& failure);
+
+    // The first half of a connect that never waits: a non-blocking socket
+    // whose connect to address has begun. error is 0 when it is made
+    // already, EINPROGRESS while it is under way (the socket turns writable
+    // when it ends; connectError() then tells how), else the failure, and
+    // the socket is not open.
+    static Socket startConnect(const in_addr& address, int port, int& error);
+    // How a connect that was under way ended: 0 when made, else the error.
+    int connectError() const;
+    // The error of a failed connect in words for the user.
+    static std::string connectFailureText(int error);
 
     bool isOpen() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }

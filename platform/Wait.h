@@ -13,4 +13,8 @@ void waitForReadable(std::initializer_list<int> descriptors, int timeoutMs);
 // timeoutMs has passed.
 void waitForWritable(int descriptor, int timeoutMs);
 
+// Both at once: until one of readable can be read, writable can take bytes,
+// or timeoutMs has passed; negative descriptors are left out.
+void waitForEither(std::initializer_list<int> readable, int writable, int timeoutMs);
+
 } // namespace platform

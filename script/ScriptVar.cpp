@@ -50,6 +50,21 @@ int arrayIndexOf(const std::string& name)
     return static_cast<int>(v);
 }
 
+// Names are mostly a few bytes long: a plain loop beats a call of memcmp.
+bool sameName(const std::string& a, const std::string& b)
+{
+    size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    for (size_t i = 0; i < n; i++) {
+        if (p[i] != q[i])
+            return false;
+    }
+    return true;
+}
+
 bool isIdentifierName(const std::string& name)
 {
     if (name.empty())
@@ -248,13 +263,8 @@ CScriptVar::~CScriptVar()
     dropAllChildren();
 }
 
-CScriptVar* CScriptVar::incRef()
-{
-    refCount++;
-    return this;
-}
-
-void CScriptVar::decRef()
+// The count reaching 0 (or, by a counting fault, below).
+void CScriptVar::releaseLastReference()
 {
     if (refCount <= 0)
         std::fputs("OMFG, we have unreffed too far!\n", stdout);
@@ -275,7 +285,7 @@ CScriptVarRef* CScriptVar::lookupChild(const std::string& name)
     if (!mayHaveChild(nameBit(name)))
         return nullptr;
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
-        if (r->entryName == name)
+        if (sameName(r->entryName, name))
             return r;
     }
     return nullptr;
@@ -772,11 +782,6 @@ void CScriptVar::writeJsonAt(std::ostream& out, const std::string& prefix, int d
 
 // ---- entries ----
 
-CScriptVarRef::CScriptVarRef(CScriptVar* target) : target(target)
-{
-    target->incRef();
-}
-
 CScriptVarRef::CScriptVarRef(CScriptVar* target, const std::string& name) : entryName(name), target(target)
 {
     target->incRef();
@@ -785,11 +790,6 @@ CScriptVarRef::CScriptVarRef(CScriptVar* target, const std::string& name) : entr
 CScriptVarRef::CScriptVarRef(const CScriptVarRef& other) : entryName(other.entryName), target(other.target)
 {
     target->incRef();
-}
-
-CScriptVarRef::~CScriptVarRef()
-{
-    target->decRef();
 }
 
 void CScriptVarRef::rebind(CScriptVar* value)

@@ -60,8 +60,20 @@ public:
     CScriptVar(const CScriptVar&) = delete;
     CScriptVar& operator=(const CScriptVar&) = delete;
 
-    CScriptVar* incRef();
-    void decRef();
+    // Counting is inline: it happens for every temporary and entry.
+    CScriptVar* incRef()
+    {
+        refCount++;
+        return this;
+    }
+    void decRef()
+    {
+        if (refCount > 1)
+            refCount--;
+        else
+            releaseLastReference();
+    }
+    void releaseLastReference();
 
     CScriptVarRef* lookupChild(const std::string& name);
     CScriptVarRef* lookupOrAddChild(const std::string& name);
@@ -174,11 +186,11 @@ private:
 // temporary held by the evaluator. Counts one reference on its target.
 class VELTSCRIPT_API CScriptVarRef {
 public:
-    explicit CScriptVarRef(CScriptVar* target);
+    explicit CScriptVarRef(CScriptVar* target) : target(target) { target->incRef(); }
     CScriptVarRef(CScriptVar* target, const std::string& name);
     CScriptVarRef(const CScriptVarRef& other);
     CScriptVarRef& operator=(const CScriptVarRef&) = delete;
-    ~CScriptVarRef();
+    ~CScriptVarRef() { target->decRef(); }
 
     void rebind(CScriptVar* value);
     void rebindTo(CScriptVarRef* other);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using testsupport::ScriptedHub;
@@ -306,6 +308,85 @@ TEST_F(TerminalSession, FailedConnectSaysWhyAboveTheInputLine)
     ASSERT_FALSE(rows.empty());
     EXPECT_NE(rows.back().find("] * Could not connect to " + address + ": Connection refused."), std::string::npos)
         << rows.back();
+}
+
+// The rows that contain each text, bottom-most first found; npos for one
+// that is missing.
+std::vector<size_t> rowsOf(const std::vector<std::string>& rows, const std::vector<std::string>& texts)
+{
+    std::vector<size_t> found;
+    for (const std::string& text : texts) {
+        size_t at = std::string::npos;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].find(text) != std::string::npos)
+                at = i;
+        found.push_back(at);
+    }
+    return found;
+}
+
+// A host that never answers: the input line stays live through the whole
+// attempt, commands meanwhile find no connection, and the attempt still ends
+// with its reason above the line being typed.
+TEST_F(TerminalSession, TypingGoesOnWhileAHostNeverAnswers)
+{
+    testsupport::UnansweringPort unanswering;
+    const std::string address = "127.0.0.1:" + std::to_string(unanswering.port());
+    enter("connect");
+    enter(address);
+    enter("me");
+    ASSERT_TRUE(tty->waitForText("Connecting..."));
+    tty->type("users");
+    ASSERT_TRUE(tty->waitForLastRow(":users"));
+    tty->sendKeys("Enter");
+    ASSERT_TRUE(tty->waitForText("Not connected!"));
+    tty->type("half typed");
+    ASSERT_TRUE(tty->waitForLastRow(":half typed"));
+    // All of that while the attempt was under way.
+    EXPECT_EQ(tty->rowsWith("Could not connect"), 0u);
+    const std::string failure = "] * Could not connect to " + address + ": Timed out.";
+    ASSERT_TRUE(tty->waitForText(failure, std::chrono::milliseconds(15000)));
+    EXPECT_TRUE(tty->waitForLastRow(":half typed")) << tty->lastNonEmptyRow();
+    std::vector<size_t> at = rowsOf(tty->screen(), { "Connecting...", ":users", "Not connected!", failure });
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()) && at.back() != std::string::npos);
+}
+
+// close, connect and quit during an attempt drop it: it never reports, the
+// retrying stops, and the program ends cleanly (a sanitizer's report at exit
+// would show in the exit status).
+TEST_F(TerminalSession, CloseConnectAndQuitDropAnAttemptUnderWay)
+{
+    testsupport::UnansweringPort unanswering;
+    const std::string nowhere = "127.0.0.1:" + std::to_string(unanswering.port());
+    TmuxSession shell("sh -c '" + Velt + " -r " + nowhere + " me; echo velt ended $?; sleep 30'", 80, 40);
+    auto enterInShell = [&](const std::string& line) {
+        shell.type(line);
+        shell.sendKeys("Enter");
+    };
+    ASSERT_TRUE(shell.waitForText("Connecting..."));
+    enterInShell("close");
+    ASSERT_TRUE(shell.waitForText("Closed the hub."));
+    for (const std::string& line : { std::string("connect"), nowhere, std::string("me") })
+        enterInShell(line);
+    ASSERT_TRUE(shell.waitForRowsWith("Connecting...", 2));
+    enterInShell("connect");
+    ASSERT_TRUE(shell.waitForLastRow("-- Address?"));
+    enterInShell("127.0.0.1:" + std::to_string(hub.port()));
+    enterInShell("me");
+    ASSERT_TRUE(hub.waitFor("$ValidateNick me|"));
+    hub.send("$Hello me|");
+    ASSERT_TRUE(shell.waitForText("Joined the hub as 'me'."));
+    // Past the time limit of both dropped attempts, neither has spoken.
+    EXPECT_FALSE(shell.waitForText("Could not connect", std::chrono::milliseconds(9000)));
+    EXPECT_EQ(shell.rowsWith("Reconnecting"), 0u);
+    EXPECT_EQ(hub.connectionCount(), 1u);
+    enterInShell("close");
+    ASSERT_TRUE(shell.waitForRowsWith("Closed the hub.", 2));
+    for (const std::string& line : { std::string("connect"), nowhere, std::string("me") })
+        enterInShell(line);
+    ASSERT_TRUE(shell.waitForRowsWith("Connecting...", 4));
+    enterInShell("quit");
+    EXPECT_TRUE(shell.waitForText("velt ended 0"));
 }
 
 TEST_F(TerminalSession, CtrlCEndsTheWaitForAHostThatNeverAnswers)

@@ -291,4 +291,40 @@ TEST_F(UnattendedTerminal, ReconnectsWithThePasswordAndLeavesTheInputLineAlone)
     tty.sendKeys("Enter");
 }
 
+// velt -r against a host that never answers: every attempt leaves the input
+// line live, ends with its reason, and the next wait follows it.
+TEST_F(UnattendedTerminal, RetriesAHostThatNeverAnswersWithTheInputLineLive)
+{
+    testsupport::UnansweringPort unanswering;
+    const std::string address = "127.0.0.1:" + std::to_string(unanswering.port());
+    const std::string failure = "* Could not connect to " + address + ": Timed out.";
+    const std::chrono::milliseconds pastTimeLimit(15000);
+    TmuxSession tty(Velt + " -r " + address + " me", 80, 30);
+    ASSERT_TRUE(tty.waitForText("Connecting..."));
+    tty.type("first");
+    ASSERT_TRUE(tty.waitForLastRow(":first"));
+    EXPECT_EQ(tty.rowsWith("Could not connect"), 0u);
+    ASSERT_TRUE(tty.waitForText(failure, pastTimeLimit));
+    ASSERT_TRUE(tty.waitForText("* Reconnecting to " + address + " in 10 s."));
+
+    ASSERT_TRUE(tty.waitForRowsWith("Connecting...", 2, PastFirstWait));
+    tty.type(" second");
+    ASSERT_TRUE(tty.waitForLastRow(":first second"));
+    EXPECT_EQ(tty.rowsWith("Could not connect"), 1u);
+    ASSERT_TRUE(tty.waitForText("* Reconnecting to " + address + " in 20 s.", pastTimeLimit));
+    EXPECT_TRUE(tty.waitForLastRow(":first second")) << tty.lastNonEmptyRow();
+
+    std::vector<std::string> shown;
+    for (const std::string& row : tty.screen()) {
+        for (const char* text : { "Connecting...", "Could not connect", "Reconnecting" })
+            if (row.find(text) != std::string::npos)
+                shown.push_back(text);
+    }
+    const std::vector<std::string> expected = { "Connecting...", "Could not connect", "Reconnecting",
+        "Connecting...", "Could not connect", "Reconnecting" };
+    EXPECT_EQ(shown, expected);
+    tty.sendKeys("Enter");
+    enter(tty, "quit");
+}
+
 } // namespace

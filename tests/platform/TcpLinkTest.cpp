@@ -1,10 +1,14 @@
 #include "net/TcpLink.h"
 
+#include "platform/ConnectAttempt.h"
+#include "platform/Wait.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <dirent.h>
+#include <memory>
 #include <sys/ioctl.h>
 #include <thread>
 
@@ -15,6 +19,33 @@ using testsupport::LoopbackServer;
 // A name no resolver can answer: its first label is longer than DNS allows,
 // so the look-up fails without a query leaving the machine.
 const std::string UnresolvableHost = std::string(64, 'a') + ".invalid";
+
+// Runs a connect that never waits as a main loop would: wait for what it
+// asks, then step. Counts the passes, so that a busy loop shows.
+int runToEnd(platform::ConnectAttempt& attempt)
+{
+    int passes = 0;
+    while (!attempt.advance() && passes < 1000) {
+        ++passes;
+        const int fd = attempt.descriptor();
+        if (attempt.waitsForWritable())
+            platform::waitForEither({}, fd, attempt.millisecondsLeft());
+        else
+            platform::waitForEither({ fd }, -1, attempt.millisecondsLeft());
+    }
+    return passes;
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dir && readdir(dir))
+        ++count;
+    if (dir)
+        closedir(dir);
+    return count;
+}
 
 // Waits until the kernel holds at least count unread bytes for the link.
 bool waitForUnread(const TcpLink& link, int count)
@@ -120,6 +151,14 @@ TEST(TcpLink, FailedConnectionsSayWhy)
         TcpLink link(c.host, c.port, 300);
         EXPECT_FALSE(link.isConnected()) << c.name;
         EXPECT_EQ(link.failure(), c.failure) << c.name;
+        // The same ending for a connect that never waits.
+        platform::ConnectAttempt attempt(c.host, c.port, 300);
+        // Every wait is for something: a handful of passes, never a spin.
+        EXPECT_LT(runToEnd(attempt), 20) << c.name;
+        EXPECT_TRUE(attempt.hasEnded()) << c.name;
+        TcpLink over(attempt);
+        EXPECT_FALSE(over.isConnected()) << c.name;
+        EXPECT_EQ(over.failure(), c.failure) << c.name;
     }
     LoopbackServer server;
     TcpLink link("127.0.0.1", server.port());
@@ -127,6 +166,45 @@ TEST(TcpLink, FailedConnectionsSayWhy)
     link.close();
     // A link that was made and then closed did not fail to connect.
     EXPECT_EQ(link.failure(), "");
+}
+
+TEST(TcpLink, CarriesBytesOverAConnectThatNeverWaited)
+{
+    LoopbackServer server;
+    for (const char* host : { "127.0.0.1", "localhost" }) {
+        platform::ConnectAttempt attempt(host, server.port(), 2000);
+        EXPECT_LT(runToEnd(attempt), 20) << host;
+        TcpLink link(attempt);
+        ASSERT_TRUE(link.isConnected()) << host;
+        EXPECT_EQ(link.failure(), "") << host;
+        link.send("hello|");
+    }
+    for (size_t i = 0; i < 2; ++i) {
+        auto peer = server.connection(i);
+        ASSERT_TRUE(peer);
+        EXPECT_TRUE(peer->waitFor("hello|"));
+    }
+}
+
+TEST(TcpLink, DroppedConnectAttemptsLeaveNoDescriptorBehind)
+{
+    testsupport::UnansweringPort unanswering;
+    const int before = openDescriptors();
+    for (int i = 0; i < 50; ++i) {
+        // Dropped during the look-up, or once the connect is under way.
+        std::unique_ptr<platform::ConnectAttempt> attempt(
+            new platform::ConnectAttempt("127.0.0.1", unanswering.port(), 8000));
+        if (i % 2 == 0)
+            continue;
+        while (!attempt->advance() && !attempt->waitsForWritable())
+            platform::waitForEither({ attempt->descriptor() }, -1, attempt->millisecondsLeft());
+        EXPECT_FALSE(attempt->hasEnded());
+    }
+    // A look-up dropped while it ran is freed by the resolver's thread once
+    // it ends, a moment later.
+    for (int i = 0; i < 500 && openDescriptors() > before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(TcpLink, PortAbove65535UsesItsLow16Bits)

@@ -96,12 +96,25 @@ std::string TmuxSession::lastNonEmptyRow()
 
 bool TmuxSession::waitForText(const std::string& text, std::chrono::milliseconds timeout)
 {
+    return waitForRowsWith(text, 1, timeout);
+}
+
+size_t TmuxSession::rowsWith(const std::string& text)
+{
+    size_t count = 0;
+    for (const std::string& row : screen()) {
+        if (row.find(text) != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+bool TmuxSession::waitForRowsWith(const std::string& text, size_t count, std::chrono::milliseconds timeout)
+{
     auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
-        for (const std::string& row : screen()) {
-            if (row.find(text) != std::string::npos)
-                return true;
-        }
+        if (rowsWith(text) >= count)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;

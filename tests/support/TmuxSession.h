@@ -32,6 +32,10 @@ public:
     // Waits until some row contains text.
     bool waitForText(const std::string& text,
         std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    // Rows that contain text, and a wait until there are at least count.
+    size_t rowsWith(const std::string& text);
+    bool waitForRowsWith(const std::string& text, size_t count,
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
     // Waits until the bottom-most non-empty row equals row.
     bool waitForLastRow(const std::string& row,
         std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
