@@ -228,11 +228,96 @@ private:
     CScriptVar* value;
 };
 
+// Values and entries come and go by the million in a script's calls and
+// expressions. Each thread keeps a few hundred freed blocks of each size and
+// hands them out again, which costs a fraction of the general allocator's
+// work. Sanitizer builds leave the cache out, so that a block used after its
+// release is still caught.
+template <size_t Size>
+class BlockCache {
+public:
+    constexpr BlockCache() = default;
+    ~BlockCache()
+    {
+        while (head) {
+            Block* b = head;
+            head = b->next;
+            ::operator delete(b);
+        }
+    }
+    BlockCache(const BlockCache&) = delete;
+    BlockCache& operator=(const BlockCache&) = delete;
+
+    void* take()
+    {
+        if (!head)
+            return ::operator new(Size);
+        Block* b = head;
+        head = b->next;
+        count--;
+        return b;
+    }
+    void give(void* block)
+    {
+        if (count >= LIMIT) {
+            ::operator delete(block);
+            return;
+        }
+        Block* b = static_cast<Block*>(block);
+        b->next = head;
+        head = b;
+        count++;
+    }
+
+private:
+    struct Block {
+        Block* next;
+    };
+    static constexpr int LIMIT = 512;
+    Block* head = nullptr;
+    int count = 0;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool cacheBlocks = false;
+#else
+constexpr bool cacheBlocks = true;
+#endif
+
+thread_local BlockCache<sizeof(CScriptVar)> valueBlocks;
+thread_local BlockCache<sizeof(CScriptVarRef)> entryBlocks;
+
 } // namespace
 
 CScriptException::CScriptException(const std::string& text) : errorText(text) {}
 
 // ---- construction and counting ----
+
+void* CScriptVar::operator new(size_t size)
+{
+    return cacheBlocks && size == sizeof(CScriptVar) ? valueBlocks.take() : ::operator new(size);
+}
+
+void CScriptVar::operator delete(void* block, size_t size)
+{
+    if (cacheBlocks && size == sizeof(CScriptVar))
+        valueBlocks.give(block);
+    else
+        ::operator delete(block);
+}
+
+void* CScriptVarRef::operator new(size_t size)
+{
+    return cacheBlocks && size == sizeof(CScriptVarRef) ? entryBlocks.take() : ::operator new(size);
+}
+
+void CScriptVarRef::operator delete(void* block, size_t size)
+{
+    if (cacheBlocks && size == sizeof(CScriptVarRef))
+        entryBlocks.give(block);
+    else
+        ::operator delete(block);
+}
 
 CScriptVar::CScriptVar() {}
 

@@ -59,6 +59,8 @@ public:
     ~CScriptVar();
     CScriptVar(const CScriptVar&) = delete;
     CScriptVar& operator=(const CScriptVar&) = delete;
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     // Counting is inline: it happens for every temporary and entry.
     CScriptVar* incRef()
@@ -191,6 +193,8 @@ public:
     CScriptVarRef(const CScriptVarRef& other);
     CScriptVarRef& operator=(const CScriptVarRef&) = delete;
     ~CScriptVarRef() { target->decRef(); }
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size);
 
     void rebind(CScriptVar* value);
     void rebindTo(CScriptVarRef* other);
