@@ -278,7 +278,14 @@ private:
     int count = 0;
 };
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC says so with __SANITIZE_ADDRESS__, clang (the fuzz build) only
+// through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELT_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VELT_ADDRESS_SANITIZER)
 constexpr bool cacheBlocks = false;
 #else
 constexpr bool cacheBlocks = true;
