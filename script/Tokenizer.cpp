@@ -352,6 +352,8 @@ CScriptTokenizer::CScriptTokenizer(CScriptTokenizer* owner, int begin, int end)
 void CScriptTokenizer::adopt(std::shared_ptr<const TokenList> tokens)
 {
     list = std::move(tokens);
+    tokenBase = list->tokens.data();
+    textBase = list->texts.data();
     sourceBuf = list->source->c_str();
     bufferLength = static_cast<int>(list->source->size());
 }

@@ -123,10 +123,10 @@ public:
     void scan()
     {
         currentIndex = nextIndex < stopIndex ? nextIndex++ : stopIndex;
-        const Token& token = currentIndex < stopIndex ? list->tokens[currentIndex] : endToken;
+        const Token& token = currentIndex < stopIndex ? tokenBase[currentIndex] : endToken;
         tokenKind = token.kind;
         textIndex = token.textIndex;
-        tokenText.point(textIndex >= 0 ? &list->texts[textIndex] : nullptr);
+        tokenText.point(textIndex >= 0 ? &textBase[textIndex] : nullptr);
         startPos = token.startPos;
         prevEndPos = endPos;
         endPos = token.endPos;
@@ -167,6 +167,9 @@ public:
 
 private:
     std::shared_ptr<const TokenList> list;
+    // list's tokens and texts, which never change once cut.
+    const Token* tokenBase = nullptr;
+    const std::string* textBase = nullptr;
     // This range is list->tokens[firstIndex, stopIndex) and then endToken.
     size_t firstIndex = 0;
     size_t stopIndex = 0;
