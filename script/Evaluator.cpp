@@ -100,6 +100,11 @@ bool isPlainOperand(int kind)
 
 } // namespace
 
+// The grammar levels that only pass an operand on when no operator of theirs
+// follows are inlined into the level above: every operand goes through all
+// of them.
+#define GRAMMAR_LEVEL __attribute__((always_inline)) inline
+
 // A function's children are its parameters, so a missing member there is a
 // detached undefined value (assigning to it changes nothing), not a new
 // parameter.
@@ -140,7 +145,7 @@ CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
 }
 
 // logic := comparison { ('&' | '|' | '^' | '&&' | '||') comparison }
-CScriptVarRef* CScriptEngine::parseLogic(bool& live)
+GRAMMAR_LEVEL CScriptVarRef* CScriptEngine::parseLogic(bool& live)
 {
     TempRef e(parseComparison(live));
     while (isLogicOperator(tokenizer->tokenKind)) {
@@ -172,7 +177,7 @@ CScriptVarRef* CScriptEngine::parseLogic(bool& live)
 }
 
 // comparison := additive { ('==' | '===' | '!=' | '!==' | '<=' | '>=' | '<' | '>') additive }
-CScriptVarRef* CScriptEngine::parseComparison(bool& live)
+GRAMMAR_LEVEL CScriptVarRef* CScriptEngine::parseComparison(bool& live)
 {
     TempRef e(parseAdditive(live));
     while (isComparisonOperator(tokenizer->tokenKind)) {
@@ -185,7 +190,7 @@ CScriptVarRef* CScriptEngine::parseComparison(bool& live)
 }
 
 // additive := ['-'] multiplicative { ('+'|'-') multiplicative | '++' | '--' }
-CScriptVarRef* CScriptEngine::parseAdditive(bool& live)
+GRAMMAR_LEVEL CScriptVarRef* CScriptEngine::parseAdditive(bool& live)
 {
     bool negate = false;
     if (tokenizer->tokenKind == '-') {
@@ -216,7 +221,7 @@ CScriptVarRef* CScriptEngine::parseAdditive(bool& live)
 }
 
 // multiplicative := not { ('*' | '/' | '%') not }
-CScriptVarRef* CScriptEngine::parseMultiplicative(bool& live)
+GRAMMAR_LEVEL CScriptVarRef* CScriptEngine::parseMultiplicative(bool& live)
 {
     TempRef e(parseNot(live));
     while (tokenizer->tokenKind == '*' || tokenizer->tokenKind == '/' || tokenizer->tokenKind == '%') {
@@ -229,7 +234,7 @@ CScriptVarRef* CScriptEngine::parseMultiplicative(bool& live)
 }
 
 // not := ['!'] primary
-CScriptVarRef* CScriptEngine::parseNot(bool& live)
+GRAMMAR_LEVEL CScriptVarRef* CScriptEngine::parseNot(bool& live)
 {
     if (tokenizer->tokenKind != '!')
         return parsePrimary(live);
