@@ -440,7 +440,8 @@ void CScriptEngine::parseReturn(bool& live)
         r.reset(parseAssignment(live));
     if (live) {
         static const std::string returnName = "return";
-        CScriptVarRef* ret = scopeStack.back()->lookupChild(returnName);
+        static const uint64_t returnBit = CScriptVar::nameBit(returnName);
+        CScriptVarRef* ret = scopeStack.back()->lookupChild(returnName, returnBit);
         if (ret)
             ret->rebindTo(r.get());
         else

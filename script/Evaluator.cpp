@@ -102,8 +102,14 @@ bool isPlainOperand(int kind)
 
 // The grammar levels that only pass an operand on when no operator of theirs
 // follows are inlined into the level above: every operand goes through all
-// of them.
+// of them. Not in unoptimized or sanitizer builds, whose frames do not share
+// slots: one frame holding every level would overflow the native stack
+// before the nesting limit.
+#if defined(__OPTIMIZE__) && !VELT_ADDRESS_SANITIZER
 #define GRAMMAR_LEVEL __attribute__((always_inline)) inline
+#else
+#define GRAMMAR_LEVEL inline
+#endif
 
 // A function's children are its parameters, so a missing member there is a
 // detached undefined value (assigning to it changes nothing), not a new

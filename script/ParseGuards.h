@@ -9,6 +9,19 @@
 #include "script/Tokenizer.h"
 #include "script/VeltScript.h"
 
+// GCC says so with __SANITIZE_ADDRESS__, clang (the fuzz build) only
+// through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELT_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELT_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef VELT_ADDRESS_SANITIZER
+#define VELT_ADDRESS_SANITIZER 0
+#endif
+
 // Nesting of statements and expressions, counted across calls, and nested
 // calls: deep enough for any real script, shallow enough that the native
 // stack (8 MiB, also in the sanitizer build with its larger frames) holds.

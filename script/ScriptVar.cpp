@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "script/ParseGuards.h"
 #include "script/Tokenizer.h"
 #include "script/VeltScript.h"
 
@@ -278,14 +279,7 @@ private:
     int count = 0;
 };
 
-// GCC says so with __SANITIZE_ADDRESS__, clang (the fuzz build) only
-// through __has_feature.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELT_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(VELT_ADDRESS_SANITIZER)
+#if VELT_ADDRESS_SANITIZER
 constexpr bool cacheBlocks = false;
 #else
 constexpr bool cacheBlocks = true;
@@ -650,7 +644,11 @@ CScriptVar* CScriptVar::applyOperatorInto(CScriptVar* other, int op, CScriptVar*
     CScriptVar* a = this;
     CScriptVar* b = other;
     ResultSlot slot(reuse);
-    if (op == TOK_STRICT_EQ || op == TOK_STRICT_NE) {
+    bool strict = op == TOK_STRICT_EQ || op == TOK_STRICT_NE;
+    // Two integers, the commonest case, take the numeric way below at once.
+    if (!strict && (a->kindFlags & VK_KIND_MASK) == VK_INTEGER && (b->kindFlags & VK_KIND_MASK) == VK_INTEGER)
+        return applyInt(a->intValue, b->intValue, op, slot);
+    if (strict) {
         bool equal = false;
         if ((a->kindFlags & VK_KIND_MASK) == (b->kindFlags & VK_KIND_MASK)) {
             CScriptVar* loose = a->applyOperator(b, TOK_EQ);
