@@ -508,7 +508,7 @@ void CScriptEngine::runFunction(CScriptVar* function, CScriptVar* scope, bool& l
             function->nativeFn(scope, function->nativeData);
         return;
     }
-    const std::string& text = function->getString();
+    const std::string& text = function->textValue;  // a function's text is its body
     if (!function->bodyTokens || *function->bodyTokens->source != text)
         function->bodyTokens = cutTokens(text);
     CScriptTokenizer bodyTokenizer(function->bodyTokens);

@@ -346,7 +346,8 @@ CScriptVar::CScriptVar(int number)
 
 CScriptVar::~CScriptVar()
 {
-    dropAllChildren();
+    if (firstRef)
+        dropAllChildren();
 }
 
 // The count reaching 0 (or, by a counting fault, below).
