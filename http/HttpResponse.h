@@ -54,7 +54,6 @@ private:
     size_t total_ = 0;
     // The bytes so far while the head has not ended.
     std::string head_;
-    size_t headScanned_ = 0;
     std::string body_;
     size_t length_ = 0;
     ChunkState chunkState_ = ChunkState::SizeLine;
