@@ -72,15 +72,47 @@ void assignResult(CScriptVarRef* e, CScriptVar* r, int op)
         e->rebind(v);
 }
 
+// The binary and postfix operators by grammar level. Every operand passes
+// every level, and each asks whether the token after it is one of its
+// operators: one table look-up each instead of a row of comparisons.
+enum OperatorClass : unsigned char {
+    OP_ASSIGN = 1,          // '=' '+=' '-='
+    OP_LOGIC = 2,           // '&' '|' '^' '&&' '||'
+    OP_COMPARISON = 4,      // '==' '===' '!=' '!==' '<=' '>=' '<' '>'
+    OP_ADDITIVE = 8,        // '+' '-' '++' '--'
+    OP_MULTIPLICATIVE = 16  // '*' '/' '%'
+};
+
+struct OperatorTable {
+    unsigned char classes[TOK_KW_NEW + 1] = {};
+
+    constexpr OperatorTable()
+    {
+        classes['='] = classes[TOK_ADD_ASSIGN] = classes[TOK_SUB_ASSIGN] = OP_ASSIGN;
+        classes['&'] = classes['|'] = classes['^'] = classes[TOK_AND_AND] = classes[TOK_OR_OR] = OP_LOGIC;
+        classes[TOK_EQ] = classes[TOK_STRICT_EQ] = classes[TOK_NE] = classes[TOK_STRICT_NE] = OP_COMPARISON;
+        classes[TOK_LE] = classes[TOK_GE] = classes['<'] = classes['>'] = OP_COMPARISON;
+        classes['+'] = classes['-'] = classes[TOK_INC] = classes[TOK_DEC] = OP_ADDITIVE;
+        classes['*'] = classes['/'] = classes['%'] = OP_MULTIPLICATIVE;
+    }
+};
+
+constexpr OperatorTable operatorTable;
+
+// Single characters may be negative kinds; they are no operators.
+inline bool hasOperatorClass(int kind, OperatorClass c)
+{
+    return static_cast<unsigned>(kind) <= TOK_KW_NEW && (operatorTable.classes[kind] & c);
+}
+
 bool isLogicOperator(int kind)
 {
-    return kind == '&' || kind == '|' || kind == '^' || kind == TOK_AND_AND || kind == TOK_OR_OR;
+    return hasOperatorClass(kind, OP_LOGIC);
 }
 
 bool isComparisonOperator(int kind)
 {
-    return kind == TOK_EQ || kind == TOK_STRICT_EQ || kind == TOK_NE || kind == TOK_STRICT_NE || kind == TOK_LE ||
-           kind == TOK_GE || kind == '<' || kind == '>';
+    return hasOperatorClass(kind, OP_COMPARISON);
 }
 
 // Keeps a value alive until the enclosing statement ends: entries reached
@@ -130,7 +162,7 @@ CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
     NestingGuard nesting(nestingDepth, MAX_NESTING_DEPTH, "Too much nesting", &nestingPeak);
     TempRef e(parseLogic(live));
     int op = tokenizer->tokenKind;
-    if (op != '=' && op != TOK_ADD_ASSIGN && op != TOK_SUB_ASSIGN)
+    if (!hasOperatorClass(op, OP_ASSIGN))
         return e.release();
     if (live && !e->inTree) {
         // A name no scope holds becomes a global, even inside a function.
@@ -210,18 +242,18 @@ GRAMMAR_LEVEL CScriptVarRef* CScriptEngine::parseAdditive(bool& live)
     }
     for (;;) {
         int op = tokenizer->tokenKind;
+        if (!hasOperatorClass(op, OP_ADDITIVE))
+            return e.release();
         if (op == '+' || op == '-') {
             tokenizer->expect(op);
             TempRef r(parseMultiplicative(live));
             combine(e, r, op, live);
-        } else if (op == TOK_INC || op == TOK_DEC) {
+        } else {  // '++' or '--'
             tokenizer->expect(op);
             if (live) {
                 CScriptVar one(1);
                 assignResult(e.get(), &one, op == TOK_INC ? '+' : '-');
             }
-        } else {
-            return e.release();
         }
     }
 }
@@ -230,7 +262,7 @@ GRAMMAR_LEVEL CScriptVarRef* CScriptEngine::parseAdditive(bool& live)
 GRAMMAR_LEVEL CScriptVarRef* CScriptEngine::parseMultiplicative(bool& live)
 {
     TempRef e(parseNot(live));
-    while (tokenizer->tokenKind == '*' || tokenizer->tokenKind == '/' || tokenizer->tokenKind == '%') {
+    while (hasOperatorClass(tokenizer->tokenKind, OP_MULTIPLICATIVE)) {
         int op = tokenizer->tokenKind;
         tokenizer->expect(op);
         TempRef r(parseNot(live));
