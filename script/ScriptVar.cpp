@@ -365,8 +365,14 @@ void CScriptVar::releaseLastReference()
 CScriptVarRef* CScriptVar::lookupChild(const std::string& name, uint64_t bit)
 {
     if (childIndex) {
+        CScriptVarRef* recent = childIndex->recent;
+        if (recent && sameName(recent->entryName, name))
+            return recent;
         auto found = childIndex->find(name);
-        return found == childIndex->end() ? nullptr : found->second;
+        if (found == childIndex->end())
+            return nullptr;
+        childIndex->recent = found->second;
+        return found->second;
     }
     // Most lookups in a short list, a scope's, are for a name it lacks.
     if (!mayHaveChild(bit))
@@ -431,6 +437,7 @@ void CScriptVar::unindexChild(CScriptVarRef* entry)
     largestIndex = UNCOUNTED;
     if (!childIndex)
         return;
+    childIndex->recent = nullptr;
     auto found = childIndex->find(entry->entryName);
     if (found == childIndex->end() || found->second != entry)
         return;

@@ -159,7 +159,12 @@ public:
             return h;
         }
     };
-    using ChildIndex = std::unordered_map<std::string_view, CScriptVarRef*, NameHash>;
+    // The entry found last is asked for again at once most of the time (a
+    // global function in a loop or a recursion): it is kept beside the map
+    // until an entry leaves the list, and compared by name before hashing.
+    struct ChildIndex : std::unordered_map<std::string_view, CScriptVarRef*, NameHash> {
+        CScriptVarRef* recent = nullptr;
+    };
     std::unique_ptr<ChildIndex> childIndex;
     int childCount = 0;
     uint64_t nameMask = 0;  // a bit per name in the list (drops leave theirs set)
