@@ -289,6 +289,26 @@ GRAMMAR_LEVEL CScriptVarRef* CScriptEngine::parseNot(bool& live)
 //          | object | array | function | new | ID postfix
 CScriptVarRef* CScriptEngine::parsePrimary(bool& live)
 {
+    // Names and integers are most operands: they go first, in a frame that
+    // holds nothing else.
+    int kind = tokenizer->tokenKind;
+    if (live && kind == TOK_IDENT) {
+        CScriptVarRef* e = lookupInScopes(tokenizer->tokenText, tokenizer->tokenNameBit());
+        if (!e)
+            e = newTemporary(new CScriptVar(), tokenizer->tokenText);
+        return parsePostfixChain(e, live);
+    }
+    if (live && kind == TOK_INT) {
+        CScriptVarRef* literal = newTemporary(new CScriptVar(static_cast<int>(tokenizer->tokenNumber())));
+        tokenizer->expect(kind);
+        return literal;
+    }
+    return parseOtherPrimary(live);
+}
+
+// Every operand but a name or an integer that runs (those are parsePrimary's).
+CScriptVarRef* CScriptEngine::parseOtherPrimary(bool& live)
+{
     int kind = tokenizer->tokenKind;
     if (!live && isPlainOperand(kind)) {
         // Code that is only parsed never looks at its operands' values.
@@ -339,12 +359,6 @@ CScriptVarRef* CScriptEngine::parsePrimary(bool& live)
     }
     case TOK_KW_NEW:
         return parseNew(live);
-    case TOK_IDENT: {
-        CScriptVarRef* e = live ? lookupInScopes(tokenizer->tokenText, tokenizer->tokenNameBit()) : nullptr;
-        if (!e)
-            e = newTemporary(new CScriptVar(), live ? tokenizer->tokenText : std::string());
-        return parsePostfixChain(e, live);
-    }
     default:
         // At the end of the input a missing operand is undefined; the
         // statement around it then fails with its own mismatch error.

@@ -253,6 +253,7 @@ public:
     CScriptVarRef* parseMultiplicative(bool& live);
     CScriptVarRef* parseNot(bool& live);
     CScriptVarRef* parsePrimary(bool& live);
+    CScriptVarRef* parseOtherPrimary(bool& live);
     CScriptVarRef* parseFunctionLiteral();
     void parseParameterList(CScriptVar* function);
     CScriptVarRef* lookupInScopes(const std::string& name) { return lookupInScopes(name, CScriptVar::nameBit(name)); }
