@@ -296,7 +296,12 @@ CScriptVarRef* CScriptEngine::parsePrimary(bool& live)
         CScriptVarRef* e = lookupInScopes(tokenizer->tokenText, tokenizer->tokenNameBit());
         if (!e)
             e = newTemporary(new CScriptVar(), tokenizer->tokenText);
-        return parsePostfixChain(e, live);
+        tokenizer->expect(TOK_IDENT);
+        // A name alone needs none of the postfix chain's frame.
+        int next = tokenizer->tokenKind;
+        if (next != '(' && next != '.' && next != '[')
+            return e;
+        return parsePostfixes(e, live);
     }
     if (live && kind == TOK_INT) {
         CScriptVarRef* literal = newTemporary(new CScriptVar(static_cast<int>(tokenizer->tokenNumber())));
@@ -410,8 +415,15 @@ CScriptVarRef* CScriptEngine::parseArrayLiteral(bool& live)
 CScriptVarRef* CScriptEngine::parsePostfixChain(CScriptVarRef* start, bool& live)
 {
     TempRef e(start);
-    CScriptVar* parent = nullptr;
     tokenizer->expect(TOK_IDENT);
+    return parsePostfixes(e.release(), live);
+}
+
+// The postfixes after the name whose entry is start.
+CScriptVarRef* CScriptEngine::parsePostfixes(CScriptVarRef* start, bool& live)
+{
+    TempRef e(start);
+    CScriptVar* parent = nullptr;
     for (;;) {
         int kind = tokenizer->tokenKind;
         if (kind == '(' && live) {

@@ -300,6 +300,7 @@ public:
 private:
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);
     CScriptVarRef* parsePostfixChain(CScriptVarRef* e, bool& live);
+    CScriptVarRef* parsePostfixes(CScriptVarRef* e, bool& live);
     CScriptVarRef* parseCall(CScriptVarRef* callee, CScriptVar* parent);
     void skipCallArguments();
     CScriptVarRef* parseNew(bool& live);
