@@ -87,11 +87,14 @@ bool isComparison(int op)
 
 // Where an operator's result goes: a new value, or the value of a temporary
 // that is about to be released, made fresh; nobody can tell them apart.
+// The integer path of an operator, the commonest, runs without a call.
+#define HOT_PATH __attribute__((always_inline)) inline
+
 class ResultSlot {
 public:
     explicit ResultSlot(CScriptVar* reuse) : reuse(reuse) {}
 
-    CScriptVar* integer(int v)
+    HOT_PATH CScriptVar* integer(int v)
     {
         CScriptVar* r = fresh();
         r->setInt(v);
@@ -103,7 +106,7 @@ public:
         r->setReal(v);
         return r;
     }
-    CScriptVar* truth(bool b) { return integer(b ? 1 : 0); }
+    HOT_PATH CScriptVar* truth(bool b) { return integer(b ? 1 : 0); }
     CScriptVar* undefined() { return fresh(); }
     CScriptVar* text(std::string&& s)
     {
@@ -116,7 +119,7 @@ public:
 private:
     CScriptVar* reuse;
 
-    CScriptVar* fresh()
+    HOT_PATH CScriptVar* fresh()
     {
         if (!reuse)
             return new CScriptVar();
@@ -142,7 +145,7 @@ private:
 // The six comparisons, which every datatype but arrays and objects has;
 // null for another op.
 template <typename T>
-CScriptVar* applyComparison(const T& x, const T& y, int op, ResultSlot& slot)
+HOT_PATH CScriptVar* applyComparison(const T& x, const T& y, int op, ResultSlot& slot)
 {
     switch (op) {
     case '<': return slot.truth(x < y);
@@ -168,7 +171,7 @@ CScriptVar* applyDouble(double x, double y, int op, ResultSlot& slot)
     }
 }
 
-CScriptVar* applyInt(long long x, long long y, int op, ResultSlot& slot)
+HOT_PATH CScriptVar* applyInt(long long x, long long y, int op, ResultSlot& slot)
 {
     if (CScriptVar* compared = applyComparison(x, y, op, slot))
         return compared;
