@@ -83,8 +83,13 @@ enum OperatorClass : unsigned char {
     OP_MULTIPLICATIVE = 16  // '*' '/' '%'
 };
 
+// Indexed by the kind's low nine bits: negative character kinds land above
+// every named kind (TOK_KW_NEW < 384), where the table holds no operator.
+constexpr int OPERATOR_TABLE_SIZE = 512;
+static_assert(TOK_KW_NEW < OPERATOR_TABLE_SIZE - 128, "negative kinds must not meet named ones");
+
 struct OperatorTable {
-    unsigned char classes[TOK_KW_NEW + 1] = {};
+    unsigned char classes[OPERATOR_TABLE_SIZE] = {};
 
     constexpr OperatorTable()
     {
@@ -99,10 +104,9 @@ struct OperatorTable {
 
 constexpr OperatorTable operatorTable;
 
-// Single characters may be negative kinds; they are no operators.
 inline bool hasOperatorClass(int kind, OperatorClass c)
 {
-    return static_cast<unsigned>(kind) <= TOK_KW_NEW && (operatorTable.classes[kind] & c);
+    return operatorTable.classes[static_cast<unsigned>(kind) & (OPERATOR_TABLE_SIZE - 1)] & c;
 }
 
 bool isLogicOperator(int kind)
