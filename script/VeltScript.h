@@ -256,8 +256,8 @@ public:
     CScriptVarRef* parseOtherPrimary(bool& live);
     CScriptVarRef* parseFunctionLiteral();
     void parseParameterList(CScriptVar* function);
-    CScriptVarRef* lookupInScopes(const std::string& name) { return lookupInScopes(name, CScriptVar::nameBit(name)); }
-    CScriptVarRef* lookupInScopes(const std::string& name, uint64_t bit);
+    CScriptVarRef* lookupInScopes(const std::string& name);
+    inline CScriptVarRef* lookupInScopes(const std::string& name, uint64_t bit);  // defined where used
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name);
 
     CScriptVar* globalObject = nullptr;
