@@ -99,7 +99,8 @@ TEST_F(TerminalTest, InputLineStaysAtTheBottomAndSettingsComeBack)
     EXPECT_TRUE(tty.waitForLastRow(":hello"));
     tty.sendKeys("BSpace");
     EXPECT_TRUE(tty.waitForLastRow(":hell"));
-    // Arrows and function keys change nothing.
+    // Left and F5 change nothing, and neither does Up while there is no
+    // history yet.
     tty.sendKeys("Left");
     tty.sendKeys("Up");
     tty.sendKeys("F5");
