@@ -25,7 +25,7 @@ const OptionSpec Options[] = {
         [](CommandLine& line, const std::string& value) { line.scripts.push_back(value); } },
     { 'r', "reconnect", nullptr, "connect again when the hub connection ends without close",
         [](CommandLine& line, const std::string&) { line.reconnect = true; } },
-    { 'e', "encoding", "CHARSET", "the hub's text encoding, e.g. CP1251 (default: UTF-8)",
+    { 'e', "encoding", "CHARSET", "the hub's text encoding, e.g. CP1251 (default: the bytes as they come)",
         [](CommandLine& line, const std::string& value) {
             if (TextEncoding::isKnown(value))
                 line.encoding = value;

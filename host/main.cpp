@@ -1,6 +1,7 @@
 // velt-host: runs a bot script headless, with plug-ins.
 //
 //   velt-host [--tick MS] [--run-for SECONDS] PLUGIN... SCRIPT
+//   velt-host --help | --version
 //
 // Creates an interpreter with the built-in functions, the console
 // program's Array.join, Array.push and String.split and the Clock, gives scripts
@@ -32,22 +33,35 @@ volatile std::sig_atomic_t stopSignalled = 0;
 
 void onStopSignal(int) { stopSignalled = 1; }
 
+#ifndef VELT_VERSION
+#define VELT_VERSION "unknown"
+#endif
+
+enum class HostAction { Run, Help, Version, Usage };
+
 struct HostOptions {
+    HostAction action = HostAction::Run;
     unsigned tickMs = 50;
     long runForMs = -1;
     std::vector<std::string> plugins;
     std::string script;
 };
 
-void printUsage()
-{
-    std::fprintf(stderr, "usage: velt-host [--tick MS] [--run-for SECONDS] PLUGIN... SCRIPT\n"
-                         "  PLUGIN  a plug-in file; \"record:FILE\" or \"engine:FILE\" names the form its\n"
-                         "          plugin_onLoad takes (default: record for chatlink, engine otherwise)\n");
-}
+const char Usage[] = "usage: velt-host [--tick MS] [--run-for SECONDS] PLUGIN... SCRIPT\n";
 
-bool parseOptions(int argc, char** argv, HostOptions& options)
+const char Help[] =
+    "Runs the bot SCRIPT without a console, with the plug-ins loaded, until it calls\n"
+    "host_quit(), the time of --run-for has passed, or SIGINT or SIGTERM comes.\n"
+    "  PLUGIN             a plug-in file; \"record:FILE\" or \"engine:FILE\" names the form its\n"
+    "                     plugin_onLoad takes (default: record for chatlink, engine otherwise)\n"
+    "  --tick MS          tick the plug-ins every MS milliseconds (default: 50)\n"
+    "  --run-for SECONDS  end the run after SECONDS (default: no limit)\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n";
+
+HostOptions parseOptions(int argc, char** argv)
 {
+    HostOptions options;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
@@ -58,17 +72,23 @@ bool parseOptions(int argc, char** argv, HostOptions& options)
             else
                 options.runForMs = static_cast<long>(value * 1000);
         } else if (argument == "--help" || argument == "-h") {
-            return false;
+            options.action = HostAction::Help;
+            return options;
+        } else if (argument == "--version" || argument == "-V") {
+            options.action = HostAction::Version;
+            return options;
         } else {
             rest.push_back(argument);
         }
     }
-    if (rest.empty())
-        return false;
+    if (rest.empty()) {
+        options.action = HostAction::Usage;
+        return options;
+    }
     options.script = rest.back();
     rest.pop_back();
     options.plugins = rest;
-    return true;
+    return options;
 }
 
 void reportError(const char* text)
@@ -101,10 +121,19 @@ void runText(CScriptEngine& engine, const std::string& text)
 
 int main(int argc, char** argv)
 {
-    HostOptions options;
-    if (!parseOptions(argc, argv, options)) {
-        printUsage();
+    HostOptions options = parseOptions(argc, argv);
+    switch (options.action) {
+    case HostAction::Help:
+        std::printf("%s%s", Usage, Help);
+        return 0;
+    case HostAction::Version:
+        std::printf("velt-host %s\n", VELT_VERSION);
+        return 0;
+    case HostAction::Usage:
+        std::fprintf(stderr, "%s%s", Usage, Help);
         return 2;
+    case HostAction::Run:
+        break;
     }
     std::string script;
     if (!readScriptFile(options.script, script)) {

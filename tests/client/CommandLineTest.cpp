@@ -131,6 +131,17 @@ TEST(CommandLine, HelpListsEveryOption)
     EXPECT_EQ(commandLineVersion().rfind("velt 1.", 0), 0u) << commandLineVersion();
 }
 
+TEST(CommandLine, HelpSaysWhatHappensWithoutAnEncoding)
+{
+    // Without -e the hub's bytes pass unchanged, which is not the same as
+    // reading them as UTF-8.
+    std::string help = commandLineHelp();
+    size_t row = help.find("  -e, --encoding=CHARSET");
+    ASSERT_NE(row, std::string::npos) << help;
+    std::string line = help.substr(row, help.find('\n', row) - row);
+    EXPECT_EQ(line.substr(line.size() - 33), "(default: the bytes as they come)") << line;
+}
+
 TEST(CommandLine, HelpDescriptionsShareOneColumn)
 {
     std::string help = commandLineHelp();

@@ -92,6 +92,65 @@ TEST(Host, EndsOnSigterm)
     EXPECT_EQ(host.waitForExit(), 0);
 }
 
+// Runs velt-host with the arguments through the shell; standard output
+// only, standard error dropped.
+struct Printed {
+    int status;
+    std::string out;
+};
+
+Printed runHostQuietly(const std::string& arguments)
+{
+    TempDir dir;
+    ChildProcess shell("/bin/sh", { "-c", Host + " " + arguments + " >" + dir.path() + "/out 2>/dev/null" });
+    shell.closeInput();
+    int status = shell.waitForExit();
+    return { status, testsupport::readFile(dir.path() + "/out") };
+}
+
+TEST(Host, HelpAndVersionPrintOnStandardOutputAndExit)
+{
+    for (const char* option : { "--help", "-h" }) {
+        Printed help = runHostQuietly(option);
+        EXPECT_EQ(help.status, 0) << option;
+        EXPECT_EQ(help.out.rfind("usage: velt-host [--tick MS] [--run-for SECONDS] PLUGIN... SCRIPT\n", 0), 0u)
+            << help.out;
+        for (const char* row : { "  PLUGIN ", "  --tick MS ", "  --run-for SECONDS ", "  -h, --help ", "  -V, --version " })
+            EXPECT_NE(help.out.find(row), std::string::npos) << row << "\n" << help.out;
+    }
+    for (const char* option : { "--version", "-V" }) {
+        Printed version = runHostQuietly(option);
+        EXPECT_EQ(version.status, 0) << option;
+        EXPECT_EQ(version.out.rfind("velt-host 1.", 0), 0u) << version.out;
+        EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << version.out;
+    }
+    // Asking for help is no mistake, and a bot file that happens to follow
+    // is not run.
+    TempDir dir;
+    std::string bot = dir.write("bot.js", "velt_console(\"ran\");");
+    EXPECT_EQ(runHostQuietly("--help " + bot).out.find("ran"), std::string::npos);
+}
+
+TEST(Host, ManualPageDocumentsEveryOption)
+{
+    std::string page = testsupport::readFile(VELT_SOURCE_DIR "/host/velt-host.1");
+    ASSERT_FALSE(page.empty());
+    std::istringstream rows(runHostQuietly("--help").out);
+    std::string row;
+    while (std::getline(rows, row)) {
+        size_t dashes = row.find("--");
+        if (dashes == std::string::npos || row.compare(0, 2, "  ") != 0)
+            continue;
+        // The page writes every dash of an option as \-.
+        std::string roff;
+        for (char c : row.substr(dashes, row.find(' ', dashes) - dashes))
+            roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(page.find("\\fB" + roff + "\\fR"), std::string::npos) << roff;
+    }
+    std::string cmake = testsupport::readFile(VELT_SOURCE_DIR "/host/CMakeLists.txt");
+    EXPECT_NE(cmake.find("install(FILES velt-host.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)"), std::string::npos);
+}
+
 TEST(Host, RefusesWhatItCannotLoad)
 {
     TempDir dir;
