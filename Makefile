@@ -5,8 +5,9 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_BUILD ?= build-fuzz
+DEB_BUILD ?= build-deb
 
-.PHONY: all run test test-sanitize fuzz bench install clean
+.PHONY: all run test test-sanitize fuzz bench install deb clean
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -34,5 +35,13 @@ bench: all
 install: all
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
+# The Debian package velt_VERSION_ARCH.deb, built in DEB_BUILD from a tree
+# of its own: the package installs under /usr, the libraries in the
+# multiarch folder, which the other trees (prefix /usr/local) do not.
+deb:
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELT_TESTS=OFF
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-deb
