@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -178,23 +179,23 @@ TEST_F(InstalledPackage, PlainSessionChatsOnAHubAndRunsScripts)
     EXPECT_EQ(velt.waitForExit(), 0) << velt.output();
 }
 
-TEST_F(InstalledPackage, HostRunsABotWithPluginsNamedByFileName)
+TEST_F(InstalledPackage, HostRunsTheExampleBotWithPluginsNamedByFileName)
 {
-    // A plug-in named without a folder is found where the installed host
+    // The installed example as a user would run it, pointed at the test hub;
+    // a plug-in named without a folder is found where the installed host
     // finds its library.
     ScriptedHub hub;
-    std::string bot = dir.write("bot.js",
-        "function onChat(nick, message) {\n"
-        "  if (message == \"!ping\") nmdc_say(nick + \": pong \" + http_escape(\"a b\"));\n"
-        "  if (message == \"!quit\") host_quit();\n"
-        "}\n"
-        "_onPublic.push(onChat);\n"
-        "nmdc_connect(\"127.0.0.1\", " + std::to_string(hub.port()) + ", \"bot\", \"\", 0);\n");
-    ChildProcess host(installed("usr/bin/velt-host"), { "libchatlink.so", installed(LibDir + "/libwebfetch.so"), bot });
-    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|")) << host.output();
-    hub.send("$Hello bot|<bob> !ping|");
-    EXPECT_TRUE(hub.waitFor("<bot> bob: pong a%20b|")) << host.output();
-    hub.send("<bob> !quit|");
+    std::string text = readFile(installed("usr/share/doc/velt/examples/headless-bot.js"));
+    const std::string port = "var hubPort = 411;";
+    size_t at = text.find(port);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, port.size(), "var hubPort = " + std::to_string(hub.port()) + ";");
+    std::string bot = dir.write("bot.js", text);
+    ChildProcess host(installed("usr/bin/velt-host"), { "libchatlink.so", "libwebfetch.so", bot });
+    ASSERT_TRUE(hub.waitFor("$ValidateNick velt-bot|")) << host.output();
+    hub.send("$Hello velt-bot|<bob> !ping|");
+    EXPECT_TRUE(hub.waitFor("<velt-bot> bob: pong|")) << host.output();
+    kill(host.pid(), SIGTERM);
     EXPECT_EQ(host.waitForExit(), 0) << host.output();
     EXPECT_EQ(host.output().find("ERROR"), std::string::npos) << host.output();
 }
