@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,8 +128,6 @@ TEST_F(InstalledPackage, HoldsProgramsLibrariesManualPagesAndDocumentation)
     const char* const paths[] = {
         "usr/bin/velt",
         "usr/bin/velt-host",
-        "usr/share/man/man1/velt.1",
-        "usr/share/man/man1/velt-host.1",
         "usr/share/doc/velt/README.md",
     };
     for (const char* path : paths)
@@ -145,7 +144,17 @@ TEST_F(InstalledPackage, HoldsProgramsLibrariesManualPagesAndDocumentation)
     for (const std::string& top : filesIn(root))
         EXPECT_EQ(top, "usr");
     EXPECT_FALSE(exists(installed("usr/local")));
-    EXPECT_EQ(readFile(installed("usr/share/man/man1/velt-host.1")), readFile(VELT_SOURCE_DIR "/host/velt-host.1"));
+    // The manual pages, gzipped as Debian keeps them.
+    const std::pair<const char*, const char*> pages[] = {
+        { "usr/share/man/man1/velt.1.gz", VELT_SOURCE_DIR "/client/velt.1" },
+        { "usr/share/man/man1/velt-host.1.gz", VELT_SOURCE_DIR "/host/velt-host.1" },
+    };
+    for (const auto& page : pages) {
+        Outcome text = shell("gzip -dc '" + installed(page.first) + "'");
+        EXPECT_EQ(text.status, 0) << page.first << ": " << text.out;
+        EXPECT_EQ(text.out, readFile(page.second)) << page.first;
+    }
+    EXPECT_FALSE(exists(installed("usr/share/man/man1/velt.1")));
 }
 
 TEST_F(InstalledPackage, ProgramsFindTheirLibraryBesideThem)
