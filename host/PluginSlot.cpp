@@ -2,6 +2,8 @@
 
 #include "plugins/PluginApi.h"
 
+#include <sys/stat.h>
+
 PluginSlot::LoadForm PluginSlot::formFor(const std::string& argument, std::string& path)
 {
     const std::string recordPrefix = "record:";
@@ -20,8 +22,19 @@ PluginSlot::LoadForm PluginSlot::formFor(const std::string& argument, std::strin
     return file.find("chatlink") != std::string::npos ? LoadForm::HostRecord : LoadForm::Engine;
 }
 
-PluginSlot::PluginSlot(const std::string& argument) : form_(formFor(argument, path_))
+std::string PluginSlot::locate(const std::string& path, const std::string& pluginFolder)
 {
+    if (path.find('/') != std::string::npos || pluginFolder.empty())
+        return path;
+    std::string candidate = pluginFolder + "/" + path;
+    struct stat info;
+    return stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? candidate : path;
+}
+
+PluginSlot::PluginSlot(const std::string& argument, const std::string& pluginFolder)
+    : form_(formFor(argument, path_))
+{
+    path_ = locate(path_, pluginFolder);
     library_.reset(new platform::DynamicLibrary(path_));
     if (!library_->isLoaded()) {
         error_ = library_->error();

@@ -22,7 +22,12 @@ public:
     // host record and every other file the engine.
     static LoadForm formFor(const std::string& argument, std::string& path);
 
-    explicit PluginSlot(const std::string& argument);
+    // A path without a folder names a file in pluginFolder when there is
+    // one there; any other path, and a name not found there, stays as it is
+    // for the loader to look for.
+    static std::string locate(const std::string& path, const std::string& pluginFolder);
+
+    explicit PluginSlot(const std::string& argument, const std::string& pluginFolder = std::string());
     bool isUsable() const { return onLoad_ && onTick_ && onExit_; }
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }

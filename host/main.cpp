@@ -16,6 +16,7 @@
 #include "client/ScriptFile.h"
 #include "host/PluginSlot.h"
 #include "platform/Clock.h"
+#include "platform/ProgramLocation.h"
 #include "plugins/PluginApi.h"
 #include "script/VeltScript.h"
 
@@ -91,6 +92,14 @@ HostOptions parseOptions(int argc, char** argv)
     return options;
 }
 
+// Where the plug-ins were installed, found from where this program is, so
+// that an installed tree works under any prefix.
+std::string installedPluginFolder()
+{
+    std::string folder = platform::executableFolder();
+    return folder.empty() ? folder : folder + "/" VELT_PLUGIN_FOLDER_FROM_PROGRAM;
+}
+
 void reportError(const char* text)
 {
     std::fprintf(stderr, "ERROR: %s\n", text);
@@ -156,8 +165,9 @@ int main(int argc, char** argv)
 
     std::vector<std::unique_ptr<PluginSlot>> plugins;
     PluginHostRecord record { &engine, reportError };
+    const std::string pluginFolder = installedPluginFolder();
     for (const std::string& argument : options.plugins) {
-        std::unique_ptr<PluginSlot> plugin(new PluginSlot(argument));
+        std::unique_ptr<PluginSlot> plugin(new PluginSlot(argument, pluginFolder));
         if (!plugin->isUsable()) {
             std::fprintf(stderr, "velt-host: %s\n", plugin->error().c_str());
             return 1;

@@ -72,6 +72,23 @@ Outcome shell(const std::string& command, const std::string& input = "",
     return { status, child.output() };
 }
 
+// The folder from which the loader takes veltscript for program, by its
+// own account; what went wrong instead when it does not.
+std::string libraryFolderOf(const std::string& program)
+{
+    Outcome loaded = shell("LD_TRACE_LOADED_OBJECTS=1 '" + program + "'");
+    if (loaded.status != 0 || loaded.out.find("not found") != std::string::npos)
+        return loaded.out;
+    const std::string name = "\tlibveltscript.so";
+    size_t line = loaded.out.find(name);
+    size_t arrow = loaded.out.find(" => ", line);
+    if (line == std::string::npos || arrow == std::string::npos)
+        return loaded.out;
+    std::string path = loaded.out.substr(arrow + 4, loaded.out.find(" (", arrow) - arrow - 4);
+    std::string file = canonical(path);
+    return file.substr(0, file.rfind('/'));
+}
+
 // The package unpacked into a root of this test's own, gone with the test.
 class InstalledPackage : public ::testing::Test {
 protected:
@@ -115,8 +132,10 @@ TEST(Package, IsNamedAfterVersionAndArchitectureAndDescribesItself)
         EXPECT_EQ(value.status, 0) << field.name;
         EXPECT_NE(value.out.find(field.holds), std::string::npos) << field.name << ": " << value.out;
     }
-    // The package's own library is no dependency on another package.
+    // The package's own library is no dependency on another package, and the
+    // loader's cache hears of it through the trigger.
     EXPECT_EQ(shell("dpkg-deb --field '" + PackageFile + "' Depends").out.find("velt"), std::string::npos);
+    EXPECT_EQ(shell("dpkg-deb --ctrl-tarfile '" + PackageFile + "' | tar -xOf - ./triggers").out, "activate-noawait ldconfig\n");
     // A summary, then a longer text.
     Outcome description = shell("dpkg-deb --field '" + PackageFile + "' Description");
     EXPECT_GT(description.out.find('\n'), 10u) << description.out;
@@ -132,8 +151,8 @@ TEST_F(InstalledPackage, HoldsProgramsLibrariesManualPagesAndDocumentation)
     };
     for (const char* path : paths)
         EXPECT_TRUE(exists(installed(path))) << path;
-    // The library and the plug-ins in the multiarch folder.
-    for (const char* library : { "libveltscript.so", "libchatlink.so", "libwebfetch.so" })
+    // The library in the multiarch folder, the plug-ins in their own below it.
+    for (const char* library : { "libveltscript.so", "velt/libchatlink.so", "velt/libwebfetch.so" })
         EXPECT_TRUE(exists(installed(LibDir + "/" + library))) << LibDir << "/" << library;
     // Every example, as the source tree has them.
     std::vector<std::string> examples = filesIn(VELT_SOURCE_DIR "/examples");
@@ -159,18 +178,8 @@ TEST_F(InstalledPackage, HoldsProgramsLibrariesManualPagesAndDocumentation)
 
 TEST_F(InstalledPackage, ProgramsFindTheirLibraryBesideThem)
 {
-    // The loader's own account of where each library came from.
-    for (const char* program : { "usr/bin/velt", "usr/bin/velt-host" }) {
-        Outcome loaded = shell("LD_TRACE_LOADED_OBJECTS=1 '" + installed(program) + "'");
-        EXPECT_EQ(loaded.status, 0) << loaded.out;
-        const std::string arrow = "libveltscript.so => ";
-        size_t from = loaded.out.find(arrow);
-        ASSERT_NE(from, std::string::npos) << program << "\n" << loaded.out;
-        from += arrow.size();
-        std::string found = loaded.out.substr(from, loaded.out.find(" (", from) - from);
-        EXPECT_EQ(canonical(found), canonical(installed(LibDir + "/libveltscript.so"))) << program << "\n" << loaded.out;
-        EXPECT_EQ(loaded.out.find("not found"), std::string::npos) << program << "\n" << loaded.out;
-    }
+    for (const char* program : { "usr/bin/velt", "usr/bin/velt-host" })
+        EXPECT_EQ(libraryFolderOf(installed(program)), canonical(installed(LibDir))) << program;
     EXPECT_EQ(shell("'" + installed("usr/bin/velt") + "' --version").out, "velt " VELT_VERSION "\n");
     EXPECT_EQ(shell("'" + installed("usr/bin/velt-host") + "' --version").out, "velt-host " VELT_VERSION "\n");
 }
@@ -227,6 +236,26 @@ TEST_F(InstalledPackage, EmbedExampleBuildsAgainstItThroughPkgConfig)
     ASSERT_EQ(built.status, 0) << built.out;
     Outcome ran = shell("LD_LIBRARY_PATH='" + installed(LibDir) + "' '" + program + "'");
     EXPECT_EQ(ran.status, 0) << ran.out;
+}
+
+// make install into a prefix of the user's choice: the same layout under
+// it, and the programs find their library and plug-ins there too.
+TEST(InstallIntoPrefix, ProgramsFindTheirLibraryAndPlugInsUnderIt)
+{
+    TempDir dir;
+    const std::string prefix = dir.path() + "/opt velt";
+    Outcome install = shell("'" VELT_CMAKE "' --install '" VELT_BINARY_DIR "' --prefix '" + prefix + "'", "",
+        std::chrono::milliseconds(60000));
+    ASSERT_EQ(install.status, 0) << install.out;
+    const std::string libDir = prefix + "/" VELT_INSTALL_LIBDIR;
+    for (const char* program : { "/bin/velt", "/bin/velt-host" })
+        EXPECT_EQ(libraryFolderOf(prefix + program), canonical(libDir)) << program;
+    for (const char* page : { "/share/man/man1/velt.1", "/share/man/man1/velt-host.1", "/share/doc/velt/README.md" })
+        EXPECT_TRUE(exists(prefix + page)) << page;
+    std::string bot = dir.write("bot.js", "velt_console(http_escape(\"a b\")); host_quit();");
+    ChildProcess host(prefix + "/bin/velt-host", { "libwebfetch.so", bot });
+    EXPECT_EQ(host.waitForExit(), 0) << host.output();
+    EXPECT_EQ(host.output(), "a%20b\n");
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 // velt-host as a user runs it: a headless bot with the hub plug-in.
 
+#include "host/PluginSlot.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedHub.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
@@ -149,6 +152,29 @@ TEST(Host, ManualPageDocumentsEveryOption)
     }
     std::string cmake = testsupport::readFile(VELT_SOURCE_DIR "/host/CMakeLists.txt");
     EXPECT_NE(cmake.find("install(FILES velt-host.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)"), std::string::npos);
+}
+
+TEST(PluginSlot, LooksForANameWithoutAFolderInThePluginFolder)
+{
+    TempDir folder;
+    folder.write("libfound.so", "");
+    mkdir((folder.path() + "/libfolder.so").c_str(), 0700);
+    const std::string in = folder.path() + "/";
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string pluginFolder;
+        std::string located;
+    } const cases[] = {
+        { "a file of the folder", "libfound.so", folder.path(), in + "libfound.so" },
+        { "not there: the loader looks", "libmissing.so", folder.path(), "libmissing.so" },
+        { "a folder of that name is no plug-in", "libfolder.so", folder.path(), "libfolder.so" },
+        { "no plug-in folder known", "libfound.so", "", "libfound.so" },
+        { "a relative path stays", "./libfound.so", folder.path(), "./libfound.so" },
+        { "an absolute path stays", "/elsewhere/libfound.so", folder.path(), "/elsewhere/libfound.so" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PluginSlot::locate(c.path, c.pluginFolder), c.located) << c.name;
 }
 
 TEST(Host, RefusesWhatItCannotLoad)
