@@ -1,6 +1,9 @@
 // A headless bot for velt-host with the chatlink plug-in:
 //
-//   velt-host lib/libchatlink.so examples/headless-bot.js
+//   velt-host libchatlink.so headless-bot.js
+//
+// (from a source tree: build/bin/velt-host build/lib/libchatlink.so
+// examples/headless-bot.js)
 //
 // Connect to your hub by editing the address, port, nick and password below.
 // The bot keeps itself on the hub: once a second it looks whether the
