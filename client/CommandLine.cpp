@@ -36,6 +36,8 @@ const OptionSpec Options[] = {
         [](CommandLine& line, const std::string& value) { line.logDirectory = value; } },
     { 'n', "no-init", nullptr, "do not run the start-up file ~/.config/velt/init.js",
         [](CommandLine& line, const std::string&) { line.noInit = true; } },
+    { 0, "no-bell", nullptr, "do not ring the terminal bell for mentions and private messages",
+        [](CommandLine& line, const std::string&) { line.noBell = true; } },
     { 'h', "help", nullptr, "show this help and exit",
         [](CommandLine& line, const std::string&) { line.action = CommandLineAction::Help; } },
     { 'V', "version", nullptr, "show the version and exit",
