@@ -72,9 +72,11 @@ void ConsoleScreen::printLine(const std::string& stamp, const std::string& text,
     output_.writeText(stamp);
     writeAttribute(LookEnd);
     output_.writeText(" ", 1);
-    writeAttribute(lookStart(look));
+    const char* start = lookStart(look);
+    writeAttribute(start);
     output_.writeText(text);
-    writeAttribute(LookEnd);
+    if (*start)
+        writeAttribute(LookEnd);
     output_.writeText("\n", 1);
     noteWritten(stamp + " " + text + "\n");
     drawInputLine();
