@@ -177,6 +177,12 @@ std::string commandLineHelp()
         names.resize(column, ' ');
         text += names + option.help + "\n";
     }
+    // The console's own vocabulary, in short; velt(1) has it in full.
+    text += "At the ':' prompt: connect [HOST[:PORT] [NICK]], say [TEXT], msg [NICK [TEXT]],\n"
+        "userinfo [NICK], loadjs [FILE], users, close, js, resetjs, help, quit.\n"
+        "In say mode, /msg NICK TEXT (or /pm) sends TEXT privately and /r TEXT answers\n"
+        "the last private message. Lines that name you and private messages are bold\n"
+        "and ring the bell, in a terminal without NO_COLOR.\n";
     return text;
 }
 
