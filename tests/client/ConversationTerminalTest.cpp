@@ -43,6 +43,8 @@ protected:
         ASSERT_TRUE(hub.waitFor("$ValidateNick me|", connection));
         hub.send("$Hello me|$NickList alice$$bob$$me$$|", connection);
         ASSERT_TRUE(tty->waitForText("* Joins: me"));
+        // The log-in is over once our own info has gone out.
+        ASSERT_TRUE(hub.waitFor("$MyINFO $ALL me <Ostrel V:1,M:A,H:1/0/0,S:5>$ $10  $$0$|", connection));
     }
 
     void enter(const std::string& line)
@@ -137,6 +139,27 @@ TEST_F(TerminalConversation, NoColorAndADumbTerminalGetNoAttributesAndNoBell)
         EXPECT_EQ(out.find('\033'), std::string::npos) << out;
         EXPECT_EQ(out.find('\a'), std::string::npos) << out;
     }
+}
+
+TEST_F(TerminalConversation, PrivateMessagesGoOutAsTypedAndHubCommandsStayChat)
+{
+    start("");
+    const size_t before = hub.received(connection).size();
+    hub.send("$To: me From: alice $<alice> ping|", connection);
+    ASSERT_TRUE(tty->waitForText("[alice -> me] ping"));
+    enter("msg bob a|b & $c");
+    ASSERT_TRUE(tty->waitForText("[me -> bob] a|b & $c"));
+    enter("say");
+    enter("/r pong");
+    enter("/msg nobody hello");
+    ASSERT_TRUE(tty->waitForText("* No user nobody on this hub."));
+    enter("+help");
+    enter("/me x");
+    ASSERT_TRUE(hub.waitFor("<me> /me x|", connection));
+    EXPECT_EQ(hub.received(connection).substr(before),
+        "$To: bob From: me $<me> a&#124;b &amp; &#36;c|$To: alice From: me $<me> pong|<me> +help|<me> /me x|");
+    EXPECT_TRUE(tty->waitForText("[me -> alice] pong"));
+    EXPECT_TRUE(tty->waitForLastRow(": <me>"));
 }
 
 TEST_F(TerminalConversation, TabAndUpWorkInThePrivateConversation)
