@@ -77,16 +77,16 @@ void ClientApp::setMode(int m)
         screen->setCompletion(nullptr);
 }
 
-bool ClientApp::hubIsConnected() { return hub && hub->isConnected(); }
+bool ClientApp::hubIsConnected() { return currentHub() && currentHub()->isConnected(); }
 
 std::vector<std::string> ClientApp::hubNicks()
 {
     std::vector<std::string> nicks;
     if (!hubIsConnected())
         return nicks;
-    std::vector<HubUser> users(hub->userCount());
+    std::vector<HubUser> users(currentHub()->userCount());
     if (!users.empty())
-        hub->copyUsers(users.data(), users.size());
+        currentHub()->copyUsers(users.data(), users.size());
     for (const HubUser& user : users)
         nicks.push_back(user.nick);
     return nicks;

@@ -35,8 +35,8 @@ public:
     // its look when attributes are on; the same bytes as print otherwise.
     void printLine(const std::string& stamp, const std::string& text, LineLook look);
     // Attributes and the bell reach only a terminal, and only once they
-    // are allowed (off at first).
-    void setAttributes(bool on) { attributes_ = on; }
+    // are allowed (off at first); plain mode keeps print's bytes.
+    void setAttributes(bool on) { attributes_ = on && output_.outputIsTerminal(); }
     void ringBell();
     // Reads at most one key and edits the input; true only for Enter.
     bool pollKey();
