@@ -8,15 +8,18 @@
 #include "platform/Wait.h"
 #include "script/VeltScript.h"
 
+#include <cstdlib>
+
 namespace {
 constexpr uint32_t TickIntervalMs = 1000;
 const char* const Banner = "Velt 1.0.0, a scriptable console chat client for NMDC hubs";
 } // namespace
 
 ClientApp::ClientApp(const CommandLine& commandLine)
-    : commandLine(commandLine), reconnector([] { return platform::tickCount(); })
+    : commandLine(commandLine), reconnector([] { return platform::tickCount(); }), mentionAlert(!commandLine.noBell)
 {
     screen.reset(new ConsoleScreen);
+    screen->setAttributes(terminalAttributesAllowed(std::getenv("NO_COLOR"), std::getenv("TERM")));
     setMode(ModeCommand);
     screen->print("%s\n\n", Banner);
     screen->print("%s Loaded.\n", timeStamp().c_str());

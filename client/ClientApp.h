@@ -5,11 +5,15 @@
 
 #include "client/ChatLog.h"
 #include "client/ClientMode.h"
+#include "client/CommandArguments.h"
 #include "client/CommandLine.h"
 #include "client/ConsoleScreen.h"
 #include "client/Reconnector.h"
 #include "client/InputHistory.h"
+#include "client/MentionAlert.h"
 #include "client/NickCompletion.h"
+#include "client/PrivateConversation.h"
+#include "client/TerminalAttributes.h"
 #include "hub/LoginList.h"
 
 #include <cstdint>
@@ -66,12 +70,26 @@ private:
     void printUsers();
     void printUserDetails(const std::string& nick);
     void loadScriptFile(const std::string& name);
+    bool runWithArguments(const CommandArguments& command);
+    void connectWithArguments(const std::string& arguments);
     bool hubIsConnected();
     std::vector<std::string> hubNicks();
+    // The hub the console talks to; null before the first connect ends.
+    HubClient* currentHub() { return hub.get(); }
+
+    // Private messages from the keyboard.
+    void handleSayLine(const std::string& line);
+    void handlePrivateLine(const std::string& line);
+    void messageUser(const std::string& nick, const std::string& text);
+    void sendPrivateLine(const std::string& nick, const std::string& text);
+    bool hubHasUser(const std::string& nick);
+    void showStatus(const std::string& text);
 
     // Hub event display.
     void pollHub();
     void showHubLine(const std::string& line);
+    void showHubLine(const std::string& line, LineLook look);
+    void alertMention();
     void openChatLog();
     void reportChatLogFailure();
 
@@ -107,6 +125,8 @@ private:
     // Up and Down at each prompt; the password prompt keeps none.
     std::map<int, InputHistory> histories;
     NickCompletion nickCompletion;
+    PrivateConversation conversation;
+    MentionAlert mentionAlert;
     ChatLog chatLog;
     LoginList loginList;
 };

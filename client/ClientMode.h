@@ -10,4 +10,6 @@ enum ClientMode : int {
     ModeUserInfo = 5,
     ModeJs = 6,
     ModeLoadJs = 7,
+    ModePrivate = 8, // private conversation with one user
+    ModeMsgNick = 9, // msg: whom to talk to
 };

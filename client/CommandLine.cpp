@@ -36,6 +36,8 @@ const OptionSpec Options[] = {
         [](CommandLine& line, const std::string& value) { line.logDirectory = value; } },
     { 'n', "no-init", nullptr, "do not run the start-up file ~/.config/velt/init.js",
         [](CommandLine& line, const std::string&) { line.noInit = true; } },
+    { 0, "no-bell", nullptr, "do not ring the terminal bell for mentions and private messages",
+        [](CommandLine& line, const std::string&) { line.noBell = true; } },
     { 'h', "help", nullptr, "show this help and exit",
         [](CommandLine& line, const std::string&) { line.action = CommandLineAction::Help; } },
     { 'V', "version", nullptr, "show the version and exit",
@@ -175,6 +177,12 @@ std::string commandLineHelp()
         names.resize(column, ' ');
         text += names + option.help + "\n";
     }
+    // The console's own vocabulary, in short; velt(1) has it in full.
+    text += "At the ':' prompt: connect [HOST[:PORT] [NICK]], say [TEXT], msg [NICK [TEXT]],\n"
+        "userinfo [NICK], loadjs [FILE], users, close, js, resetjs, help, quit.\n"
+        "In say mode, /msg NICK TEXT (or /pm) sends TEXT privately and /r TEXT answers\n"
+        "the last private message. Lines that name you and private messages are bold\n"
+        "and ring the bell, in a terminal without NO_COLOR.\n";
     return text;
 }
 

@@ -35,6 +35,8 @@ struct CommandLine {
     std::string logDirectory;
     // -n: the start-up file is not run.
     bool noInit = false;
+    // --no-bell: mentions and private messages stand out without a bell.
+    bool noBell = false;
     // The operands.
     bool hasHub = false;
     std::string hub;

@@ -2,6 +2,7 @@
 
 #include "client/ClientApp.h"
 
+#include "client/ChatLine.h"
 #include "client/ScriptFile.h"
 #include "client/TextColumns.h"
 #include "client/TimeStamp.h"
@@ -24,6 +25,7 @@ std::string promptOf(int mode, const std::string& ownNick)
     case ModePassword:
         return "[Password] ";
     case ModeUserInfo:
+    case ModeMsgNick:
         return "[Nick] ";
     case ModeJs:
         return "$";
@@ -44,32 +46,47 @@ const char* const UsageText = "%s Usage:\n"
                               " loadjs       Load a JS file\n"
                               " resetjs      Reset the JS environment\n"
                               " help         Display this text\n"
-                              " quit         Exits Velt\n";
+                              " quit         Exits Velt\n"
+                              " Forms that take their arguments at once:\n"
+                              " connect HOST[:PORT] [NICK]   Connect at once; without NICK, ask for it\n"
+                              " say TEXT                     Send TEXT as public chat\n"
+                              " msg                          Private chat mode; asks for the nick\n"
+                              " msg NICK [TEXT]              Private chat mode with NICK, or send it TEXT\n"
+                              " userinfo NICK                Display details about NICK\n"
+                              " loadjs FILE                  Load the JS file FILE\n"
+                              " In say mode, /msg NICK TEXT (or /pm) sends TEXT to NICK privately\n"
+                              " and /r TEXT answers the last private message.\n";
+
+std::string noSuffix(const std::string&) { return std::string(); }
 
 } // namespace
 
 void ClientApp::setMode(int m)
 {
     mode = m;
-    screen->setPrompt(promptOf(m, ownNick));
+    if (m != ModePrivate)
+        conversation.close();
+    screen->setPrompt(m == ModePrivate ? conversation.prompt(ownNick) : promptOf(m, ownNick));
     screen->setMasked(m == ModePassword);
     screen->setHistory(m == ModePassword ? nullptr : &histories[m]);
-    if (m == ModeSay)
-        screen->setCompletion([this](std::string& input) { return nickCompletion.complete(input, hubNicks()); });
+    NickCompletion::SuffixRule suffix = m == ModeMsgNick ? noSuffix : chatNickSuffix;
+    if (m == ModeSay || m == ModePrivate || m == ModeMsgNick)
+        screen->setCompletion(
+            [this, suffix](std::string& input) { return nickCompletion.complete(input, hubNicks(), suffix); });
     else
         screen->setCompletion(nullptr);
 }
 
-bool ClientApp::hubIsConnected() { return hub && hub->isConnected(); }
+bool ClientApp::hubIsConnected() { return currentHub() && currentHub()->isConnected(); }
 
 std::vector<std::string> ClientApp::hubNicks()
 {
     std::vector<std::string> nicks;
     if (!hubIsConnected())
         return nicks;
-    std::vector<HubUser> users(hub->userCount());
+    std::vector<HubUser> users(currentHub()->userCount());
     if (!users.empty())
-        hub->copyUsers(users.data(), users.size());
+        currentHub()->copyUsers(users.data(), users.size());
     for (const HubUser& user : users)
         nicks.push_back(user.nick);
     return nicks;
@@ -128,7 +145,15 @@ void ClientApp::handleLine(const std::string& line)
         if (line.empty())
             setMode(ModeCommand);
         else if (hub)
-            hub->say(line);
+            handleSayLine(line);
+        break;
+    case ModePrivate:
+        handlePrivateLine(line);
+        break;
+    case ModeMsgNick:
+        setMode(ModeCommand);
+        if (!line.empty())
+            messageUser(line, std::string());
         break;
     case ModePassword:
         setMode(ModeCommand);
@@ -167,6 +192,7 @@ void ClientApp::startConnecting()
     if (commandLine.reconnect)
         reconnector.watch();
     hub.reset();
+    conversation.forgetHub();
     screen->print("%s Connecting...\n", timeStamp().c_str());
     setMode(ModeCommand);
     connectToHub();
@@ -203,6 +229,9 @@ void ClientApp::abandonConnecting() { connecting.reset(); }
 void ClientApp::handleCommand(const std::string& line)
 {
     const std::string stamp = timeStamp();
+    const CommandArguments command = splitCommandArguments(line);
+    if (command.hasArguments() && runWithArguments(command))
+        return;
     if (line == "connect") {
         if (hubIsConnected())
             screen->print("%s Already connected!\n", stamp.c_str());
@@ -243,11 +272,62 @@ void ClientApp::handleCommand(const std::string& line)
     } else if (line == "resetjs") {
         setupScript();
         screen->print("%s Reset the JS environment.\n", stamp.c_str());
+    } else if (line == "msg") {
+        setMode(ModeMsgNick);
     } else if (line == "help") {
         screen->print(UsageText, stamp.c_str());
     } else {
         screen->print("%s Unknown command \"%s\"\n", stamp.c_str(), line.c_str());
     }
+}
+
+// A command word with arguments it takes; false for any other, which the
+// bare words then call unknown.
+bool ClientApp::runWithArguments(const CommandArguments& command)
+{
+    const size_t words = command.wordCount();
+    if (command.word == "connect" && words <= 2) {
+        connectWithArguments(command.rest);
+    } else if (command.word == "userinfo" && words == 1) {
+        if (hubIsConnected())
+            printUserDetails(command.rest);
+        else
+            screen->print("%s Not connected!\n", timeStamp().c_str());
+    } else if (command.word == "loadjs") {
+        loadScriptFile(command.rest);
+    } else if (command.word == "say") {
+        if (hubIsConnected())
+            handleSayLine(command.rest);
+        else
+            screen->print("%s Not connected!\n", timeStamp().c_str());
+    } else if (command.word == "msg") {
+        std::string nick;
+        std::string text;
+        splitFirstWord(command.rest, nick, text);
+        messageUser(nick, text);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// As connect and then the address (and the nick) at their prompts.
+void ClientApp::connectWithArguments(const std::string& arguments)
+{
+    if (hubIsConnected()) {
+        screen->print("%s Already connected!\n", timeStamp().c_str());
+        return;
+    }
+    reconnector.stop();
+    abandonConnecting();
+    std::string nick;
+    splitFirstWord(arguments, hubAddress, nick);
+    if (nick.empty()) {
+        setMode(ModeNick);
+        return;
+    }
+    ownNick = nick;
+    startConnecting();
 }
 
 void ClientApp::printUsers()

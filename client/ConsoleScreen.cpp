@@ -5,6 +5,7 @@
 #include "common/StringUtil.h"
 
 #include <cstdarg>
+#include <cstring>
 
 namespace {
 // Room for "(...)" and the tail, in columns less than the width.
@@ -58,6 +59,39 @@ void ConsoleScreen::print(const char* format, ...)
     drawInputLine();
     output_.flush();
 }
+
+void ConsoleScreen::printLine(const std::string& stamp, const std::string& text, LineLook look)
+{
+    if (!attributes_) {
+        print("%s %s\n", stamp.c_str(), text.c_str());
+        return;
+    }
+    // The attribute bytes go raw: they take no column and no plain output.
+    blankRow();
+    writeAttribute(StampStart);
+    output_.writeText(stamp);
+    writeAttribute(LookEnd);
+    output_.writeText(" ", 1);
+    const char* start = lookStart(look);
+    writeAttribute(start);
+    output_.writeText(text);
+    if (*start)
+        writeAttribute(LookEnd);
+    output_.writeText("\n", 1);
+    noteWritten(stamp + " " + text + "\n");
+    drawInputLine();
+    output_.flush();
+}
+
+void ConsoleScreen::ringBell()
+{
+    if (!attributes_)
+        return;
+    writeAttribute(Bell);
+    output_.flush();
+}
+
+void ConsoleScreen::writeAttribute(const char* bytes) { output_.writeRaw(bytes, std::strlen(bytes)); }
 
 void ConsoleScreen::noteWritten(const std::string& text)
 {

@@ -3,6 +3,7 @@
 // has typed, kept on the cursor's row while everything printed scrolls
 // above it.
 
+#include "client/TerminalAttributes.h"
 #include "platform/Terminal.h"
 
 #include <functional>
@@ -30,6 +31,13 @@ public:
     void redraw();
     // printf-style; blanks the row, writes the text, draws the input line.
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // As print("%s %s\n", stamp, text), the stamp dimmer and the text in
+    // its look when attributes are on; the same bytes as print otherwise.
+    void printLine(const std::string& stamp, const std::string& text, LineLook look);
+    // Attributes and the bell reach only a terminal, and only once they
+    // are allowed (off at first); plain mode keeps print's bytes.
+    void setAttributes(bool on) { attributes_ = on && output_.outputIsTerminal(); }
+    void ringBell();
     // Reads at most one key and edits the input; true only for Enter.
     bool pollKey();
     void setPrompt(const std::string& text);
@@ -60,6 +68,7 @@ private:
     void endPartialOutput();
     void takeNewWidth();
     void noteWritten(const std::string& text);
+    void writeAttribute(const char* bytes);
     void browseHistory(platform::NamedKey key);
     bool completeInput();
 
@@ -69,6 +78,7 @@ private:
     size_t rowColumns_ = 0;
     std::string blanks_;
     bool masked_ = false;
+    bool attributes_ = false;
     // The row holds interpreter output without its line break, not the
     // input line.
     bool partialOutput_ = false;

@@ -14,13 +14,21 @@ void ClientApp::pollHub()
     HubEvent event = hub->nextEvent();
     const bool atLogin = loginList.observe(event, platform::tickCount());
     switch (event.kind) {
-    case HubEventKind::Public:
-        showHubLine("<" + event.source + "> " + event.text);
+    case HubEventKind::Public: {
+        // The user's own lines come back from the hub: they never alert.
+        const bool mention = event.source != ownNick && mentionsNick(event.text, ownNick);
+        showHubLine("<" + event.source + "> " + event.text, mention ? LineLook::Mention : LineLook::Normal);
+        if (mention)
+            alertMention();
         callPublicHooks(event.source, event.text);
         break;
+    }
     case HubEventKind::Private:
+        conversation.noteReceived(event.source);
         // Named with the nick last entered, whatever the message was addressed to.
-        showHubLine("[" + event.source + " -> " + ownNick + "] " + event.text);
+        showHubLine("[" + event.source + " -> " + ownNick + "] " + event.text, LineLook::Mention);
+        if (event.source != ownNick)
+            alertMention();
         callPrivateHooks(event.source, event.text);
         break;
     case HubEventKind::Status:
@@ -57,11 +65,22 @@ void ClientApp::pollHub()
 
 void ClientApp::showHubLine(const std::string& line)
 {
+    showHubLine(line, line.compare(0, 2, "* ") == 0 ? LineLook::Status : LineLook::Normal);
+}
+
+void ClientApp::showHubLine(const std::string& line, LineLook look)
+{
     // Into the log first: a client killed right after showing a line has
     // logged it.
     if (chatLog.isOpen() && !chatLog.append(dateTimeStamp(), line))
         reportChatLogFailure();
-    screen->print("%s %s\n", timeStamp().c_str(), line.c_str());
+    screen->printLine(timeStamp(), line, look);
+}
+
+void ClientApp::alertMention()
+{
+    if (mentionAlert.takeBell(platform::tickCount()))
+        screen->ringBell();
 }
 
 void ClientApp::openChatLog()

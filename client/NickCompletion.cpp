@@ -29,7 +29,9 @@ std::vector<std::string> matchesOf(const std::string& word, const std::vector<st
 
 } // namespace
 
-bool NickCompletion::complete(std::string& input, const std::vector<std::string>& nicks)
+std::string NickCompletion::chatSuffix(const std::string& head) { return head.empty() ? ": " : ""; }
+
+bool NickCompletion::complete(std::string& input, const std::vector<std::string>& nicks, SuffixRule suffixFor)
 {
     bool stepping = !lastResult_.empty() && input == lastResult_;
     if (stepping) {
@@ -46,7 +48,7 @@ bool NickCompletion::complete(std::string& input, const std::vector<std::string>
         return false;
     }
     index_ %= matches.size();
-    input = head_ + matches[index_] + (head_.empty() ? ": " : "");
+    input = head_ + matches[index_] + suffixFor(head_);
     lastResult_ = input;
     return true;
 }

@@ -126,8 +126,11 @@ TEST(CommandLine, HelpListsEveryOption)
 {
     std::string help = commandLineHelp();
     EXPECT_EQ(help.rfind("Usage: velt [OPTION]... [HUB [NICK]]\n", 0), 0u) << help;
-    for (const char* row : { "  -l, --load=SCRIPT", "  -r, --reconnect ", "  -e, --encoding=CHARSET", "      --log=DIR ", "  -n, --no-init ", "  -h, --help ", "  -V, --version " })
+    for (const char* row : { "  -l, --load=SCRIPT", "  -r, --reconnect ", "  -e, --encoding=CHARSET", "      --log=DIR ", "  -n, --no-init ", "  -h, --help ", "  -V, --version ", "      --no-bell " })
         EXPECT_NE(help.find(row), std::string::npos) << row << "\n" << help;
+    // The console's commands with their arguments, and the chat-mode ones.
+    for (const char* form : { "connect [HOST[:PORT] [NICK]]", "msg [NICK [TEXT]]", "/msg NICK TEXT", "/r TEXT", "NO_COLOR" })
+        EXPECT_NE(help.find(form), std::string::npos) << form << "\n" << help;
     EXPECT_EQ(commandLineVersion().rfind("velt 1.", 0), 0u) << commandLineVersion();
 }
 

@@ -117,6 +117,15 @@ TEST_F(Session, CommandsWithoutAHub)
                                  " resetjs      Reset the JS environment\n"
                                  " help         Display this text\n"
                                  " quit         Exits Velt\n"
+                                 " Forms that take their arguments at once:\n"
+                                 " connect HOST[:PORT] [NICK]   Connect at once; without NICK, ask for it\n"
+                                 " say TEXT                     Send TEXT as public chat\n"
+                                 " msg                          Private chat mode; asks for the nick\n"
+                                 " msg NICK [TEXT]              Private chat mode with NICK, or send it TEXT\n"
+                                 " userinfo NICK                Display details about NICK\n"
+                                 " loadjs FILE                  Load the JS file FILE\n"
+                                 " In say mode, /msg NICK TEXT (or /pm) sends TEXT to NICK privately\n"
+                                 " and /r TEXT answers the last private message.\n"
                                  ":quit\n";
     std::string t = transcript();
     ASSERT_NE(t.find("Loaded.\n"), std::string::npos);

@@ -72,10 +72,16 @@ void TmuxSession::resize(int width, int height)
     tmux("resize-window -t main -x " + std::to_string(width) + " -y " + std::to_string(height));
 }
 
-std::vector<std::string> TmuxSession::screen()
+std::vector<std::string> TmuxSession::screen() { return capture("capture-pane -p -t main"); }
+
+std::vector<std::string> TmuxSession::screenWithAttributes() { return capture("capture-pane -p -e -t main"); }
+
+void TmuxSession::recordOutput(const std::string& path) { tmux("pipe-pane -o -t main " + quote("cat >> " + quote(path))); }
+
+std::vector<std::string> TmuxSession::capture(const std::string& command)
 {
     std::vector<std::string> rows;
-    std::istringstream lines(tmux("capture-pane -p -t main"));
+    std::istringstream lines(tmux(command));
     std::string row;
     while (std::getline(lines, row)) {
         size_t end = row.find_last_not_of(' ');

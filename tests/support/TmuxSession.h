@@ -27,6 +27,12 @@ public:
 
     // The visible rows, trailing blanks removed.
     std::vector<std::string> screen();
+    // The visible rows with the attributes tmux shows them in, as escape
+    // sequences of its own ("\033[1m" for bold).
+    std::vector<std::string> screenWithAttributes();
+    // From now on every byte the program writes to the terminal is appended
+    // to the file at path, escapes and bells included.
+    void recordOutput(const std::string& path);
     // The bottom-most row that is not empty, or "".
     std::string lastNonEmptyRow();
     // Waits until some row contains text.
@@ -42,6 +48,7 @@ public:
 
 private:
     std::string tmux(const std::string& arguments);
+    std::vector<std::string> capture(const std::string& command);
 
     std::string socket_;
 };
