@@ -20,7 +20,7 @@
 
 class CScriptEngine;
 class CScriptVar;
-class HubClient;
+class HubConnection;
 namespace platform {
 class ConnectAttempt;
 }
@@ -93,7 +93,7 @@ private:
 
     const CommandLine commandLine;
     // Members are destroyed in reverse order: interpreter, screen, hub.
-    std::unique_ptr<HubClient> hub;
+    std::unique_ptr<HubConnection> hub;
     // A connect under way; hub is null meanwhile, as for a link not up.
     std::unique_ptr<platform::ConnectAttempt> connecting;
     std::unique_ptr<ConsoleScreen> screen;

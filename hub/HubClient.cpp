@@ -54,7 +54,7 @@ struct HubClient::State {
     std::string nick;
     std::string hubNick;
     int64_t share = 0;
-    std::unique_ptr<TcpLink> link;
+    std::unique_ptr<ByteLink> link;
     bool passwordSent = false;
     UserList users;
     std::string pending;
@@ -107,16 +107,22 @@ struct HubClient::State {
 HubClient::HubClient(const std::string& host, int port, const std::string& nick, int64_t share)
     : HubClient(nick, share)
 {
-    attach(std::unique_ptr<TcpLink>(new TcpLink(host.c_str(), port)), host);
+    attach(std::unique_ptr<ByteLink>(new TcpLink(host.c_str(), port)), host);
 }
 
 HubClient::HubClient(platform::ConnectAttempt& ended, const std::string& nick, int64_t share)
     : HubClient(nick, share)
 {
-    attach(std::unique_ptr<TcpLink>(new TcpLink(ended)), ended.host());
+    attach(std::unique_ptr<ByteLink>(new TcpLink(ended)), ended.host());
 }
 
-void HubClient::attach(std::unique_ptr<TcpLink> link, const std::string& host)
+HubClient::HubClient(std::unique_ptr<ByteLink> link, const std::string& host, const std::string& nick, int64_t share)
+    : HubClient(nick, share)
+{
+    attach(std::move(link), host);
+}
+
+void HubClient::attach(std::unique_ptr<ByteLink> link, const std::string& host)
 {
     state_->link = std::move(link);
     state_->link->receive();

@@ -22,7 +22,7 @@ namespace {
 struct ModuleState {
     CScriptEngine* interpreter = nullptr;
     void (*reportError)(const char*) = nullptr;
-    std::unique_ptr<HubClient> hub;
+    std::unique_ptr<HubConnection> hub;
     std::string password;
     LoginList loginList;
     std::string encoding; // for the next connection; empty: bytes pass unchanged
@@ -129,7 +129,7 @@ void drainEvents()
     // The connection is looked up afresh for every event: a hook may have
     // disconnected or replaced it meanwhile.
     for (;;) {
-        HubClient* hub = module().hub.get();
+        HubConnection* hub = module().hub.get();
         if (!hub)
             return;
         HubEvent event = hub->nextEvent();
