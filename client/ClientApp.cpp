@@ -2,7 +2,7 @@
 
 #include "client/InitFile.h"
 #include "client/TimeStamp.h"
-#include "hub/HubClient.h"
+#include "hub/HubConnection.h"
 #include "platform/Clock.h"
 #include "platform/ConnectAttempt.h"
 #include "platform/Wait.h"

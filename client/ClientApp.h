@@ -10,6 +10,7 @@
 #include "client/Reconnector.h"
 #include "client/InputHistory.h"
 #include "client/NickCompletion.h"
+#include "hub/HubAddress.h"
 #include "hub/LoginList.h"
 
 #include <cstdint>
@@ -101,6 +102,8 @@ private:
     int mode = ModeCommand;
     bool quitRequested = false;
     std::string hubAddress;
+    // hubAddress as read, once it has been read without a fault.
+    HubAddress hubTarget;
     std::string ownNick;
     uint32_t lastTick = 0;
     Reconnector reconnector;

@@ -5,7 +5,7 @@
 #include "client/ScriptFile.h"
 #include "client/TextColumns.h"
 #include "client/TimeStamp.h"
-#include "hub/HubClient.h"
+#include "hub/HubDialer.h"
 #include "platform/ConnectAttempt.h"
 
 #include <vector>
@@ -164,6 +164,15 @@ void ClientApp::handleLine(const std::string& line)
 
 void ClientApp::startConnecting()
 {
+    std::string problem;
+    if (!parseHubAddress(hubAddress, hubTarget, problem)) {
+        // No connection, so nothing to retry either.
+        reconnector.stop();
+        hub.reset();
+        screen->print("%s * %s\n", timeStamp().c_str(), problem.c_str());
+        setMode(ModeCommand);
+        return;
+    }
     if (commandLine.reconnect)
         reconnector.watch();
     hub.reset();
@@ -177,7 +186,7 @@ void ClientApp::connectToHub()
     // The look-up and the connect go on while the main loop reads keys;
     // its passes finish them, within the link's time limit.
     abandonConnecting();
-    connecting = HubClient::startConnecting(hubAddress);
+    connecting = startHubConnect(hubTarget);
     finishConnecting();
 }
 
@@ -185,7 +194,7 @@ void ClientApp::finishConnecting()
 {
     if (!connecting || !connecting->advance())
         return;
-    hub.reset(new HubClient(*connecting, ownNick, 0));
+    hub = openHubConnection(hubTarget, *connecting, ownNick, 0);
     connecting.reset();
     // Before the first poll, so that the nick goes out in the hub's encoding.
     if (!commandLine.encoding.empty())

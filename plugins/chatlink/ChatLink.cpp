@@ -7,7 +7,7 @@
 
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
-#include "hub/HubClient.h"
+#include "hub/HubDialer.h"
 #include "hub/LoginList.h"
 #include "platform/Clock.h"
 #include "script/VeltScript.h"
@@ -140,6 +140,25 @@ void drainEvents()
     }
 }
 
+// A bare address is a host name, with the port beside it, as it always
+// was; a URL names its protocol, and its port when it has one.
+bool hubAddressOf(const std::string& address, int port, HubAddress& target)
+{
+    if (!isHubUrl(address)) {
+        target.host = address;
+        target.port = port;
+        return true;
+    }
+    std::string problem;
+    if (!parseHubAddress(address, target, problem)) {
+        showLine(problem);
+        return false;
+    }
+    if (!target.portGiven && port > 0)
+        target.port = port;
+    return true;
+}
+
 void nativeConnect(CScriptVar* scope, void*)
 {
     disconnect();
@@ -148,7 +167,10 @@ void nativeConnect(CScriptVar* scope, void*)
     const std::string address = scope->getParameter("address")->getString();
     const long long share = scope->getParameter("share")->getInt();
     const int port = scope->getParameter("port")->getInt();
-    module().hub.reset(new HubClient(address, port, nick, share));
+    HubAddress target;
+    if (!hubAddressOf(address, port, target))
+        return;
+    module().hub = connectHub(target, nick, share);
     if (!module().encoding.empty())
         module().hub->setEncoding(module().encoding);
     module().password = scope->getParameter("pass")->getString();

@@ -1,0 +1,471 @@
+#include "hub/AdcClient.h"
+
+#include "common/Base32.h"
+#include "common/StringUtil.h"
+#include "common/TextEncoding.h"
+#include "common/Tiger.h"
+#include "hub/AdcCommand.h"
+#include "hub/HubClient.h"
+#include "net/TcpLink.h"
+
+#include <cstdlib>
+#include <deque>
+#include <map>
+
+namespace {
+
+#if defined(VELT_HUB_PLUGIN)
+constexpr const char* ClientVersion = "velt 1";
+#else
+constexpr const char* ClientVersion = "Ostrel 1";
+#endif
+
+constexpr size_t QueueHighWater = 1024;
+// No ADC line comes near this (a user's INF is a few hundred bytes); a hub
+// that never ends its line would otherwise grow it until memory runs out.
+constexpr size_t MaxLineBytes = 1024 * 1024;
+
+// The error half of a status code: "x22" and "x23", whatever the severity.
+const char* const NickTakenError = "22";
+const char* const BadPasswordError = "23";
+
+int64_t readShare(const std::string& text)
+{
+    long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return value < 0 ? 0 : static_cast<int64_t>(value);
+}
+
+} // namespace
+
+struct AdcClient::State {
+    std::string nick;
+    int64_t share = 0;
+    AdcIdentity identity;
+    std::unique_ptr<ByteLink> link;
+    std::string ownSid;
+    std::string salt; // from the hub's password request, raw bytes
+    bool passwordSent = false;
+    bool joined = false;
+    bool gotData = false;
+    bool redirected = false;
+    bool passwordRefused = false;
+    std::map<std::string, HubUser> bySid;
+    UserList users;
+    std::string pending;
+    std::deque<HubEvent> events;
+
+    void queue(HubEventKind kind, std::string source = std::string(), std::string text = std::string())
+    {
+        if (kind == HubEventKind::Public || kind == HubEventKind::Private || kind == HubEventKind::Status)
+            text = HubClient::stripLineEndCRs(text);
+        events.push_back(HubEvent { kind, std::move(source), std::move(text) });
+    }
+    void status(const std::string& text) { queue(HubEventKind::Status, std::string(), text); }
+    void error(const std::string& text) { queue(HubEventKind::Log, "ERROR", text); }
+
+    void send(const std::string& text, const std::string& logText);
+    void sendInfo();
+    std::string nickOf(const std::string& sid) const;
+
+    void poll();
+    void handleReceived(const std::string& data);
+    void handleLine(const std::string& line);
+
+    void onSup(const AdcCommand& command);
+    void onSid(const AdcCommand& command);
+    void onInf(const AdcCommand& command);
+    void onGpa(const AdcCommand& command);
+    void onMsg(const AdcCommand& command);
+    void onQui(const AdcCommand& command);
+    void onSta(const AdcCommand& command);
+
+    void onUserInfo(const AdcCommand& command);
+    void onOwnQuit(const AdcCommand& command);
+};
+
+// ---------------------------------------------------------------------------
+// Construction and end
+
+AdcClient::AdcClient(std::unique_ptr<ByteLink> link, const std::string& host, const std::string& nick,
+    int64_t share, const AdcIdentity& identity)
+    : AdcClient(nick, share, identity)
+{
+    state_->link = std::move(link);
+    state_->link->receive();
+    state_->queue(HubEventKind::Log, "CONN", host);
+    state_->send("HSUP ADBASE ADTIGR\n", "HSUP ADBASE ADTIGR\n");
+}
+
+AdcClient::AdcClient(const std::string& nick, int64_t share, const AdcIdentity& identity) : state_(new State)
+{
+    state_->nick = nick;
+    state_->share = share;
+    state_->identity = identity;
+    state_->link.reset(new TcpLink());
+    if (!identity.problem.empty())
+        state_->status(identity.problem);
+}
+
+AdcClient::~AdcClient() { state_->link.reset(); }
+
+const char* AdcClient::clientVersion() { return ClientVersion; }
+
+bool AdcClient::setEncoding(const std::string& name)
+{
+    if (!TextEncoding::isKnown(name))
+        return false;
+    state_->status("ADC hubs speak UTF-8: the encoding " + name + " does not apply.");
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Sending half
+
+void AdcClient::State::send(const std::string& text, const std::string& logText)
+{
+    if (!link->isConnected())
+        return;
+    queue(HubEventKind::Log, "SEND", logText);
+    link->send(text.c_str());
+    link->receive();
+}
+
+// What a passive client that shares nothing for download sends: no
+// connection features, so nobody tries to connect to us.
+void AdcClient::State::sendInfo()
+{
+    const std::string before = "BINF " + ownSid + " ID" + base32Encode(identity.cid);
+    const std::string after = formatString(" NI%s DE SL5 SS%lld SF0 HN1 HR0 HO0 VE%s SU\n", adcEscape(nick).c_str(),
+        static_cast<long long>(share), adcEscape(ClientVersion).c_str());
+    // The trace never holds the private id.
+    send(before + " PD" + base32Encode(identity.pid) + after, before + " PD****" + after);
+}
+
+void AdcClient::sendRaw(const std::string& text) { state_->send(text, text); }
+
+void AdcClient::say(const std::string& message)
+{
+    State& s = *state_;
+    if (s.ownSid.empty())
+        return;
+    sendRaw("BMSG " + s.ownSid + " " + adcEscape(message) + "\n");
+}
+
+void AdcClient::sendPrivate(const std::string& nick, const std::string& message)
+{
+    State& s = *state_;
+    if (s.ownSid.empty() || !s.link->isConnected())
+        return;
+    for (const auto& entry : s.bySid) {
+        if (entry.second.nick == nick) {
+            sendRaw("EMSG " + s.ownSid + " " + entry.first + " " + adcEscape(message) + " PM" + s.ownSid + "\n");
+            return;
+        }
+    }
+    s.status("There is no user '" + nick + "' on the hub.");
+}
+
+void AdcClient::sendPassword(const std::string& password)
+{
+    State& s = *state_;
+    // Set even when nothing went out: a later refusal then reads as a wrong password.
+    s.passwordSent = true;
+    if (s.salt.empty())
+        return;
+    const std::string answer = base32Encode(tigerHash(password + s.salt));
+    s.send("HPAS " + answer + "\n", "HPAS ****\n");
+}
+
+void AdcClient::close() { state_->link->close(); }
+
+// ---------------------------------------------------------------------------
+// Receiving half
+
+HubEvent AdcClient::nextEvent()
+{
+    state_->poll();
+    if (state_->events.empty())
+        return HubEvent();
+    HubEvent event = std::move(state_->events.front());
+    state_->events.pop_front();
+    return event;
+}
+
+bool AdcClient::isConnected()
+{
+    state_->poll();
+    return state_->link->isConnected();
+}
+
+const std::string& AdcClient::connectFailure() const { return state_->link->failure(); }
+
+bool AdcClient::hasQueuedEvents() const
+{
+    const State& s = *state_;
+    return !s.events.empty() || s.link->hasReceived() || (s.gotData && !s.link->isConnected());
+}
+
+int AdcClient::descriptor() const { return state_->link->descriptor(); }
+
+bool AdcClient::wasRedirected() const { return state_->redirected; }
+
+bool AdcClient::passwordRefused() const { return state_->passwordRefused; }
+
+void AdcClient::handleReceived(const std::string& data) { state_->handleReceived(data); }
+
+void AdcClient::State::poll()
+{
+    // As the NMDC client does: while the owner is behind, further bytes wait
+    // in the socket rather than in a queue of events.
+    if (events.size() >= QueueHighWater)
+        return;
+    link->receive();
+    std::string data = link->takeReceived();
+    if (!data.empty())
+        handleReceived(data);
+    if (!link->isConnected() && gotData) {
+        gotData = false;
+        queue(HubEventKind::Disconnected);
+    }
+}
+
+void AdcClient::State::handleReceived(const std::string& data)
+{
+    if (data.empty())
+        return;
+    queue(HubEventKind::Log, "RECV", data);
+    gotData = true;
+    std::vector<std::string> lines = splitString(data, "\n");
+    if (lines.size() >= 2) {
+        pending += lines.front();
+        lines.front().swap(pending);
+        pending.clear();
+    }
+    if (!lines.back().empty())
+        pending += lines.back();
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        handleLine(lines[i]);
+    if (pending.size() > MaxLineBytes) {
+        pending.clear();
+        pending.shrink_to_fit();
+        error("Command too long");
+    }
+}
+
+void AdcClient::State::handleLine(const std::string& line)
+{
+    // An empty line is the hub's keep-alive.
+    if (line.empty())
+        return;
+    AdcCommand command;
+    std::string problem;
+    if (!parseAdcCommand(line, command, problem)) {
+        error(problem);
+        return;
+    }
+    struct CommandEntry {
+        const char* name;
+        void (State::*handler)(const AdcCommand& command);
+    };
+    static const CommandEntry Commands[] = {
+        { "SUP", &State::onSup },
+        { "SID", &State::onSid },
+        { "INF", &State::onInf },
+        { "GPA", &State::onGpa },
+        { "MSG", &State::onMsg },
+        { "QUI", &State::onQui },
+        { "STA", &State::onSta },
+    };
+    for (const CommandEntry& entry : Commands) {
+        if (command.name == entry.name) {
+            (this->*entry.handler)(command);
+            return;
+        }
+    }
+    // Searches, connection requests and the rest of what other clients
+    // broadcast are for sharing clients: noted, never shown.
+    queue(HubEventKind::Log, std::string(), "Unhandled command: " + line);
+}
+
+std::string AdcClient::State::nickOf(const std::string& sid) const
+{
+    auto found = bySid.find(sid);
+    return found == bySid.end() ? sid : found->second.nick;
+}
+
+// ---------------------------------------------------------------------------
+// Log-in
+
+void AdcClient::State::onSup(const AdcCommand& command)
+{
+    if (command.type != 'I')
+        return;
+    status("Found a hub.");
+    std::string features;
+    for (const std::string& word : command.parameters)
+        features += (features.empty() ? "" : " ") + word;
+    queue(HubEventKind::Log, std::string(), "The server supports extensions: " + features);
+}
+
+void AdcClient::State::onSid(const AdcCommand& command)
+{
+    const std::string sid = command.positional(0);
+    if (command.type != 'I' || !isAdcSid(sid)) {
+        error("Invalid SID");
+        return;
+    }
+    ownSid = sid;
+    sendInfo();
+}
+
+void AdcClient::State::onGpa(const AdcCommand& command)
+{
+    std::string bytes;
+    if (!base32Decode(command.positional(0), bytes) || bytes.empty()) {
+        error("Invalid password request");
+        return;
+    }
+    salt = bytes;
+    queue(HubEventKind::PasswordRequest);
+}
+
+void AdcClient::State::onSta(const AdcCommand& command)
+{
+    const std::string code = command.positional(0);
+    if (code.size() != 3 || code.find_first_not_of("0123456789") != std::string::npos) {
+        error("Invalid status");
+        return;
+    }
+    const std::string errorCode = code.substr(1);
+    const bool fatal = code[0] == '2';
+    std::string text = command.positional(1);
+    if (errorCode == NickTakenError) {
+        text = "This nick is already in use!";
+    } else if (errorCode == BadPasswordError) {
+        text = "Invalid password!";
+        passwordRefused = true;
+    }
+    if (!text.empty())
+        status(text);
+    // A fatal status is the hub's last word; the hub closes too.
+    if (fatal)
+        link->close();
+}
+
+// ---------------------------------------------------------------------------
+// Users
+
+void AdcClient::State::onInf(const AdcCommand& command)
+{
+    if (command.type == 'I') {
+        std::string name;
+        if (command.named("NI", name))
+            status("Now talking on '" + name + "'.");
+        return;
+    }
+    if (command.type != 'B') {
+        error("Invalid INF");
+        return;
+    }
+    // The hub lists its users only once it has let us in.
+    if (!joined) {
+        joined = true;
+        status("Joined the hub as '" + nick + "'.");
+    }
+    onUserInfo(command);
+}
+
+// A user's first INF has every field; later ones only what changed.
+void AdcClient::State::onUserInfo(const AdcCommand& command)
+{
+    auto known = bySid.find(command.from);
+    HubUser record = known == bySid.end() ? HubUser() : known->second;
+    const std::string oldNick = record.nick;
+    std::string value;
+    if (command.named("NI", value))
+        record.nick = value;
+    if (command.named("DE", value))
+        record.description = value;
+    if (command.named("SS", value))
+        record.share = readShare(value);
+    if (record.nick.empty()) {
+        error("Invalid INF");
+        return;
+    }
+    bySid[command.from] = record;
+    if (!oldNick.empty() && oldNick != record.nick) {
+        users.remove(oldNick);
+        queue(HubEventKind::Quit, oldNick);
+    }
+    const bool isNew = users.enter(record);
+    queue(isNew ? HubEventKind::Join : HubEventKind::UserInfo, record.nick);
+}
+
+void AdcClient::State::onQui(const AdcCommand& command)
+{
+    const std::string sid = command.positional(0);
+    if (sid == ownSid && !ownSid.empty()) {
+        onOwnQuit(command);
+        return;
+    }
+    auto known = bySid.find(sid);
+    if (known == bySid.end()) {
+        error("Quit of an unknown SID");
+        return;
+    }
+    const std::string nick = known->second.nick;
+    bySid.erase(known);
+    users.remove(nick);
+    queue(HubEventKind::Quit, nick);
+}
+
+// The hub ends our session: a kick, a ban, or a move to another hub.
+void AdcClient::State::onOwnQuit(const AdcCommand& command)
+{
+    std::string value;
+    if (command.named("MS", value, 1) && !value.empty())
+        status(value);
+    if (command.named("RD", value, 1) && !value.empty()) {
+        status("The hub redirects you to " + value + ".");
+        redirected = true;
+        link->close();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Chat
+
+void AdcClient::State::onMsg(const AdcCommand& command)
+{
+    if (command.parameters.empty()) {
+        error("Invalid message");
+        return;
+    }
+    const std::string& text = command.parameters[0];
+    std::string flag;
+    const bool action = command.named("ME", flag, 1) && flag == "1";
+    if (command.type == 'I') {
+        status(text);
+    } else if (command.type == 'B') {
+        if (action)
+            status(nickOf(command.from) + " " + text);
+        else
+            queue(HubEventKind::Public, nickOf(command.from), text);
+    } else if (command.type == 'E' || command.type == 'D') {
+        // The hub echoes our own private messages back to us.
+        if (command.from == ownSid)
+            return;
+        queue(HubEventKind::Private, nickOf(command.from), action ? "* " + text : text);
+    } else {
+        error("Invalid message");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// User list
+
+size_t AdcClient::userCount() const { return state_->users.count(); }
+
+void AdcClient::copyUsers(HubUser* users, size_t capacity) const { state_->users.copyTo(users, capacity); }
+
+bool AdcClient::findUser(const std::string& nick, HubUser& record) const { return state_->users.find(nick, record); }
