@@ -49,6 +49,7 @@ struct AdcClient::State {
     bool gotData = false;
     bool redirected = false;
     bool passwordRefused = false;
+    bool fatalShown = false;
     std::map<std::string, HubUser> bySid;
     UserList users;
     std::string pending;
@@ -348,8 +349,10 @@ void AdcClient::State::onSta(const AdcCommand& command)
     if (!text.empty())
         status(text);
     // A fatal status is the hub's last word; the hub closes too.
-    if (fatal)
+    if (fatal) {
+        fatalShown = true;
         link->close();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -423,7 +426,8 @@ void AdcClient::State::onQui(const AdcCommand& command)
 void AdcClient::State::onOwnQuit(const AdcCommand& command)
 {
     std::string value;
-    if (command.named("MS", value, 1) && !value.empty())
+    // uhub repeats the reason of a fatal status it has just sent.
+    if (command.named("MS", value, 1) && !value.empty() && !fatalShown)
         status(value);
     if (command.named("RD", value, 1) && !value.empty()) {
         status("The hub redirects you to " + value + ".");

@@ -156,6 +156,7 @@ TEST_F(AdcSession, WrongPasswordIsRefusedAndNotRetried)
     type("users");
     EXPECT_TRUE(shows("Not connected!\n"));
     EXPECT_EQ(transcript().find("Reconnecting"), std::string::npos) << transcript();
+    EXPECT_EQ(transcript().find("Password is wrong"), std::string::npos) << transcript();
     quit();
 }
 

@@ -159,7 +159,8 @@ TEST(AdcClient, AnswersThePasswordRequestWithTheSaltedHash)
     linked.client.sendPassword("pässword");
     EXPECT_EQ(linked.sent(), "HPAS " + base32Encode(tigerHash("pässword" + salt)) + "\n");
     EXPECT_EQ(linked.feed("IGPA not*base32\n"), Events());
-    EXPECT_EQ(linked.feed("ISTA 223 Password\\sis\\swrong\n"),
+    // uhub follows the status with our own quit, with the same reason.
+    EXPECT_EQ(linked.feed("ISTA 223 Password\\sis\\swrong\nIQUI AAAB MSPassword\\sis\\swrong\n"),
         (Events { status("Invalid password!"), of(Kind::Disconnected, "") }));
     EXPECT_TRUE(linked.client.passwordRefused());
     EXPECT_TRUE(linked.record.closed);
