@@ -10,6 +10,7 @@ PID and CID are base32 (the test computes CID = Tiger(PID)). Printed:
 "say TEXT", "pm NICK TEXT", "raw LINE", "quit". Texts are printed and
 taken with "\\n" for a line break and "\\\\" for a backslash.
 """
+import os
 import select
 import socket
 import sys
@@ -54,6 +55,7 @@ class Peer:
         self.sid = None
         self.nicks = {}
         self.buffer = b""
+        self.commands = b""
         self.send("HSUP ADBASE ADTIGR")
 
     def send(self, line):
@@ -114,9 +116,16 @@ class Peer:
         while True:
             ready, _, _ = select.select([self.sock, sys.stdin], [], [])
             if sys.stdin in ready:
-                command = sys.stdin.readline()
-                if not command or not self.on_command(command.rstrip("\n")):
+                # Read from the descriptor, not through sys.stdin's buffer,
+                # which would hide a second line from select.
+                data = os.read(sys.stdin.fileno(), 65536)
+                if not data:
                     return
+                self.commands += data
+                while b"\n" in self.commands:
+                    command, self.commands = self.commands.split(b"\n", 1)
+                    if not self.on_command(command.decode("utf-8")):
+                        return
             if self.sock in ready:
                 data = self.sock.recv(65536)
                 if not data:
