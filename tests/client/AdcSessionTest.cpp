@@ -235,4 +235,21 @@ TEST_F(AdcSession, UnknownSchemeIsOneLineAndNoConnection)
     EXPECT_EQ(shown.find("Connecting..."), std::string::npos) << shown;
 }
 
+// The fixture's TLS hub takes plain clients on the same port, as uhub
+// hubs that offer TLS without requiring it do.
+TEST(AdcTlsHub, TakesPlainClientsBesideTls)
+{
+    TempDir dir;
+    ::setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    UhubOptions options;
+    options.tls = true;
+    UhubServer hub(options);
+    ASSERT_TRUE(hub.isRunning()) << hub.log();
+    EXPECT_NE(hub.log().find("Enabling TLS"), std::string::npos) << hub.log();
+    ChildProcess velt(Velt, { hub.url(), "me" }, dir.path());
+    EXPECT_TRUE(velt.waitForOutput("* Joined the hub as 'me'.\n")) << velt.output();
+    velt.write("quit\n");
+    EXPECT_EQ(velt.waitForExit(), 0);
+}
+
 } // namespace
