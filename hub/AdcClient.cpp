@@ -5,11 +5,9 @@
 #include "common/TextEncoding.h"
 #include "common/Tiger.h"
 #include "hub/AdcCommand.h"
-#include "hub/HubClient.h"
-#include "net/TcpLink.h"
+#include "hub/HubSession.h"
 
 #include <cstdlib>
-#include <deque>
 #include <map>
 
 namespace {
@@ -20,7 +18,6 @@ constexpr const char* ClientVersion = "velt 1";
 constexpr const char* ClientVersion = "Ostrel 1";
 #endif
 
-constexpr size_t QueueHighWater = 1024;
 // No ADC line comes near this (a user's INF is a few hundred bytes); a hub
 // that never ends its line would otherwise grow it until memory runs out.
 constexpr size_t MaxLineBytes = 1024 * 1024;
@@ -41,35 +38,30 @@ struct AdcClient::State {
     std::string nick;
     int64_t share = 0;
     AdcIdentity identity;
-    std::unique_ptr<ByteLink> link;
+    HubSession session { "\n", MaxLineBytes };
     std::string ownSid;
     std::string salt; // from the hub's password request, raw bytes
     bool passwordSent = false;
     bool joined = false;
-    bool gotData = false;
-    bool redirected = false;
-    bool passwordRefused = false;
     bool fatalShown = false;
     std::map<std::string, HubUser> bySid;
     UserList users;
-    std::string pending;
-    std::deque<HubEvent> events;
 
     void queue(HubEventKind kind, std::string source = std::string(), std::string text = std::string())
     {
-        if (kind == HubEventKind::Public || kind == HubEventKind::Private || kind == HubEventKind::Status)
-            text = HubClient::stripLineEndCRs(text);
-        events.push_back(HubEvent { kind, std::move(source), std::move(text) });
+        session.queue(kind, std::move(source), std::move(text));
     }
     void status(const std::string& text) { queue(HubEventKind::Status, std::string(), text); }
     void error(const std::string& text) { queue(HubEventKind::Log, "ERROR", text); }
 
-    void send(const std::string& text, const std::string& logText);
+    void send(const std::string& text, const std::string& logText) { session.send(text, logText); }
     void sendInfo();
     std::string nickOf(const std::string& sid) const;
 
-    void poll();
-    void handleReceived(const std::string& data);
+    void poll()
+    {
+        session.poll([this](const std::string& line) { handleLine(line); });
+    }
     void handleLine(const std::string& line);
 
     void onSup(const AdcCommand& command);
@@ -91,9 +83,7 @@ AdcClient::AdcClient(std::unique_ptr<ByteLink> link, const std::string& host, co
     int64_t share, const AdcIdentity& identity)
     : AdcClient(nick, share, identity)
 {
-    state_->link = std::move(link);
-    state_->link->receive();
-    state_->queue(HubEventKind::Log, "CONN", host);
+    state_->session.attach(std::move(link), host);
     state_->send("HSUP ADBASE ADTIGR\n", "HSUP ADBASE ADTIGR\n");
 }
 
@@ -102,12 +92,11 @@ AdcClient::AdcClient(const std::string& nick, int64_t share, const AdcIdentity& 
     state_->nick = nick;
     state_->share = share;
     state_->identity = identity;
-    state_->link.reset(new TcpLink());
     if (!identity.problem.empty())
         state_->status(identity.problem);
 }
 
-AdcClient::~AdcClient() { state_->link.reset(); }
+AdcClient::~AdcClient() = default;
 
 const char* AdcClient::clientVersion() { return ClientVersion; }
 
@@ -121,15 +110,6 @@ bool AdcClient::setEncoding(const std::string& name)
 
 // ---------------------------------------------------------------------------
 // Sending half
-
-void AdcClient::State::send(const std::string& text, const std::string& logText)
-{
-    if (!link->isConnected())
-        return;
-    queue(HubEventKind::Log, "SEND", logText);
-    link->send(text.c_str());
-    link->receive();
-}
 
 // What a passive client that shares nothing for download sends: no
 // connection features, so nobody tries to connect to us.
@@ -155,7 +135,7 @@ void AdcClient::say(const std::string& message)
 void AdcClient::sendPrivate(const std::string& nick, const std::string& message)
 {
     State& s = *state_;
-    if (s.ownSid.empty() || !s.link->isConnected())
+    if (s.ownSid.empty() || !s.session.link().isConnected())
         return;
     for (const auto& entry : s.bySid) {
         if (entry.second.nick == nick) {
@@ -177,7 +157,7 @@ void AdcClient::sendPassword(const std::string& password)
     s.send("HPAS " + answer + "\n", "HPAS ****\n");
 }
 
-void AdcClient::close() { state_->link->close(); }
+void AdcClient::close() { state_->session.link().close(); }
 
 // ---------------------------------------------------------------------------
 // Receiving half
@@ -185,72 +165,28 @@ void AdcClient::close() { state_->link->close(); }
 HubEvent AdcClient::nextEvent()
 {
     state_->poll();
-    if (state_->events.empty())
-        return HubEvent();
-    HubEvent event = std::move(state_->events.front());
-    state_->events.pop_front();
-    return event;
+    return state_->session.next();
 }
 
 bool AdcClient::isConnected()
 {
     state_->poll();
-    return state_->link->isConnected();
+    return state_->session.link().isConnected();
 }
 
-const std::string& AdcClient::connectFailure() const { return state_->link->failure(); }
+const std::string& AdcClient::connectFailure() const { return state_->session.link().failure(); }
 
-bool AdcClient::hasQueuedEvents() const
+bool AdcClient::hasQueuedEvents() const { return state_->session.hasQueuedEvents(); }
+
+int AdcClient::descriptor() const { return state_->session.link().descriptor(); }
+
+bool AdcClient::wasRedirected() const { return state_->session.redirected; }
+
+bool AdcClient::passwordRefused() const { return state_->session.passwordRefused; }
+
+void AdcClient::handleReceived(const std::string& data)
 {
-    const State& s = *state_;
-    return !s.events.empty() || s.link->hasReceived() || (s.gotData && !s.link->isConnected());
-}
-
-int AdcClient::descriptor() const { return state_->link->descriptor(); }
-
-bool AdcClient::wasRedirected() const { return state_->redirected; }
-
-bool AdcClient::passwordRefused() const { return state_->passwordRefused; }
-
-void AdcClient::handleReceived(const std::string& data) { state_->handleReceived(data); }
-
-void AdcClient::State::poll()
-{
-    // As the NMDC client does: while the owner is behind, further bytes wait
-    // in the socket rather than in a queue of events.
-    if (events.size() >= QueueHighWater)
-        return;
-    link->receive();
-    std::string data = link->takeReceived();
-    if (!data.empty())
-        handleReceived(data);
-    if (!link->isConnected() && gotData) {
-        gotData = false;
-        queue(HubEventKind::Disconnected);
-    }
-}
-
-void AdcClient::State::handleReceived(const std::string& data)
-{
-    if (data.empty())
-        return;
-    queue(HubEventKind::Log, "RECV", data);
-    gotData = true;
-    std::vector<std::string> lines = splitString(data, "\n");
-    if (lines.size() >= 2) {
-        pending += lines.front();
-        lines.front().swap(pending);
-        pending.clear();
-    }
-    if (!lines.back().empty())
-        pending += lines.back();
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-        handleLine(lines[i]);
-    if (pending.size() > MaxLineBytes) {
-        pending.clear();
-        pending.shrink_to_fit();
-        error("Command too long");
-    }
+    state_->session.frame(data, [this](const std::string& line) { state_->handleLine(line); });
 }
 
 void AdcClient::State::handleLine(const std::string& line)
@@ -344,14 +280,14 @@ void AdcClient::State::onSta(const AdcCommand& command)
         text = "This nick is already in use!";
     } else if (errorCode == BadPasswordError) {
         text = "Invalid password!";
-        passwordRefused = true;
+        session.passwordRefused = true;
     }
     if (!text.empty())
         status(text);
     // A fatal status is the hub's last word; the hub closes too.
     if (fatal) {
         fatalShown = true;
-        link->close();
+        session.link().close();
     }
 }
 
@@ -431,8 +367,8 @@ void AdcClient::State::onOwnQuit(const AdcCommand& command)
         status(value);
     if (command.named("RD", value, 1) && !value.empty()) {
         status("The hub redirects you to " + value + ".");
-        redirected = true;
-        link->close();
+        session.redirected = true;
+        session.link().close();
     }
 }
 
