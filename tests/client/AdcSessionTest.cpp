@@ -195,6 +195,22 @@ TEST_F(AdcSession, HooksAndTheGreeterBot)
     quit();
 }
 
+TEST_F(AdcSession, WelcomeBotGreetsNewcomersButNotTheUsersListedAtLogIn)
+{
+    AdcPeer bob(hub.port(), "bob");
+    ASSERT_TRUE(bob.loggedIn());
+    start({ "-l", VELT_SOURCE_DIR "/examples/welcome.js", hub.url(), "me" });
+    ASSERT_TRUE(shows("* Joins: bob\n")) << velt->output();
+    ASSERT_TRUE(bob.sees("JOIN me"));
+    // Past the quiet second that ends the log-in list.
+    velt->waitForOutput("\x01", std::chrono::milliseconds(1500));
+    AdcPeer carol(hub.port(), "carol");
+    ASSERT_TRUE(carol.loggedIn());
+    EXPECT_TRUE(bob.sees("PUBLIC me Welcome, carol!")) << bob.output() << velt->output();
+    EXPECT_EQ(bob.output().find("Welcome, bob!"), std::string::npos) << bob.output();
+    quit();
+}
+
 TEST_F(AdcSession, ReconnectsAfterTheHubComesBack)
 {
     start({ "-r", hub.url(), "me" });
