@@ -4,7 +4,7 @@
 #include "client/TimeStamp.h"
 #include "hub/HubConnection.h"
 #include "platform/Clock.h"
-#include "platform/ConnectAttempt.h"
+#include "hub/HubConnectAttempt.h"
 #include "platform/Wait.h"
 #include "script/VeltScript.h"
 

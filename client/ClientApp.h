@@ -22,9 +22,7 @@
 class CScriptEngine;
 class CScriptVar;
 class HubConnection;
-namespace platform {
-class ConnectAttempt;
-}
+class HubConnectAttempt;
 
 class ClientApp {
 public:
@@ -96,7 +94,7 @@ private:
     // Members are destroyed in reverse order: interpreter, screen, hub.
     std::unique_ptr<HubConnection> hub;
     // A connect under way; hub is null meanwhile, as for a link not up.
-    std::unique_ptr<platform::ConnectAttempt> connecting;
+    std::unique_ptr<HubConnectAttempt> connecting;
     std::unique_ptr<ConsoleScreen> screen;
     std::unique_ptr<CScriptEngine> interpreter;
     int mode = ModeCommand;

@@ -6,7 +6,7 @@
 #include "client/TextColumns.h"
 #include "client/TimeStamp.h"
 #include "hub/HubDialer.h"
-#include "platform/ConnectAttempt.h"
+#include "hub/HubConnectAttempt.h"
 
 #include <vector>
 
@@ -164,10 +164,11 @@ void ClientApp::handleLine(const std::string& line)
 
 void ClientApp::startConnecting()
 {
+    // An address that names no hub is said so at once, and nothing is tried.
     std::string problem;
     if (!parseHubAddress(hubAddress, hubTarget, problem)) {
-        // No connection, so nothing to retry either.
         reconnector.stop();
+        abandonConnecting();
         hub.reset();
         screen->print("%s * %s\n", timeStamp().c_str(), problem.c_str());
         setMode(ModeCommand);
@@ -194,7 +195,7 @@ void ClientApp::finishConnecting()
 {
     if (!connecting || !connecting->advance())
         return;
-    hub = openHubConnection(hubTarget, *connecting, ownNick, 0);
+    hub = openHubConnection(*connecting, ownNick, 0);
     connecting.reset();
     // Before the first poll, so that the nick goes out in the hub's encoding.
     if (!commandLine.encoding.empty())

@@ -1,5 +1,7 @@
 #include "common/DataFolder.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,20 +13,6 @@ namespace {
 
 // What a data file may hold: a few lines. Anything longer is not ours.
 constexpr off_t MaxDataFileBytes = 1024 * 1024;
-
-bool writeAll(int descriptor, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -39,20 +27,7 @@ std::string dataFolderPath(const char* xdgDataHome, const char* home)
 
 std::string dataFolderPath() { return dataFolderPath(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")); }
 
-bool makeDataFolder(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-    }
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool makeDataFolder(const std::string& path) { return !path.empty() && platform::makeDirectories(path); }
 
 bool readDataFile(const std::string& path, std::string& contents)
 {
@@ -84,7 +59,7 @@ bool writeDataFile(const std::string& path, const std::string& contents)
     int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return false;
-    bool ok = writeAll(descriptor, contents) && ::fsync(descriptor) == 0;
+    bool ok = platform::writeAll(descriptor, contents) && ::fsync(descriptor) == 0;
     ok = ::close(descriptor) == 0 && ok;
     if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
         return true;

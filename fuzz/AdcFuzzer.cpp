@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "hub/AdcClient.h"
-#include "net/ByteLink.h"
+#include "net/StreamLink.h"
 
 namespace {
 
 // Up until closed, takes every send and delivers nothing: the sending
 // half then runs on what the hub's bytes made of the client's state.
-class SinkLink : public ByteLink {
+class SinkLink : public StreamLink {
 public:
     bool isConnected() const override { return up_; }
     const std::string& failure() const override { return failure_; }
@@ -50,7 +50,7 @@ void drain(AdcClient& client)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    AdcClient client(std::unique_ptr<ByteLink>(new SinkLink()), "fuzz.example", "fuzzer", 1234,
+    AdcClient client(std::unique_ptr<StreamLink>(new SinkLink()), "fuzz.example", "fuzzer", 1234,
         adcIdentityOf(std::string(24, '\x42')));
     InputPieces pieces(data, size);
     std::string batch;

@@ -5,6 +5,7 @@
 #include "common/TextEncoding.h"
 #include "common/Tiger.h"
 #include "hub/AdcCommand.h"
+#include "hub/HubConnectAttempt.h"
 #include "hub/HubSession.h"
 
 #include <cstdlib>
@@ -79,12 +80,19 @@ struct AdcClient::State {
 // ---------------------------------------------------------------------------
 // Construction and end
 
-AdcClient::AdcClient(std::unique_ptr<ByteLink> link, const std::string& host, const std::string& nick,
+AdcClient::AdcClient(std::unique_ptr<StreamLink> link, const std::string& host, const std::string& nick,
     int64_t share, const AdcIdentity& identity)
     : AdcClient(nick, share, identity)
 {
     state_->session.attach(std::move(link), host);
     state_->send("HSUP ADBASE ADTIGR\n", "HSUP ADBASE ADTIGR\n");
+}
+
+AdcClient::AdcClient(HubConnectAttempt& ended, const std::string& nick, int64_t share, const AdcIdentity& identity)
+    : AdcClient(ended.takeLink(), ended.address().host, nick, share, identity)
+{
+    for (const std::string& note : ended.notes())
+        state_->status(note);
 }
 
 AdcClient::AdcClient(const std::string& nick, int64_t share, const AdcIdentity& identity) : state_(new State)

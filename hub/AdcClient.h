@@ -11,14 +11,19 @@
 #include <memory>
 #include <string>
 
-class ByteLink;
+class HubConnectAttempt;
+class StreamLink;
 
 class AdcClient : public HubConnection {
 public:
     // The client over a link its owner made, connected or failed: sends
     // "HSUP" when it is up and queues the "CONN" log event either way.
-    AdcClient(std::unique_ptr<ByteLink> link, const std::string& host, const std::string& nick, int64_t share,
+    AdcClient(std::unique_ptr<StreamLink> link, const std::string& host, const std::string& nick, int64_t share,
         const AdcIdentity& identity);
+    // The same over a connect its owner ran without waiting, once it has
+    // ended; what the attempt noted about a TLS session follows as Status
+    // events.
+    AdcClient(HubConnectAttempt& ended, const std::string& nick, int64_t share, const AdcIdentity& identity);
     // A client without a connection, for feeding batches straight to
     // handleReceived (tests, fuzzing): it sends nothing, logs no "CONN".
     AdcClient(const std::string& nick, int64_t share, const AdcIdentity& identity);

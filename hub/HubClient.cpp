@@ -2,9 +2,11 @@
 
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
+#include "hub/HubAddress.h"
+#include "hub/HubConnectAttempt.h"
 #include "hub/HubSession.h"
+#include "hub/KnownHubs.h"
 #include "net/TcpLink.h"
-#include "platform/ConnectAttempt.h"
 
 #include <climits>
 #include <cstdlib>
@@ -18,28 +20,7 @@ constexpr const char* ClientTag = "<velt V:1,M:P,H:1/0/0,S:5>";
 constexpr const char* ClientTag = "<Ostrel V:1,M:A,H:1/0/0,S:5>";
 #endif
 
-constexpr int DefaultHubPort = 411;
 constexpr size_t MaxPendingBytes = 32 * 1024 * 1024;
-
-// Leading blanks, an optional sign, digits up to the first other byte; no
-// digits give 0.
-int readPort(const std::string& text)
-{
-    long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
-// "host" or "host:port"; what follows a second ':' is not read.
-void splitAddress(const std::string& address, std::string& host, int& port)
-{
-    std::vector<std::string> pieces = splitString(address, ":");
-    host = pieces.size() < 2 ? address : pieces[0];
-    port = pieces.size() < 2 ? DefaultHubPort : readPort(pieces[1]);
-}
 
 bool isKeyByteEscaped(unsigned char value)
 {
@@ -54,6 +35,8 @@ struct HubClient::State {
     std::string hubNick;
     int64_t share = 0;
     HubSession session { "|", MaxPendingBytes };
+    // Why an address could not even be read; the link's own failure else.
+    std::string addressFailure;
     bool passwordSent = false;
     UserList users;
     TextEncoding encoding; // passes bytes unchanged unless one is chosen
@@ -101,22 +84,17 @@ struct HubClient::State {
 HubClient::HubClient(const std::string& host, int port, const std::string& nick, int64_t share)
     : HubClient(nick, share)
 {
-    attach(std::unique_ptr<ByteLink>(new TcpLink(host.c_str(), port)), host);
+    attach(std::unique_ptr<StreamLink>(new TcpLink(host.c_str(), port)), host);
 }
 
-HubClient::HubClient(platform::ConnectAttempt& ended, const std::string& nick, int64_t share)
-    : HubClient(nick, share)
+HubClient::HubClient(HubConnectAttempt& ended, const std::string& nick, int64_t share) : HubClient(nick, share)
 {
-    attach(std::unique_ptr<ByteLink>(new TcpLink(ended)), ended.host());
+    attach(ended.takeLink(), ended.address().host);
+    for (const std::string& note : ended.notes())
+        state_->queue(HubEventKind::Status, "", note);
 }
 
-HubClient::HubClient(std::unique_ptr<ByteLink> link, const std::string& host, const std::string& nick, int64_t share)
-    : HubClient(nick, share)
-{
-    attach(std::move(link), host);
-}
-
-void HubClient::attach(std::unique_ptr<ByteLink> link, const std::string& host)
+void HubClient::attach(std::unique_ptr<StreamLink> link, const std::string& host)
 {
     state_->session.attach(std::move(link), host);
 }
@@ -132,19 +110,24 @@ HubClient::~HubClient() = default;
 
 std::unique_ptr<HubClient> HubClient::connectAddress(const std::string& address, const std::string& nick)
 {
-    std::string host;
-    int port = 0;
-    splitAddress(address, host, port);
-    return std::unique_ptr<HubClient>(new HubClient(host, port, nick, 0));
+    HubAddress hub;
+    std::string error;
+    if (!parseHubAddress(address, hub, error)) {
+        std::unique_ptr<HubClient> unconnected(new HubClient(nick, 0));
+        unconnected->state_->addressFailure = error;
+        return unconnected;
+    }
+    if (!isHubUrl(address))
+        return std::unique_ptr<HubClient>(new HubClient(hub.host, hub.port, nick, 0));
+    std::unique_ptr<HubConnectAttempt> attempt = startConnecting(hub);
+    attempt->runToEnd();
+    return std::unique_ptr<HubClient>(new HubClient(*attempt, nick, 0));
 }
 
-std::unique_ptr<platform::ConnectAttempt> HubClient::startConnecting(const std::string& address)
+std::unique_ptr<HubConnectAttempt> HubClient::startConnecting(const HubAddress& address)
 {
-    std::string host;
-    int port = 0;
-    splitAddress(address, host, port);
-    return std::unique_ptr<platform::ConnectAttempt>(
-        new platform::ConnectAttempt(host.c_str(), port, TcpLink::DefaultConnectTimeLimitMs));
+    return std::unique_ptr<HubConnectAttempt>(
+        new HubConnectAttempt(address, KnownHubs::defaultPath(), TcpLink::DefaultConnectTimeLimitMs));
 }
 
 const char* HubClient::clientTag() { return ClientTag; }
@@ -247,7 +230,10 @@ bool HubClient::isConnected()
     return state_->session.link().isConnected();
 }
 
-const std::string& HubClient::connectFailure() const { return state_->session.link().failure(); }
+const std::string& HubClient::connectFailure() const
+{
+    return state_->addressFailure.empty() ? state_->session.link().failure() : state_->addressFailure;
+}
 
 bool HubClient::hasQueuedEvents() const { return state_->session.hasQueuedEvents(); }
 

@@ -11,10 +11,9 @@
 #include <memory>
 #include <string>
 
-namespace platform {
-class ConnectAttempt;
-}
-class ByteLink;
+class HubConnectAttempt;
+struct HubAddress;
+class StreamLink;
 
 class HubClient : public HubConnection {
 public:
@@ -23,11 +22,9 @@ public:
     HubClient(const std::string& host, int port, const std::string& nick, int64_t share);
     // The client over a connect its owner ran without waiting
     // (startConnecting), once the attempt has ended: as the connecting
-    // constructor leaves it, connected or not, "CONN" queued.
-    HubClient(platform::ConnectAttempt& ended, const std::string& nick, int64_t share);
-    // The client over a link its owner made (TLS, or a plain one), connected
-    // or failed; "CONN" queued with host.
-    HubClient(std::unique_ptr<ByteLink> link, const std::string& host, const std::string& nick, int64_t share);
+    // constructor leaves it, connected or not, "CONN" queued, then what the
+    // attempt noted about a TLS session as Status events.
+    HubClient(HubConnectAttempt& ended, const std::string& nick, int64_t share);
     // A client without a connection, for feeding batches straight to
     // handleReceived (tests, fuzzing): it sends nothing, logs no "CONN", and
     // behaves as after a lost link otherwise.
@@ -36,13 +33,15 @@ public:
     HubClient(const HubClient&) = delete;
     HubClient& operator=(const HubClient&) = delete;
 
-    // The console program's way in: "host" or "host:port" (port 411 by
-    // default), share 0.
+    // The console program's way in: any HubAddress text ("host" or
+    // "host:port", port 411 by default, or a URL), share 0. An address that
+    // cannot be read gives a client that never connected, its
+    // connectFailure saying why.
     static std::unique_ptr<HubClient> connectAddress(const std::string& address, const std::string& nick);
-    // The same address read the same way, for an owner that must not wait:
-    // the attempt it then runs from its own poll(2), within the same time
-    // limit.
-    static std::unique_ptr<platform::ConnectAttempt> startConnecting(const std::string& address);
+    // A parsed address, for an owner that must not wait: the attempt it then
+    // runs from its own poll(2), within the same time limit, TLS hubs judged
+    // against the user's known_hubs file.
+    static std::unique_ptr<HubConnectAttempt> startConnecting(const HubAddress& address);
 
     // The hub's text encoding (any name iconv knows that keeps ASCII), set
     // before the first poll, as the nick is part of the log-in: from then on
@@ -105,7 +104,7 @@ public:
     static const char* clientTag();
 
 private:
-    void attach(std::unique_ptr<ByteLink> link, const std::string& host);
+    void attach(std::unique_ptr<StreamLink> link, const std::string& host);
 
     struct State;
     std::unique_ptr<State> state_;

@@ -10,18 +10,13 @@
 #include <memory>
 #include <string>
 
-namespace platform {
-class ConnectAttempt;
-}
+class HubConnectAttempt;
 
-// The TCP connect to the address's host and port, for an owner that must
-// not wait: it runs the attempt from its own poll(2).
-std::unique_ptr<platform::ConnectAttempt> startHubConnect(const HubAddress& address);
+// The connect (and for a TLS address the handshake and the keyprint's
+// judgement), for an owner that must not wait: it runs the attempt from
+// its own poll(2), or to its end.
+std::unique_ptr<HubConnectAttempt> startHubConnect(const HubAddress& address);
 
-// The hub client over an attempt that has ended, connected or not; "CONN"
-// queued either way.
-std::unique_ptr<HubConnection> openHubConnection(
-    const HubAddress& address, platform::ConnectAttempt& ended, const std::string& nick, int64_t share);
-
-// Connects, blocking until the connect succeeded, failed or ran out of time.
-std::unique_ptr<HubConnection> connectHub(const HubAddress& address, const std::string& nick, int64_t share);
+// The hub client of the attempt's protocol over the attempt, once it has
+// ended, connected or not; "CONN" queued either way.
+std::unique_ptr<HubConnection> openHubConnection(HubConnectAttempt& ended, const std::string& nick, int64_t share);

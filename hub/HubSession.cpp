@@ -16,7 +16,7 @@ HubSession::HubSession(const char* delimiter, size_t maxPending)
 {
 }
 
-void HubSession::attach(std::unique_ptr<ByteLink> link, const std::string& host)
+void HubSession::attach(std::unique_ptr<StreamLink> link, const std::string& host)
 {
     link_ = std::move(link);
     link_->receive();

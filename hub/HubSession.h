@@ -5,7 +5,7 @@
 // commands; this reads the link.
 
 #include "hub/HubEvent.h"
-#include "net/ByteLink.h"
+#include "net/StreamLink.h"
 
 #include <cstddef>
 #include <deque>
@@ -22,7 +22,7 @@ public:
     HubSession(const char* delimiter, size_t maxPending);
 
     // Takes the link, receives once and queues the "CONN" log event.
-    void attach(std::unique_ptr<ByteLink> link, const std::string& host);
+    void attach(std::unique_ptr<StreamLink> link, const std::string& host);
 
     // Chat, private messages and status lines lose the CRs of CR LF ends.
     void queue(HubEventKind kind, std::string source = std::string(), std::string text = std::string());
@@ -39,8 +39,8 @@ public:
     HubEvent next();
     bool hasQueuedEvents() const;
 
-    ByteLink& link() { return *link_; }
-    const ByteLink& link() const { return *link_; }
+    StreamLink& link() { return *link_; }
+    const StreamLink& link() const { return *link_; }
     size_t queued() const { return events_.size(); }
 
     bool redirected = false;
@@ -49,7 +49,7 @@ public:
 private:
     const std::string delimiter_;
     const size_t maxPending_;
-    std::unique_ptr<ByteLink> link_;
+    std::unique_ptr<StreamLink> link_;
     std::deque<HubEvent> events_;
     std::string pending_;
     bool gotData_ = false;

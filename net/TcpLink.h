@@ -4,7 +4,7 @@
 // ever blocking. Failures are silent: they show only as isConnected()
 // turning false, and a connect that failed also as failure().
 
-#include "net/ByteLink.h"
+#include "net/StreamLink.h"
 
 #include <memory>
 #include <string>
@@ -13,7 +13,7 @@ namespace platform {
 class ConnectAttempt;
 }
 
-class TcpLink : public ByteLink {
+class TcpLink : public StreamLink {
 public:
     // Long enough for a slow hub across the world, short enough that a
     // host that never answers does not freeze a console for long.

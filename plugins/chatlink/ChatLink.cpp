@@ -7,6 +7,9 @@
 
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
+#include "hub/HubAddress.h"
+#include "hub/HubClient.h"
+#include "hub/HubConnectAttempt.h"
 #include "hub/HubDialer.h"
 #include "hub/LoginList.h"
 #include "platform/Clock.h"
@@ -140,22 +143,23 @@ void drainEvents()
     }
 }
 
-// A bare address is a host name, with the port beside it, as it always
-// was; a URL names its protocol, and its port when it has one.
-bool hubAddressOf(const std::string& address, int port, HubAddress& target)
+// A URL's own port wins over the port argument; a URL that names no hub, or
+// a hub that could not be joined over it, is one line and no connection.
+bool connectUrl(const std::string& text, int port, const std::string& nick, long long share)
 {
-    if (!isHubUrl(address)) {
-        target.host = address;
-        target.port = port;
-        return true;
-    }
-    std::string problem;
-    if (!parseHubAddress(address, target, problem)) {
-        showLine(problem);
+    HubAddress address;
+    std::string error;
+    if (!parseHubAddress(text, address, error)) {
+        showLine("* " + error);
         return false;
     }
-    if (!target.portGiven && port > 0)
-        target.port = port;
+    if (!address.portGiven)
+        address.port = port;
+    std::unique_ptr<HubConnectAttempt> attempt = startHubConnect(address);
+    attempt->runToEnd();
+    module().hub = openHubConnection(*attempt, nick, share);
+    if (!attempt->failure().empty())
+        showLine("* Could not connect to " + text + ": " + attempt->failure() + ".");
     return true;
 }
 
@@ -167,10 +171,12 @@ void nativeConnect(CScriptVar* scope, void*)
     const std::string address = scope->getParameter("address")->getString();
     const long long share = scope->getParameter("share")->getInt();
     const int port = scope->getParameter("port")->getInt();
-    HubAddress target;
-    if (!hubAddressOf(address, port, target))
-        return;
-    module().hub = connectHub(target, nick, share);
+    if (isHubUrl(address)) {
+        if (!connectUrl(address, port, nick, share))
+            return;
+    } else {
+        module().hub.reset(new HubClient(address, port, nick, share));
+    }
     if (!module().encoding.empty())
         module().hub->setEncoding(module().encoding);
     module().password = scope->getParameter("pass")->getString();

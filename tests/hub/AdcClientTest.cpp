@@ -34,7 +34,7 @@ HubEvent of(Kind kind, const std::string& source, const std::string& text = "") 
 // A client over a recording link, logged in as "me" with SID AAAB.
 struct LinkedClient {
     RecordingLink::Record record;
-    AdcClient client { std::unique_ptr<ByteLink>(new RecordingLink(record)), "hub.example", "me", 42,
+    AdcClient client { std::unique_ptr<StreamLink>(new RecordingLink(record)), "hub.example", "me", 42,
         adcIdentityOf(Pid) };
 
     // Feeds the batch and returns every event but the traces.

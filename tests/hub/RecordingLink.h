@@ -2,13 +2,13 @@
 // A link that is up until closed, keeps everything sent over it and hands
 // out bytes the test puts in: for watching what a hub client writes.
 
-#include "net/ByteLink.h"
+#include "net/StreamLink.h"
 
 #include <string>
 
 namespace hubtest {
 
-class RecordingLink : public ByteLink {
+class RecordingLink : public StreamLink {
 public:
     // What was sent, the record shared with the test that gave the link away.
     struct Record {
