@@ -218,7 +218,13 @@ std::string TlsLink::takeReceived()
     return taken;
 }
 
-bool TlsLink::hasReceived() const { return !state_->received.empty(); }
+// Bytes the session decrypted but a bounded receive left inside it count
+// too: the socket may never turn readable for them.
+bool TlsLink::hasReceived() const
+{
+    const State& s = *state_;
+    return !s.received.empty() || (s.stage == State::Stage::Connected && SSL_pending(s.session.get()) > 0);
+}
 
 void TlsLink::send(const char* text)
 {
