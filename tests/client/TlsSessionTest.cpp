@@ -5,6 +5,7 @@
 
 #include "tests/client/PlainSession.h"
 #include "tests/support/TlsFront.h"
+#include "tests/support/TmuxSession.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ using testsupport::ScriptedHub;
 using testsupport::stamped;
 using testsupport::TempDir;
 using testsupport::TlsFront;
+using testsupport::TmuxSession;
 using testsupport::Velt;
 
 // The first reconnect comes after 10 s; this leaves room for a loaded machine.
@@ -150,6 +152,31 @@ TEST(TlsSessionAddress, AnAddressThatNamesNoHubIsOneLineAndNoConnection)
     EXPECT_EQ(t.find("Connecting..."), std::string::npos) << t;
     EXPECT_EQ(t.find("Reconnecting"), std::string::npos) << t;
     EXPECT_NE(t.find("[TS] " + std::string(line)), std::string::npos) << t;
+}
+
+// A hub that takes the connection and never answers the handshake: the
+// input line stays live until the attempt's time limit ends it.
+TEST(TlsSessionTerminal, AHandshakeThatNeverEndsLeavesTheInputLineLive)
+{
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    ScriptedHub silent("");
+    const std::string address = "nmdcs://127.0.0.1:" + std::to_string(silent.port());
+    TmuxSession tty(Velt + " " + address + " me", 100, 30);
+    ASSERT_TRUE(tty.waitForText("Connecting..."));
+    ASSERT_TRUE(silent.connection(0));
+    tty.type("say");
+    tty.sendKeys("Enter");
+    ASSERT_TRUE(tty.waitForText("Not connected!"));
+    tty.type("half");
+    ASSERT_TRUE(tty.waitForLastRow(":half"));
+    EXPECT_EQ(tty.rowsWith("Could not connect"), 0u);
+    ASSERT_TRUE(tty.waitForText("* Could not connect to " + address + ": Timed out in the TLS handshake.",
+        std::chrono::milliseconds(15000)));
+    EXPECT_TRUE(tty.waitForLastRow(":half")) << tty.lastNonEmptyRow();
+    tty.sendKeys("Enter");
+    tty.type("quit");
+    tty.sendKeys("Enter");
 }
 
 } // namespace
