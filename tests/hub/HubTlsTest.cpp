@@ -203,6 +203,23 @@ TEST_F(HubTls, ALongSendIsNeverCutShort)
     EXPECT_TRUE(client->isConnected());
 }
 
+TEST_F(HubTls, ABurstLargerThanOneReceiveArrivesWholeAndInOrder)
+{
+    auto client = join(url("?kp=" + front.keyprint()));
+    expectLogIn(*client, 0);
+    std::string burst = "$Hello me|";
+    const int lines = 20000;
+    for (int i = 0; i < lines; ++i)
+        burst += "<bob> line " + std::to_string(i) + "|";
+    hub.send(burst);
+    Events events;
+    ASSERT_TRUE(pumpUntilEvent(*client, events, event(Kind::Public, "bob", "line " + std::to_string(lines - 1))));
+    const Events chat = ofKind(events, Kind::Public);
+    ASSERT_EQ(chat.size(), size_t(lines));
+    for (int i = 0; i < lines; i += 997)
+        EXPECT_EQ(chat[size_t(i)].text, "line " + std::to_string(i));
+}
+
 TEST(HubAddressConnect, AnAddressThatNamesNoHubConnectsNowhere)
 {
     auto client = HubClient::connectAddress("http://127.0.0.1:1", "me");
