@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 
 using namespace testsupport;
@@ -266,6 +267,68 @@ TEST(AdcTlsHub, TakesPlainClientsBesideTls)
     EXPECT_TRUE(velt.waitForOutput("* Joined the hub as 'me'.\n")) << velt.output();
     velt.write("quit\n");
     EXPECT_EQ(velt.waitForExit(), 0);
+}
+
+// adcs:// on the same uhub: the keyprint pinned in the address, trusted on
+// first use, and a changed certificate refused before anything is sent.
+class AdcsSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(hub.isRunning()) << hub.log();
+        ASSERT_FALSE(hub.keyprint().empty());
+        ::setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    }
+
+    static UhubOptions options()
+    {
+        UhubOptions chosen;
+        chosen.tls = true;
+        return chosen;
+    }
+
+    std::string knownHubs() const { return dir.path() + "/data/velt/known_hubs"; }
+    std::string hubName() const { return "127.0.0.1:" + std::to_string(hub.port()); }
+
+    TempDir dir;
+    UhubServer hub { options() };
+};
+
+TEST_F(AdcsSession, PinnedKeyprintJoinsAndChatsWithAPlainClient)
+{
+    AdcPeer bob(hub.port(), "bob");
+    ASSERT_TRUE(bob.loggedIn());
+    ChildProcess velt(Velt, { hub.url(true) + "/?kp=" + hub.keyprint(), "me" }, dir.path());
+    ASSERT_TRUE(velt.waitForOutput("* Joined the hub as 'me'.\n")) << velt.output();
+    EXPECT_NE(velt.output().find("), hub certificate " + hub.keyprint() + ".\n"), std::string::npos) << velt.output();
+    EXPECT_EQ(velt.output().find("remembered"), std::string::npos) << velt.output();
+    ASSERT_TRUE(bob.sees("JOIN me"));
+    bob.say("over plain");
+    EXPECT_TRUE(velt.waitForOutput("<bob> over plain\n")) << velt.output();
+    velt.write("say\nover TLS\n\n");
+    EXPECT_TRUE(bob.sees("PUBLIC me over TLS")) << bob.output();
+    velt.write("quit\n");
+    EXPECT_EQ(velt.waitForExit(), 0);
+}
+
+TEST_F(AdcsSession, TrustOnFirstUseThenAChangedCertificateIsRefused)
+{
+    ChildProcess velt(Velt, { hub.url(true), "me" }, dir.path());
+    ASSERT_TRUE(velt.waitForOutput("* New hub certificate " + hub.keyprint() + ", remembered.\n")) << velt.output();
+    ASSERT_TRUE(velt.waitForOutput("* Joined the hub as 'me'.\n")) << velt.output();
+    EXPECT_EQ(readFile(knownHubs()), hubName() + " " + hub.keyprint() + "\n");
+    velt.write("close\n");
+    const std::string other = "SHA256/AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ";
+    std::ofstream(knownHubs()) << hubName() << " " << other << "\n";
+    velt.write("connect\n" + hub.url(true) + "\nme\n");
+    EXPECT_TRUE(velt.waitForOutput("* Could not connect to " + hub.url(true) + ": Hub certificate changed to "
+        + hub.keyprint() + " from " + other))
+        << velt.output();
+    velt.write("users\n");
+    EXPECT_TRUE(velt.waitForOutput("Not connected!\n"));
+    velt.write("quit\n");
+    EXPECT_EQ(velt.waitForExit(), 0);
+    EXPECT_EQ(countOf(velt.output(), "* Joined the hub as 'me'."), 1u) << velt.output();
 }
 
 } // namespace

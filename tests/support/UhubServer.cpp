@@ -1,7 +1,10 @@
 #include "tests/support/UhubServer.h"
 
+#include "common/Base32.h"
+
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -40,6 +43,21 @@ bool acceptsConnections(int port)
     return connected;
 }
 
+// What a client pins: the SHA-256 of the certificate's DER bytes, in base32.
+std::string keyprintOf(const std::string& certificate)
+{
+    const std::string command = "openssl x509 -outform DER -in '" + certificate + "' | openssl dgst -sha256 -binary";
+    FILE* output = ::popen(command.c_str(), "r");
+    if (!output)
+        return std::string();
+    std::string digest;
+    char buffer[64];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, output)) > 0;)
+        digest.append(buffer, n);
+    ::pclose(output);
+    return digest.size() == 32 ? "SHA256/" + base32Encode(digest) : std::string();
+}
+
 } // namespace
 
 const char* const UhubServer::Program = "/usr/bin/uhub";
@@ -75,6 +93,8 @@ void UhubServer::writeConfiguration(const UhubOptions& options)
         const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -keyout '"
             + base + "/key.pem' -out '" + base + "/cert.pem' >/dev/null 2>&1";
         if (std::system(make.c_str()) == 0)
+            keyprint_ = keyprintOf(base + "/cert.pem");
+        if (!keyprint_.empty())
             config += "tls_enable=yes\ntls_require=no\ntls_certificate=\"" + base + "/cert.pem\"\ntls_private_key=\""
                 + base + "/key.pem\"\n";
     }

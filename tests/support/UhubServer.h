@@ -35,6 +35,8 @@ public:
     int port() const { return port_; }
     // "adc://127.0.0.1:PORT", or with TLS "adcs://...".
     std::string url(bool tls = false) const;
+    // With TLS: "SHA256/" and the base32 SHA-256 of the certificate.
+    std::string keyprint() const { return keyprint_; }
     // The hub's log so far (uhub -v).
     std::string log();
 
@@ -50,6 +52,7 @@ private:
     bool running_ = false;
     std::unique_ptr<ChildProcess> hub_;
     std::string config_;
+    std::string keyprint_;
 };
 
 } // namespace testsupport
