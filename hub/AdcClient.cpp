@@ -45,6 +45,8 @@ struct AdcClient::State {
     bool passwordSent = false;
     bool joined = false;
     bool fatalShown = false;
+    // The hub counts HN/HR/HO we last gave: as a guest until the hub says.
+    std::string hubCounts = "HN1 HR0 HO0";
     std::map<std::string, HubUser> bySid;
     UserList users;
 
@@ -74,6 +76,7 @@ struct AdcClient::State {
     void onSta(const AdcCommand& command);
 
     void onUserInfo(const AdcCommand& command);
+    void updateHubCounts(const std::string& clientType);
     void onOwnQuit(const AdcCommand& command);
 };
 
@@ -124,8 +127,8 @@ bool AdcClient::setEncoding(const std::string& name)
 void AdcClient::State::sendInfo()
 {
     const std::string before = "BINF " + ownSid + " ID" + base32Encode(identity.cid);
-    const std::string after = formatString(" NI%s DE SL5 SS%lld SF0 HN1 HR0 HO0 VE%s SU\n", adcEscape(nick).c_str(),
-        static_cast<long long>(share), adcEscape(ClientVersion).c_str());
+    const std::string after = formatString(" NI%s DE SL5 SS%lld SF0 %s VE%s SU\n", adcEscape(nick).c_str(),
+        static_cast<long long>(share), hubCounts.c_str(), adcEscape(ClientVersion).c_str());
     // The trace never holds the private id.
     send(before + " PD" + base32Encode(identity.pid) + after, before + " PD****" + after);
 }
@@ -339,6 +342,8 @@ void AdcClient::State::onUserInfo(const AdcCommand& command)
         error("Invalid INF");
         return;
     }
+    if (command.from == ownSid && command.named("CT", value))
+        updateHubCounts(value);
     bySid[command.from] = record;
     if (!oldNick.empty() && oldNick != record.nick) {
         users.remove(oldNick);
@@ -346,6 +351,19 @@ void AdcClient::State::onUserInfo(const AdcCommand& command)
     }
     const bool isNew = users.enter(record);
     queue(isNew ? HubEventKind::Join : HubEventKind::UserInfo, record.nick);
+}
+
+// The hub tells our rank in our own INF; clients count this hub among
+// those where they are registered or an operator from then on.
+void AdcClient::State::updateHubCounts(const std::string& clientType)
+{
+    const long type = std::strtol(clientType.c_str(), nullptr, 10);
+    const bool operatorRank = (type & (4 | 8 | 16)) != 0;
+    const std::string counts = operatorRank ? "HN0 HR0 HO1" : (type & 2) != 0 ? "HN0 HR1 HO0" : "HN1 HR0 HO0";
+    if (counts == hubCounts)
+        return;
+    hubCounts = counts;
+    send("BINF " + ownSid + " " + counts + "\n", "BINF " + ownSid + " " + counts + "\n");
 }
 
 void AdcClient::State::onQui(const AdcCommand& command)

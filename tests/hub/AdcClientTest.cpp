@@ -166,6 +166,27 @@ TEST(AdcClient, AnswersThePasswordRequestWithTheSaltedHash)
     EXPECT_TRUE(linked.record.closed);
 }
 
+TEST(AdcClient, CountsTheHubByTheRankItGivesUs)
+{
+    LinkedClient linked;
+    linked.logIn();
+    const struct {
+        const char* info;
+        const char* sent;
+    } rows[] = {
+        { "BINF AAAB CT2", "BINF AAAB HN0 HR1 HO0\n" },
+        { "BINF AAAB CT2", "" }, // no change, nothing sent
+        { "BINF AAAB CT4", "BINF AAAB HN0 HR0 HO1\n" },
+        { "BINF AAAB CT0", "BINF AAAB HN1 HR0 HO0\n" },
+        { "BINF AAAC IDX NIbob CT4", "" }, // another user's rank
+        { "BINF AAAB CTx", "" },
+    };
+    for (const auto& row : rows) {
+        linked.feed(std::string(row.info) + "\n");
+        EXPECT_EQ(linked.sent(), row.sent) << row.info;
+    }
+}
+
 TEST(AdcClient, MergesPartialInfoAndReportsRenamesAndQuits)
 {
     LinkedClient linked;
