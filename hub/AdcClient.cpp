@@ -191,6 +191,8 @@ bool AdcClient::hasQueuedEvents() const { return state_->session.hasQueuedEvents
 
 int AdcClient::descriptor() const { return state_->session.link().descriptor(); }
 
+bool AdcClient::hasUnsent() const { return state_->session.link().hasUnsent(); }
+
 bool AdcClient::wasRedirected() const { return state_->session.redirected; }
 
 bool AdcClient::passwordRefused() const { return state_->session.passwordRefused; }

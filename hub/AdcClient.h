@@ -46,6 +46,7 @@ public:
     const std::string& connectFailure() const override;
     bool hasQueuedEvents() const override;
     int descriptor() const override;
+    bool hasUnsent() const override;
     bool wasRedirected() const override;
     bool passwordRefused() const override;
     void handleReceived(const std::string& data) override;

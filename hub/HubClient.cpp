@@ -239,6 +239,8 @@ bool HubClient::hasQueuedEvents() const { return state_->session.hasQueuedEvents
 
 int HubClient::descriptor() const { return state_->session.link().descriptor(); }
 
+bool HubClient::hasUnsent() const { return state_->session.link().hasUnsent(); }
+
 bool HubClient::wasRedirected() const { return state_->session.redirected; }
 
 bool HubClient::passwordRefused() const { return state_->session.passwordRefused; }

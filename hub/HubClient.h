@@ -75,6 +75,7 @@ public:
     // reported), and the link's socket (-1 when down). Neither polls.
     bool hasQueuedEvents() const override;
     int descriptor() const override;
+    bool hasUnsent() const override;
     // Whether the hub ended this session in a way only the user can mend:
     // it sent us elsewhere ($ForceMove, which also closes the link), or it
     // refused our password ($BadPass, or $ValidateDenide after one was

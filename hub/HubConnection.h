@@ -44,6 +44,9 @@ public:
     // link's descriptor (-1 when down). Neither polls.
     virtual bool hasQueuedEvents() const = 0;
     virtual int descriptor() const = 0;
+    // Whether sent text waits for the socket: the next poll sends more of
+    // it once the descriptor turns writable. Does not poll.
+    virtual bool hasUnsent() const = 0;
     // Whether the hub ended this session in a way only the user can mend:
     // it sent us elsewhere, or it refused our password. Neither polls.
     virtual bool wasRedirected() const = 0;

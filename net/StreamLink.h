@@ -22,4 +22,7 @@ public:
     virtual void close() = 0;
     // The socket's descriptor while connected, -1 otherwise.
     virtual int descriptor() const = 0;
+    // Whether sent bytes wait for the socket to take them: an owner that
+    // waits with poll(2) then also waits for it to turn writable, and polls.
+    virtual bool hasUnsent() const { return false; }
 };

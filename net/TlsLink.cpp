@@ -188,7 +188,7 @@ const std::string& TlsLink::failure() const { return state_->failure; }
 
 int TlsLink::descriptor() const { return isConnected() ? state_->socket.descriptor() : -1; }
 
-size_t TlsLink::pendingBytes() const { return state_->pending.size(); }
+bool TlsLink::hasUnsent() const { return isConnected() && !state_->pending.empty(); }
 
 void TlsLink::receive()
 {

@@ -56,8 +56,7 @@ public:
     void send(const char* text) override;
     void close() override;
     int descriptor() const override;
-    // Bytes queued and not yet taken by the socket.
-    size_t pendingBytes() const;
+    bool hasUnsent() const override;
 
 private:
     struct State;

@@ -13,7 +13,6 @@
 
 #include <poll.h>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -184,22 +183,31 @@ TEST_F(HubTls, AFailedHandshakeIsAFailedConnectWithoutPlainText)
     EXPECT_EQ(hub.received(0).find("$Key"), std::string::npos);
 }
 
-TEST_F(HubTls, ALongSendIsNeverCutShort)
+TEST_F(HubTls, ALongSendToAHubThatFallsBehindIsNeverCutShort)
 {
-    auto client = join(url("?kp=" + front.keyprint()));
-    expectLogIn(*client, 0);
-    hub.send("$Hello me|");
-    std::string message(3 << 20, 'x');
+    ScriptedHub slowHub;
+    TlsFront slow(dir.path(), "slow", slowHub.port(), 1);
+    ASSERT_NE(slow.port(), 0) << slow.output();
+    auto client = join("nmdcs://127.0.0.1:" + std::to_string(slow.port()) + "?kp=" + slow.keyprint());
+    ASSERT_TRUE(client->isConnected()) << client->connectFailure();
+    Events events;
+    pumpUntil(*client, events, [](const Events&) { return false; }, std::chrono::milliseconds(200));
+    ASSERT_TRUE(slowHub.waitFor("$ValidateNick me|"));
+    slowHub.send("$Hello me|");
+    std::string message(6 << 20, 'x');
     message += "end";
     client->say(message);
-    // The rest goes out as later polls find the socket drained.
-    const std::string wanted = "<me> " + message + "|";
+    // The hub reads nothing for a second: what the socket cannot take waits,
+    // and goes out as it turns writable.
+    EXPECT_TRUE(client->hasUnsent());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (hub.received(0).find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (client->hasUnsent() && std::chrono::steady_clock::now() < deadline) {
+        pollfd watch { client->descriptor(), POLLOUT, 0 };
+        ::poll(&watch, 1, 100);
         client->isConnected();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_NE(hub.received(0).find(wanted), std::string::npos);
+    EXPECT_FALSE(client->hasUnsent());
+    EXPECT_TRUE(slowHub.waitFor("<me> " + message + "|", 0, std::chrono::seconds(20)));
     EXPECT_TRUE(client->isConnected());
 }
 

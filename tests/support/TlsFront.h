@@ -12,7 +12,9 @@ namespace testsupport {
 class TlsFront {
 public:
     // The certificate goes to directory/name.pem, its keyprint to name.kp.
-    TlsFront(const std::string& directory, const std::string& name, int targetPort);
+    // A pause of more than 0 s stalls each client's bytes that long once
+    // 64 KiB of them have passed, as a hub that falls behind.
+    TlsFront(const std::string& directory, const std::string& name, int targetPort, int pauseSeconds = 0);
 
     // The port, or 0 when the front did not start.
     int port() const { return server_.port(); }
