@@ -11,7 +11,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=${FUZZ_TARGETS:-"script hub adc http_response url percent_escape key_decoder"}
+targets=${FUZZ_TARGETS:-"script hub adc http_response url percent_escape key_decoder hub_address"}
 
 # Per target: the longest input worth trying, and a dictionary where the
 # input has words.

@@ -44,6 +44,40 @@ const Scheme* findScheme(const std::string& name)
     return nullptr;
 }
 
+// Text of the address in an error line: bytes that are not printable ASCII
+// as \xNN, and no more than a screenful, so that an address handed over by
+// a script cannot break the line or drive the terminal.
+std::string quoted(const std::string& text)
+{
+    constexpr size_t Shown = 60;
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size() && i < Shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+        } else {
+            static const char Hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        }
+    }
+    return out + (text.size() > Shown ? "...\"" : "\"");
+}
+
+// Names of letters, digits, '-', '.' and '_'; addresses in brackets of hex
+// digits, ':' and '.'. Nothing else names a host that can be looked up.
+bool isHostName(const std::string& host, bool bracketed)
+{
+    for (char c : host) {
+        const bool allowed = bracketed ? (std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.')
+                                       : (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_');
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
 // Leading blanks, an optional sign, digits up to the first other byte; no
 // digits give 0. The way bare addresses have always been read.
 int readLoosePort(const std::string& text)
@@ -107,8 +141,12 @@ bool parseAuthority(const std::string& authority, HubAddress& address, std::stri
         error = "No host in the hub address.";
         return false;
     }
+    if (!isHostName(address.host, authority[0] == '[')) {
+        error = "Bad host " + quoted(address.host) + " in the hub address.";
+        return false;
+    }
     if (hasPort && !readStrictPort(portText, address.port)) {
-        error = "Bad port \"" + portText + "\" in the hub address (1 to 65535).";
+        error = "Bad port " + quoted(portText) + " in the hub address (1 to 65535).";
         return false;
     }
     address.portGiven = hasPort;
@@ -121,7 +159,7 @@ bool parseKeyprint(const std::string& value, std::string& keyprint, std::string&
     std::string digest;
     if (lowerCase(value.substr(0, prefixLength)) != lowerCase(KeyprintPrefix)
         || !base32Decode(value.substr(prefixLength), digest) || digest.size() != KeyprintDigestBytes) {
-        error = "Bad keyprint \"" + value + "\" in the hub address: expected SHA256/ and 52 base32 digits.";
+        error = "Bad keyprint " + quoted(value) + " in the hub address: expected SHA256/ and 52 base32 digits.";
         return false;
     }
     keyprint = KeyprintPrefix + base32Encode(digest);
@@ -148,9 +186,17 @@ bool parseUrl(const std::string& text, HubAddress& address, std::string& error)
     const size_t schemeEnd = text.find("://");
     const Scheme* scheme = findScheme(text.substr(0, schemeEnd));
     if (!scheme) {
-        error = "Unknown hub address scheme \"" + text.substr(0, schemeEnd)
-            + "://\": use dchub://, nmdcs://, adc:// or adcs://.";
+        error = "Unknown hub address scheme " + quoted(text.substr(0, schemeEnd) + "://")
+            + ": use dchub://, nmdcs://, adc:// or adcs://.";
         return false;
+    }
+    // URLs are printable ASCII (other bytes come %-escaped); refusing the
+    // rest keeps every line that shows the address one line of plain text.
+    for (char c : text) {
+        if (c < 0x20 || c >= 0x7f) {
+            error = "Bad character " + quoted(std::string(1, c)) + " in the hub address.";
+            return false;
+        }
     }
     address.protocol = scheme->protocol;
     address.tls = scheme->tls;
@@ -164,7 +210,7 @@ bool parseUrl(const std::string& text, HubAddress& address, std::string& error)
     if (rest != std::string::npos && text[rest] == '/')
         ++rest;
     if (rest < text.size() && text[rest] != '?') {
-        error = "Unexpected path \"" + text.substr(authorityEnd) + "\" in the hub address.";
+        error = "Unexpected path " + quoted(text.substr(authorityEnd)) + " in the hub address.";
         return false;
     }
     if (rest < text.size() && !parseQuery(text.substr(rest + 1), address, error))

@@ -90,6 +90,18 @@ TEST(HubAddress, RefusesWhatNamesNoHubInOneLine)
         { "adcs://hub/?kp=SHA256/AAAQ", "Bad keyprint \"SHA256/AAAQ\" in the hub address: "
                                          "expected SHA256/ and 52 base32 digits." },
         { "adcs://hub/?kp=", "Bad keyprint \"\" in the hub address: expected SHA256/ and 52 base32 digits." },
+        // Whatever the text holds, the line stays one line of plain text.
+        { "a:\ns://hub", "Unknown hub address scheme \"a:\\x0As://\": use dchub://, nmdcs://, adc:// or adcs://." },
+        { "\x1b[2J://hub", "Unknown hub address scheme \"\\x1B[2J://\": use dchub://, nmdcs://, adc:// or adcs://." },
+        { "adc://hub:1\r", "Bad character \"\\x0D\" in the hub address." },
+        { "adc://h\xc3\xa4" "b", "Bad character \"\\xC3\" in the hub address." },
+        { "adc://hub/?x=\x1b[2J", "Bad character \"\\x1B\" in the hub address." },
+        { "adc://h%C3%A4b", "Bad host \"h%C3%A4b\" in the hub address." },
+        { "adc://hub name", "Bad host \"hub name\" in the hub address." },
+        { "adc://[::1/]", "No closing ']' after the IPv6 address in the hub address." },
+        { "adc://[hub.example.org]", "Bad host \"hub.example.org\" in the hub address." },
+        { "adc://hub/0123456789012345678901234567890123456789012345678901234567890123456789",
+          "Unexpected path \"/01234567890123456789012345678901234567890123456789012345678...\" in the hub address." },
     };
     for (const auto& c : cases) {
         HubAddress address;
