@@ -8,8 +8,6 @@
 #include "hub/KnownHubs.h"
 #include "net/TcpLink.h"
 
-#include <climits>
-#include <cstdlib>
 #include <vector>
 
 namespace {

@@ -18,7 +18,7 @@ constexpr size_t ReceiveChunk = 16 * 1024;
 // its owner inside one call.
 constexpr size_t ReceiveBound = 64 * 1024;
 // A hub that reads nothing of what we queue is not waited for forever.
-constexpr size_t PendingLimit = 8 * 1024 * 1024;
+constexpr size_t PendingLimit = 32 * 1024 * 1024;
 constexpr size_t WritePiece = 16 * 1024;
 
 struct CertificateFree {
@@ -50,10 +50,12 @@ struct TlsLink::State {
     std::string digest;
     std::string received;
     std::string pending;
+    size_t sentFrom = 0;
 
     bool setUp(const std::string& host);
     bool takeDigest();
     void flush();
+    size_t unsent() const;
     void fail(const std::string& why);
 };
 
@@ -92,12 +94,16 @@ bool TlsLink::State::takeDigest()
     return true;
 }
 
+// A write that must be tried again starts at the same bytes, wherever they
+// have moved; sent bytes are cut off the front only now and then, so that a
+// long text costs no copy per record.
 void TlsLink::State::flush()
 {
-    while (stage == Stage::Connected && !pending.empty()) {
-        const int rc = SSL_write(session.get(), pending.data(), int(std::min(pending.size(), WritePiece)));
+    while (stage == Stage::Connected && sentFrom < pending.size()) {
+        const size_t piece = std::min(pending.size() - sentFrom, WritePiece);
+        const int rc = SSL_write(session.get(), pending.data() + sentFrom, int(piece));
         if (rc > 0) {
-            pending.erase(0, size_t(rc));
+            sentFrom += size_t(rc);
             continue;
         }
         const int error = SSL_get_error(session.get(), rc);
@@ -105,8 +111,14 @@ void TlsLink::State::flush()
             fail(std::string());
         break;
     }
+    if (sentFrom == pending.size() || sentFrom > pending.size() / 2) {
+        pending.erase(0, sentFrom);
+        sentFrom = 0;
+    }
     ERR_clear_error();
 }
+
+size_t TlsLink::State::unsent() const { return pending.size() - sentFrom; }
 
 void TlsLink::State::fail(const std::string& why)
 {
@@ -118,6 +130,7 @@ void TlsLink::State::fail(const std::string& why)
     socket.close();
     stage = Stage::Closed;
     pending.clear();
+    sentFrom = 0;
 }
 
 TlsLink::TlsLink(platform::Socket socket, const std::string& host) : state_(new State)
@@ -188,7 +201,7 @@ const std::string& TlsLink::failure() const { return state_->failure; }
 
 int TlsLink::descriptor() const { return isConnected() ? state_->socket.descriptor() : -1; }
 
-bool TlsLink::hasUnsent() const { return isConnected() && !state_->pending.empty(); }
+bool TlsLink::hasUnsent() const { return isConnected() && state_->unsent() > 0; }
 
 void TlsLink::receive()
 {
@@ -233,7 +246,7 @@ void TlsLink::send(const char* text)
         return;
     s.pending.append(text, std::strlen(text));
     s.flush();
-    if (s.pending.size() > PendingLimit)
+    if (s.unsent() > PendingLimit)
         s.fail(std::string());
 }
 
