@@ -1,5 +1,7 @@
 #include "client/ChatLog.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,41 +11,6 @@
 namespace {
 
 const char* const DefaultPort = "411";
-
-// Every missing directory on the way, as mkdir -p; private to the user, as
-// the logs are.
-bool makeDirectories(const std::string& directory)
-{
-    for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
-        std::string prefix = directory.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-    }
-    struct stat info {};
-    if (::stat(directory.c_str(), &info) != 0)
-        return false;
-    if (!S_ISDIR(info.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
-}
-
-bool writeAll(int descriptor, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -69,7 +36,7 @@ bool ChatLog::open(const std::string& directory, const std::string& hubAddress)
     error_.clear();
     if (directory.empty())
         errno = ENOENT;
-    if (directory.empty() || !makeDirectories(directory))
+    if (directory.empty() || !platform::makeDirectories(directory))
         return fail();
     // Only ever appended to; a new file is the user's alone.
     descriptor_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
@@ -99,7 +66,7 @@ bool ChatLog::append(const std::string& stamp, const std::string& shown)
             break;
         start = end + 1;
     }
-    return writeAll(descriptor_, entry) || fail();
+    return platform::writeAll(descriptor_, entry) || fail();
 }
 
 bool ChatLog::fail()

@@ -2,9 +2,9 @@
 
 #include "client/InitFile.h"
 #include "client/TimeStamp.h"
-#include "hub/HubClient.h"
+#include "hub/HubConnection.h"
 #include "platform/Clock.h"
-#include "platform/ConnectAttempt.h"
+#include "hub/HubConnectAttempt.h"
 #include "platform/Wait.h"
 #include "script/VeltScript.h"
 
@@ -128,9 +128,12 @@ void ClientApp::waitForWork()
     if (untilConnectEnds >= 0 && untilConnectEnds < untilTick)
         untilTick = untilConnectEnds;
     const bool connectWrites = connecting && connecting->waitsForWritable();
-    platform::waitForEither({ holdsInput ? -1 : screen->terminal().inputDescriptor(), hub ? hub->descriptor() : -1,
+    // Text the hub's socket has not taken yet goes on as soon as it can.
+    const int hubDescriptor = hub ? hub->descriptor() : -1;
+    const int writable = connectWrites ? connectDescriptor : hub && hub->hasUnsent() ? hubDescriptor : -1;
+    platform::waitForEither({ holdsInput ? -1 : screen->terminal().inputDescriptor(), hubDescriptor,
                                 connectWrites ? -1 : connectDescriptor },
-        connectWrites ? connectDescriptor : -1, untilTick);
+        writable, untilTick);
 }
 
 void ClientApp::noticeConnectionEnd()

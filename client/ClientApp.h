@@ -14,6 +14,7 @@
 #include "client/NickCompletion.h"
 #include "client/PrivateConversation.h"
 #include "client/TerminalAttributes.h"
+#include "hub/HubAddress.h"
 #include "hub/LoginList.h"
 
 #include <cstdint>
@@ -24,10 +25,8 @@
 
 class CScriptEngine;
 class CScriptVar;
-class HubClient;
-namespace platform {
-class ConnectAttempt;
-}
+class HubConnection;
+class HubConnectAttempt;
 
 class ClientApp {
 public:
@@ -75,7 +74,7 @@ private:
     bool hubIsConnected();
     std::vector<std::string> hubNicks();
     // The hub the console talks to; null before the first connect ends.
-    HubClient* currentHub() { return hub.get(); }
+    HubConnection* currentHub() { return hub.get(); }
 
     // Private messages from the keyboard.
     void handleSayLine(const std::string& line);
@@ -111,14 +110,16 @@ private:
 
     const CommandLine commandLine;
     // Members are destroyed in reverse order: interpreter, screen, hub.
-    std::unique_ptr<HubClient> hub;
+    std::unique_ptr<HubConnection> hub;
     // A connect under way; hub is null meanwhile, as for a link not up.
-    std::unique_ptr<platform::ConnectAttempt> connecting;
+    std::unique_ptr<HubConnectAttempt> connecting;
     std::unique_ptr<ConsoleScreen> screen;
     std::unique_ptr<CScriptEngine> interpreter;
     int mode = ModeCommand;
     bool quitRequested = false;
     std::string hubAddress;
+    // hubAddress as read, once it has been read without a fault.
+    HubAddress hubTarget;
     std::string ownNick;
     uint32_t lastTick = 0;
     Reconnector reconnector;

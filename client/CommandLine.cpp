@@ -171,7 +171,8 @@ std::string commandLineHelp()
     for (const OptionSpec& option : Options)
         column = std::max(column, optionNames(option).size() + 2);
     std::string text = "Usage: velt [OPTION]... [HUB [NICK]]\n"
-                       "Connects to HUB (host or host:port) as NICK, asking for the nick when it is not given.\n";
+                       "Connects to HUB (host, host:port or a dchub://, nmdcs://, adc:// or adcs:// URL) as NICK,\n"
+                       "asking for the nick when it is not given.\n";
     for (const OptionSpec& option : Options) {
         std::string names = optionNames(option);
         names.resize(column, ' ');

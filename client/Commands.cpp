@@ -6,8 +6,8 @@
 #include "client/ScriptFile.h"
 #include "client/TextColumns.h"
 #include "client/TimeStamp.h"
-#include "hub/HubClient.h"
-#include "platform/ConnectAttempt.h"
+#include "hub/HubDialer.h"
+#include "hub/HubConnectAttempt.h"
 
 #include <vector>
 
@@ -189,6 +189,16 @@ void ClientApp::handleLine(const std::string& line)
 
 void ClientApp::startConnecting()
 {
+    // An address that names no hub is said so at once, and nothing is tried.
+    std::string problem;
+    if (!parseHubAddress(hubAddress, hubTarget, problem)) {
+        reconnector.stop();
+        abandonConnecting();
+        hub.reset();
+        screen->print("%s * %s\n", timeStamp().c_str(), problem.c_str());
+        setMode(ModeCommand);
+        return;
+    }
     if (commandLine.reconnect)
         reconnector.watch();
     hub.reset();
@@ -203,7 +213,7 @@ void ClientApp::connectToHub()
     // The look-up and the connect go on while the main loop reads keys;
     // its passes finish them, within the link's time limit.
     abandonConnecting();
-    connecting = HubClient::startConnecting(hubAddress);
+    connecting = startHubConnect(hubTarget);
     finishConnecting();
 }
 
@@ -211,7 +221,7 @@ void ClientApp::finishConnecting()
 {
     if (!connecting || !connecting->advance())
         return;
-    hub.reset(new HubClient(*connecting, ownNick, 0));
+    hub = openHubConnection(*connecting, ownNick, 0);
     connecting.reset();
     // Before the first poll, so that the nick goes out in the hub's encoding.
     if (!commandLine.encoding.empty())

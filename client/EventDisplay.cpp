@@ -4,7 +4,7 @@
 #include "client/ClientApp.h"
 
 #include "client/TimeStamp.h"
-#include "hub/HubClient.h"
+#include "hub/HubConnection.h"
 #include "platform/Clock.h"
 
 void ClientApp::pollHub()
@@ -87,7 +87,7 @@ void ClientApp::openChatLog()
 {
     if (commandLine.logDirectory.empty())
         return;
-    if (!chatLog.open(commandLine.logDirectory, hubAddress))
+    if (!chatLog.open(commandLine.logDirectory, hubTarget.logName))
         reportChatLogFailure();
 }
 

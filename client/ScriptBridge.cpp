@@ -6,7 +6,7 @@
 #include "client/ConsoleExtras.h"
 #include "client/TimeStamp.h"
 #include "common/StringUtil.h"
-#include "hub/HubClient.h"
+#include "hub/HubConnection.h"
 #include "http/HttpClient.h"
 #include "script/VeltScript.h"
 

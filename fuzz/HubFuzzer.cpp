@@ -4,9 +4,8 @@
 // cuts (see InputPieces.h); its low bits also choose the hub's encoding.
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/InputPieces.h"
+#include "fuzz/UserListCheck.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,14 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         client.handleReceived(batch);
         drain(client);
     }
-    std::vector<HubUser> users(client.userCount());
-    client.copyUsers(users.data(), users.size());
-    HubUser record;
-    for (const HubUser& user : users) {
-        if (!client.findUser(user.nick, record) || record.nick != user.nick) {
-            std::fprintf(stderr, "a listed user is not found\n");
-            std::abort();
-        }
-    }
+    checkListedUsersAreFound(client);
     return 0;
 }

@@ -11,7 +11,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=${FUZZ_TARGETS:-"script hub http_response url percent_escape key_decoder"}
+targets=${FUZZ_TARGETS:-"script hub adc http_response url percent_escape key_decoder hub_address"}
 
 # Per target: the longest input worth trying, and a dictionary where the
 # input has words.
@@ -19,6 +19,7 @@ flagsFor() {
   case $1 in
     script) echo "-max_len=4096 -dict=$here/script.dict" ;;
     hub) echo "-max_len=8192 -dict=$here/hub.dict" ;;
+    adc) echo "-max_len=8192 -dict=$here/adc.dict" ;;
     http_response) echo "-max_len=4096 -dict=$here/http.dict" ;;
     *) echo "-max_len=1024" ;;
   esac

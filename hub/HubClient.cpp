@@ -2,12 +2,12 @@
 
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
+#include "hub/HubAddress.h"
+#include "hub/HubConnectAttempt.h"
+#include "hub/HubSession.h"
+#include "hub/KnownHubs.h"
 #include "net/TcpLink.h"
-#include "platform/ConnectAttempt.h"
 
-#include <climits>
-#include <cstdlib>
-#include <deque>
 #include <vector>
 
 namespace {
@@ -18,29 +18,7 @@ constexpr const char* ClientTag = "<velt V:1,M:P,H:1/0/0,S:5>";
 constexpr const char* ClientTag = "<Ostrel V:1,M:A,H:1/0/0,S:5>";
 #endif
 
-constexpr int DefaultHubPort = 411;
-constexpr size_t QueueHighWater = 1024;
 constexpr size_t MaxPendingBytes = 32 * 1024 * 1024;
-
-// Leading blanks, an optional sign, digits up to the first other byte; no
-// digits give 0.
-int readPort(const std::string& text)
-{
-    long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
-// "host" or "host:port"; what follows a second ':' is not read.
-void splitAddress(const std::string& address, std::string& host, int& port)
-{
-    std::vector<std::string> pieces = splitString(address, ":");
-    host = pieces.size() < 2 ? address : pieces[0];
-    port = pieces.size() < 2 ? DefaultHubPort : readPort(pieces[1]);
-}
 
 bool isKeyByteEscaped(unsigned char value)
 {
@@ -54,29 +32,26 @@ struct HubClient::State {
     std::string nick;
     std::string hubNick;
     int64_t share = 0;
-    std::unique_ptr<TcpLink> link;
+    HubSession session { "|", MaxPendingBytes };
+    // Why an address could not even be read; the link's own failure else.
+    std::string addressFailure;
     bool passwordSent = false;
     UserList users;
-    std::string pending;
-    std::deque<HubEvent> events;
-    bool gotData = false;
-    bool redirected = false;
-    bool passwordRefused = false;
     TextEncoding encoding; // passes bytes unchanged unless one is chosen
 
     void queue(HubEventKind kind, std::string source = std::string(), std::string text = std::string())
     {
-        if (kind == HubEventKind::Public || kind == HubEventKind::Private || kind == HubEventKind::Status)
-            text = stripLineEndCRs(text);
-        events.push_back(HubEvent { kind, std::move(source), std::move(text) });
+        session.queue(kind, std::move(source), std::move(text));
     }
 
     // Sending: logText is what the "SEND" event shows.
-    void send(const std::string& text, const std::string& logText);
+    void send(const std::string& text, const std::string& logText) { session.send(text, logText); }
 
     // Receiving.
-    void poll();
-    void handleReceived(const std::string& data);
+    void poll()
+    {
+        session.poll([this](const std::string& piece) { handlePiece(piece); });
+    }
     void handlePiece(const std::string& piece);
     void handleCommand(const std::string& piece);
     void handlePublic(const std::string& piece);
@@ -107,20 +82,19 @@ struct HubClient::State {
 HubClient::HubClient(const std::string& host, int port, const std::string& nick, int64_t share)
     : HubClient(nick, share)
 {
-    attach(std::unique_ptr<TcpLink>(new TcpLink(host.c_str(), port)), host);
+    attach(std::unique_ptr<StreamLink>(new TcpLink(host.c_str(), port)), host);
 }
 
-HubClient::HubClient(platform::ConnectAttempt& ended, const std::string& nick, int64_t share)
-    : HubClient(nick, share)
+HubClient::HubClient(HubConnectAttempt& ended, const std::string& nick, int64_t share) : HubClient(nick, share)
 {
-    attach(std::unique_ptr<TcpLink>(new TcpLink(ended)), ended.host());
+    attach(ended.takeLink(), ended.address().host);
+    for (const std::string& note : ended.notes())
+        state_->queue(HubEventKind::Status, "", note);
 }
 
-void HubClient::attach(std::unique_ptr<TcpLink> link, const std::string& host)
+void HubClient::attach(std::unique_ptr<StreamLink> link, const std::string& host)
 {
-    state_->link = std::move(link);
-    state_->link->receive();
-    state_->queue(HubEventKind::Log, "CONN", host);
+    state_->session.attach(std::move(link), host);
 }
 
 HubClient::HubClient(const std::string& nick, int64_t share) : state_(new State)
@@ -128,30 +102,30 @@ HubClient::HubClient(const std::string& nick, int64_t share) : state_(new State)
     state_->nick = nick;
     state_->hubNick = nick;
     state_->share = share;
-    state_->link.reset(new TcpLink());
 }
 
-HubClient::~HubClient()
-{
-    // The link goes first, then the list, pending text and queued events.
-    state_->link.reset();
-}
+HubClient::~HubClient() = default;
 
 std::unique_ptr<HubClient> HubClient::connectAddress(const std::string& address, const std::string& nick)
 {
-    std::string host;
-    int port = 0;
-    splitAddress(address, host, port);
-    return std::unique_ptr<HubClient>(new HubClient(host, port, nick, 0));
+    HubAddress hub;
+    std::string error;
+    if (!parseHubAddress(address, hub, error)) {
+        std::unique_ptr<HubClient> unconnected(new HubClient(nick, 0));
+        unconnected->state_->addressFailure = error;
+        return unconnected;
+    }
+    if (!isHubUrl(address))
+        return std::unique_ptr<HubClient>(new HubClient(hub.host, hub.port, nick, 0));
+    std::unique_ptr<HubConnectAttempt> attempt = startConnecting(hub);
+    attempt->runToEnd();
+    return std::unique_ptr<HubClient>(new HubClient(*attempt, nick, 0));
 }
 
-std::unique_ptr<platform::ConnectAttempt> HubClient::startConnecting(const std::string& address)
+std::unique_ptr<HubConnectAttempt> HubClient::startConnecting(const HubAddress& address)
 {
-    std::string host;
-    int port = 0;
-    splitAddress(address, host, port);
-    return std::unique_ptr<platform::ConnectAttempt>(
-        new platform::ConnectAttempt(host.c_str(), port, TcpLink::DefaultConnectTimeLimitMs));
+    return std::unique_ptr<HubConnectAttempt>(
+        new HubConnectAttempt(address, KnownHubs::defaultPath(), TcpLink::DefaultConnectTimeLimitMs));
 }
 
 const char* HubClient::clientTag() { return ClientTag; }
@@ -172,16 +146,6 @@ bool HubClient::setEncoding(const std::string& name)
 
 // ---------------------------------------------------------------------------
 // Sending half
-
-void HubClient::State::send(const std::string& text, const std::string& logText)
-{
-    if (!link->isConnected())
-        return;
-    queue(HubEventKind::Log, "SEND", logText);
-    link->send(text.c_str());
-    // Replies that come back quickly are then already buffered for the next poll.
-    link->receive();
-}
 
 void HubClient::sendRaw(const std::string& text) { state_->send(text, text); }
 
@@ -207,7 +171,7 @@ void HubClient::sendPassword(const std::string& password)
     state_->passwordSent = true;
 }
 
-void HubClient::close() { state_->link->close(); }
+void HubClient::close() { state_->session.link().close(); }
 
 std::string HubClient::escapeText(const std::string& text)
 {
@@ -228,28 +192,7 @@ std::string HubClient::unescapeText(const std::string& text)
     return out;
 }
 
-std::string HubClient::stripLineEndCRs(const std::string& text)
-{
-    if (text.find('\r') == std::string::npos)
-        return text;
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        size_t end = text.find_first_not_of('\r', i);
-        if (end == i) {
-            out += text[i++];
-            continue;
-        }
-        // A run of CRs goes when a line break or the end follows it; CRs
-        // inside a line are the sender's and stay.
-        if (end == std::string::npos)
-            break;
-        if (text[end] != '\n')
-            out.append(text, i, end - i);
-        i = end;
-    }
-    return out;
-}
+std::string HubClient::stripLineEndCRs(const std::string& text) { return withoutLineEndCRs(text); }
 
 std::string HubClient::lockToKey(const std::string& lock)
 {
@@ -276,89 +219,33 @@ std::string HubClient::lockToKey(const std::string& lock)
 HubEvent HubClient::nextEvent()
 {
     state_->poll();
-    if (state_->events.empty())
-        return HubEvent();
-    HubEvent event = std::move(state_->events.front());
-    state_->events.pop_front();
-    return event;
+    return state_->session.next();
 }
 
 bool HubClient::isConnected()
 {
     state_->poll();
-    return state_->link->isConnected();
+    return state_->session.link().isConnected();
 }
 
-const std::string& HubClient::connectFailure() const { return state_->link->failure(); }
-
-bool HubClient::hasQueuedEvents() const
+const std::string& HubClient::connectFailure() const
 {
-    const State& s = *state_;
-    return !s.events.empty() || s.link->hasReceived() || (s.gotData && !s.link->isConnected());
+    return state_->addressFailure.empty() ? state_->session.link().failure() : state_->addressFailure;
 }
 
-int HubClient::descriptor() const { return state_->link->descriptor(); }
+bool HubClient::hasQueuedEvents() const { return state_->session.hasQueuedEvents(); }
 
-bool HubClient::wasRedirected() const { return state_->redirected; }
+int HubClient::descriptor() const { return state_->session.link().descriptor(); }
 
-bool HubClient::passwordRefused() const { return state_->passwordRefused; }
+bool HubClient::hasUnsent() const { return state_->session.link().hasUnsent(); }
 
-void HubClient::handleReceived(const std::string& data) { state_->handleReceived(data); }
+bool HubClient::wasRedirected() const { return state_->session.redirected; }
 
-void HubClient::State::poll()
+bool HubClient::passwordRefused() const { return state_->session.passwordRefused; }
+
+void HubClient::handleReceived(const std::string& data)
 {
-    // While the owner is behind, leave further bytes in the socket: a
-    // log-in burst of a big hub then waits there (and in the hub) instead
-    // of being parsed far ahead into a queue of events. Order is unchanged.
-    if (events.size() >= QueueHighWater)
-        return;
-    link->receive();
-    if (!link->isConnected()) {
-        // What the link took in before it found the connection closed is
-        // still the hub's: often the very reason it closed.
-        std::string last = link->takeReceived();
-        if (!last.empty())
-            handleReceived(last);
-        // Armed by data only: a connection that never delivered a byte is
-        // not reported, and a lost one is reported once.
-        if (gotData) {
-            gotData = false;
-            queue(HubEventKind::Disconnected);
-        }
-        return;
-    }
-    std::string data = link->takeReceived();
-    if (!data.empty())
-        handleReceived(data);
-}
-
-void HubClient::State::handleReceived(const std::string& data)
-{
-    if (data.empty())
-        return;
-    queue(HubEventKind::Log, "RECV", data);
-    gotData = true;
-    // Only the new batch is scanned; pending is joined to its first piece
-    // once a '|' arrives, so a hub that never sends '|' costs no re-scans.
-    std::vector<std::string> pieces = splitString(data, "|");
-    if (pieces.size() >= 2) {
-        pending += pieces.front();
-        pieces.front().swap(pending);
-        pending.clear();
-    }
-    if (!pieces.back().empty())
-        pending += pieces.back();
-    for (size_t i = 0; i + 1 < pieces.size(); ++i)
-        handlePiece(pieces[i]);
-    if (pending.size() > MaxPendingBytes) {
-        // No hub command is this long (a nick list of a million users is a
-        // tenth of it); a hub that never ends its command would otherwise
-        // grow it until memory runs out. The rest of it, up to the next '|',
-        // then arrives as a piece of its own.
-        pending.clear();
-        pending.shrink_to_fit();
-        queue(HubEventKind::Log, "ERROR", "Command too long");
-    }
+    state_->session.frame(data, [this](const std::string& piece) { state_->handlePiece(piece); });
 }
 
 void HubClient::State::handlePiece(const std::string& raw)
@@ -412,7 +299,7 @@ void HubClient::State::handleCommand(const std::string& piece)
     // Still shown as an unknown command; only noted, so that nobody retries
     // the same password on their own.
     if (name == "$BadPass")
-        passwordRefused = true;
+        session.passwordRefused = true;
     const std::string shown = stripLineEndCRs(piece);
     queue(HubEventKind::Status, std::string(), "The server sent an unknown command: '" + shown + "'.");
 }
@@ -464,7 +351,7 @@ void HubClient::State::onValidateDenide(const std::string&)
     // The hub closes the link itself; we do not.
     queue(HubEventKind::Status, std::string(), passwordSent ? "Invalid password!" : "This nick is already in use!");
     if (passwordSent)
-        passwordRefused = true;
+        session.passwordRefused = true;
 }
 
 void HubClient::State::onGetPass(const std::string&) { queue(HubEventKind::PasswordRequest); }
@@ -477,8 +364,8 @@ void HubClient::State::onForceMove(const std::string& parameters)
 {
     std::string address = stripLineEndCRs(unescapeText(parameters));
     queue(HubEventKind::Status, std::string(), "The hub redirects you to " + address + ".");
-    redirected = true;
-    link->close();
+    session.redirected = true;
+    session.link().close();
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 // ever blocking. Failures are silent: they show only as isConnected()
 // turning false, and a connect that failed also as failure().
 
+#include "net/StreamLink.h"
+
 #include <memory>
 #include <string>
 
@@ -11,7 +13,7 @@ namespace platform {
 class ConnectAttempt;
 }
 
-class TcpLink {
+class TcpLink : public StreamLink {
 public:
     // Long enough for a slow hub across the world, short enough that a
     // host that never answers does not freeze a console for long.
@@ -26,36 +28,36 @@ public:
     explicit TcpLink(platform::ConnectAttempt& ended);
     // A link that never connected: for owners fed their bytes another way.
     TcpLink();
-    ~TcpLink();
+    ~TcpLink() override;
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;
 
-    bool isConnected() const;
+    bool isConnected() const override;
     // Why the connection could not be made ("Connection refused", "Host not
     // found", "Timed out", ...); empty when it was made, even after it was
     // lost or closed.
-    const std::string& failure() const;
+    const std::string& failure() const override;
     // One non-blocking receive of at most 4096 bytes into the buffer.
-    void receive();
+    void receive() override;
     // One non-blocking receive of at most `most` bytes, for owners that move
     // whole bodies rather than hub lines: fewer calls for the same bytes.
     void receive(size_t most);
     // All buffered bytes; the buffer is left empty.
-    std::string takeReceived();
+    std::string takeReceived() override;
     // All buffered bytes into `into`, whose old bytes are dropped; the
     // buffer keeps into's room, so that a read loop passing the same string
     // each time allocates nothing once it runs.
     void takeReceived(std::string& into);
     // Whether bytes are buffered, without taking them.
-    bool hasReceived() const;
+    bool hasReceived() const override;
     // One non-blocking send of the text up to its NUL; what the socket does
     // not take is dropped.
-    void send(const char* text);
-    void close();
+    void send(const char* text) override;
+    void close() override;
 
     // The socket's descriptor while connected, -1 otherwise; for owners that
     // wait for data with poll.
-    int descriptor() const;
+    int descriptor() const override;
 
 private:
     void start();

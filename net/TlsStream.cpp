@@ -1,16 +1,16 @@
 #include "net/TlsStream.h"
 
+#include "net/SocketBio.h"
+
 #include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "platform/Wait.h"
 
-#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -24,89 +24,14 @@ constexpr size_t ReadAheadBuffer = 64 * 1024;
 // its caller inside one call.
 constexpr size_t ReceiveBound = 64 * 1024;
 
-struct MethodFree {
-    void operator()(BIO_METHOD* method) const { BIO_meth_free(method); }
-};
-struct ContextFree {
-    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
-};
-struct SessionFree {
-    void operator()(SSL* session) const { SSL_free(session); }
-};
-
-platform::Socket& socketOf(BIO* bio) { return *static_cast<platform::Socket*>(BIO_get_data(bio)); }
-
-// OpenSSL's own socket BIO writes without MSG_NOSIGNAL, so a server that
-// hangs up would raise SIGPIPE and end the program; this one moves the
-// bytes through platform::Socket instead.
-int socketWrite(BIO* bio, const char* data, int length)
-{
-    BIO_clear_retry_flags(bio);
-    size_t count = 0;
-    switch (socketOf(bio).send(data, size_t(length), count)) {
-    case platform::IoResult::Done:
-        return int(count);
-    case platform::IoResult::WouldBlock:
-        BIO_set_retry_write(bio);
-        return -1;
-    default:
-        return -1;
-    }
-}
-
-int socketRead(BIO* bio, char* buffer, int capacity)
-{
-    BIO_clear_retry_flags(bio);
-    size_t count = 0;
-    switch (socketOf(bio).receive(buffer, size_t(capacity), count)) {
-    case platform::IoResult::Done:
-        return int(count);
-    case platform::IoResult::WouldBlock:
-        BIO_set_retry_read(bio);
-        return -1;
-    case platform::IoResult::Closed:
-        return 0;
-    default:
-        return -1;
-    }
-}
-
-long socketControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
-
-int socketCreate(BIO* bio)
-{
-    BIO_set_init(bio, 1);
-    return 1;
-}
-
-BIO_METHOD* newSocketMethod()
-{
-    BIO_METHOD* method = BIO_meth_new(BIO_TYPE_SOURCE_SINK, "velt socket");
-    if (!method)
-        return nullptr;
-    BIO_meth_set_write(method, socketWrite);
-    BIO_meth_set_read(method, socketRead);
-    BIO_meth_set_ctrl(method, socketControl);
-    BIO_meth_set_create(method, socketCreate);
-    return method;
-}
-
-// Addresses are checked against the certificate's IP entries and are not
-// sent for SNI, which carries names only.
-bool isAddressLiteral(const char* host)
-{
-    unsigned char address[sizeof(in6_addr)];
-    return inet_pton(AF_INET, host, address) == 1 || inet_pton(AF_INET6, host, address) == 1;
-}
-
 } // namespace
 
 struct TlsStream::State {
     platform::Socket socket;
-    std::unique_ptr<BIO_METHOD, MethodFree> method;
-    std::unique_ptr<SSL_CTX, ContextFree> context;
+    std::unique_ptr<BIO_METHOD, BioMethodFree> method;
+    std::unique_ptr<SSL_CTX, SslContextFree> context;
     // Holds the BIO, which points at socket and method: freed before both.
-    std::unique_ptr<SSL, SessionFree> session;
+    std::unique_ptr<SSL, SslSessionFree> session;
     unsigned limitMs = 0;
     bool connected = false;
     std::string received;
@@ -137,11 +62,8 @@ bool TlsStream::State::setUp(const char* host)
     SSL_CTX_set_default_read_buffer_len(context.get(), ReadAheadBuffer);
 
     session.reset(SSL_new(context.get()));
-    BIO* bio = session ? BIO_new(method.get()) : nullptr;
-    if (!bio)
+    if (!session || !attachSocket(session.get(), method.get(), socket))
         return false;
-    BIO_set_data(bio, &socket);
-    SSL_set_bio(session.get(), bio, bio);
     SSL_set_hostflags(session.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     if (isAddressLiteral(host))
         return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session.get()), host) == 1;

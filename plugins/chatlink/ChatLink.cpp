@@ -7,7 +7,10 @@
 
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
+#include "hub/HubAddress.h"
 #include "hub/HubClient.h"
+#include "hub/HubConnectAttempt.h"
+#include "hub/HubDialer.h"
 #include "hub/LoginList.h"
 #include "platform/Clock.h"
 #include "script/VeltScript.h"
@@ -22,7 +25,7 @@ namespace {
 struct ModuleState {
     CScriptEngine* interpreter = nullptr;
     void (*reportError)(const char*) = nullptr;
-    std::unique_ptr<HubClient> hub;
+    std::unique_ptr<HubConnection> hub;
     std::string password;
     LoginList loginList;
     std::string encoding; // for the next connection; empty: bytes pass unchanged
@@ -129,7 +132,7 @@ void drainEvents()
     // The connection is looked up afresh for every event: a hook may have
     // disconnected or replaced it meanwhile.
     for (;;) {
-        HubClient* hub = module().hub.get();
+        HubConnection* hub = module().hub.get();
         if (!hub)
             return;
         HubEvent event = hub->nextEvent();
@@ -140,6 +143,26 @@ void drainEvents()
     }
 }
 
+// A URL's own port wins over the port argument; a URL that names no hub, or
+// a hub that could not be joined over it, is one line and no connection.
+bool connectUrl(const std::string& text, int port, const std::string& nick, long long share)
+{
+    HubAddress address;
+    std::string error;
+    if (!parseHubAddress(text, address, error)) {
+        showLine("* " + error);
+        return false;
+    }
+    if (!address.portGiven)
+        address.port = port;
+    std::unique_ptr<HubConnectAttempt> attempt = startHubConnect(address);
+    attempt->runToEnd();
+    module().hub = openHubConnection(*attempt, nick, share);
+    if (!attempt->failure().empty())
+        showLine("* Could not connect to " + text + ": " + attempt->failure() + ".");
+    return true;
+}
+
 void nativeConnect(CScriptVar* scope, void*)
 {
     disconnect();
@@ -148,7 +171,12 @@ void nativeConnect(CScriptVar* scope, void*)
     const std::string address = scope->getParameter("address")->getString();
     const long long share = scope->getParameter("share")->getInt();
     const int port = scope->getParameter("port")->getInt();
-    module().hub.reset(new HubClient(address, port, nick, share));
+    if (isHubUrl(address)) {
+        if (!connectUrl(address, port, nick, share))
+            return;
+    } else {
+        module().hub.reset(new HubClient(address, port, nick, share));
+    }
     if (!module().encoding.empty())
         module().hub->setEncoding(module().encoding);
     module().password = scope->getParameter("pass")->getString();

@@ -2,8 +2,12 @@
 
 #include "tests/plugins/PluginHarness.h"
 #include "tests/support/ScriptedHub.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TlsFront.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -214,6 +218,56 @@ TEST(ChatLink, WithoutVeltConsoleEveryLineIsReported)
     host.run("nmdc_disconnect(); nmdc_disconnect();");
     ASSERT_EQ(PluginHarness::reportedErrors.size(), 2u);
     EXPECT_NE(PluginHarness::reportedErrors[0].find("velt_console"), std::string::npos);
+}
+
+// nmdc_connect takes a hub URL too; the port argument counts only when the
+// URL has none.
+TEST(ChatLink, JoinsATlsHubByUrlWithThePortArgumentAsDefault)
+{
+    testsupport::TempDir dir;
+    ::setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    ScriptedHub hub;
+    testsupport::TlsFront front(dir.path(), "hub", hub.port());
+    ASSERT_NE(front.port(), 0) << front.output();
+    PluginHarness host(ChatLink);
+    host.run("got = \"\"; _onPublic[0] = function(nick, message) { got = nick + \"|\" + message; };");
+    host.run("nmdc_connect(\"nmdcs://127.0.0.1/\", " + std::to_string(front.port()) + ", \"bot\", \"\", 0);");
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+    hub.send("$Hello bot|<bob> hi|");
+    ASSERT_TRUE(host.tickUntilLine("<bob> hi"));
+    EXPECT_EQ(host.eval("got"), "bob|hi");
+    const std::vector<std::string> opening = { "Trying to open a new hub connection...",
+        "* New hub certificate " + front.keyprint() + ", remembered." };
+    ASSERT_GE(host.consoleLines.size(), 3u);
+    EXPECT_EQ(host.consoleLines[0], opening[0]);
+    EXPECT_EQ(host.consoleLines[1].rfind("* Connected over TLSv1.", 0), 0u) << host.consoleLines[1];
+    EXPECT_EQ(host.consoleLines[2], opening[1]);
+
+    // A pin the hub does not match: one line, and nothing is sent.
+    const std::string pinned = "nmdcs://127.0.0.1:" + std::to_string(front.port())
+        + "?kp=SHA256/AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ";
+    host.run("nmdc_connect(" + getJSString(pinned) + ", 1, \"bot\", \"\", 0);");
+    EXPECT_EQ(host.consoleLines.back(), "* Could not connect to " + pinned + ": Hub certificate " + front.keyprint()
+            + " is not the pinned SHA256/AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ.");
+    EXPECT_EQ(host.eval("nmdc_connected()"), "0");
+    ASSERT_TRUE(hub.connection(1));
+    EXPECT_TRUE(hub.waitForClose(1));
+    EXPECT_EQ(hub.received(1), "");
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
+}
+
+TEST(ChatLink, AUrlThatNamesNoHubIsOneLineAndNoConnection)
+{
+    PluginHarness host(ChatLink);
+    host.run("nmdc_connect(\"irc://127.0.0.1\", 411, \"bot\", \"\", 0);");
+    const std::vector<std::string> expected = { "Trying to open a new hub connection...",
+        "* Unknown hub address scheme \"irc://\": use dchub://, nmdcs://, adc:// or adcs://." };
+    EXPECT_EQ(host.consoleLines, expected);
+    EXPECT_EQ(host.eval("nmdc_connected()"), "0");
+    host.tick();
+    EXPECT_EQ(host.consoleLines, expected);
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
 }
 
 } // namespace

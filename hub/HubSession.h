@@ -1,0 +1,60 @@
+#pragma once
+// What the client of each protocol keeps alike: its link, the queue of
+// events for the owner, the framing of received batches into commands and
+// the flags that tell how a session ended. The protocol unit reads the
+// commands; this reads the link.
+
+#include "hub/HubEvent.h"
+#include "net/StreamLink.h"
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+class HubSession {
+public:
+    using PieceHandler = std::function<void(const std::string& piece)>;
+
+    // Commands end at delimiter; an unfinished one longer than maxPending
+    // bytes is dropped. Without a link yet: one that never connected.
+    HubSession(const char* delimiter, size_t maxPending);
+
+    // Takes the link, receives once and queues the "CONN" log event.
+    void attach(std::unique_ptr<StreamLink> link, const std::string& host);
+
+    // Chat, private messages and status lines lose the CRs of CR LF ends.
+    void queue(HubEventKind kind, std::string source = std::string(), std::string text = std::string());
+    // Sends while the link is up, with logText as the "SEND" trace.
+    void send(const std::string& text, const std::string& logText);
+
+    // Receives and hands each complete command to handle, unless the owner
+    // is behind; then reports a link lost after data, once.
+    void poll(const PieceHandler& handle);
+    // One batch, as a poll takes it: traced as "RECV", then framed.
+    void frame(const std::string& data, const PieceHandler& handle);
+
+    // The oldest queued event, kind None when there is none. Does not poll.
+    HubEvent next();
+    bool hasQueuedEvents() const;
+
+    StreamLink& link() { return *link_; }
+    const StreamLink& link() const { return *link_; }
+    size_t queued() const { return events_.size(); }
+
+    bool redirected = false;
+    bool passwordRefused = false;
+
+private:
+    const std::string delimiter_;
+    const size_t maxPending_;
+    std::unique_ptr<StreamLink> link_;
+    std::deque<HubEvent> events_;
+    std::string pending_;
+    bool gotData_ = false;
+};
+
+// Hubs end the lines of multi-line texts (MOTD, help, rules) with CR LF:
+// a CR right before a line break or at the end goes.
+std::string withoutLineEndCRs(const std::string& text);

@@ -1,0 +1,28 @@
+#pragma once
+// What a hub connection needs of its byte stream, whether plain TCP or TLS:
+// polled without ever blocking, bytes collected into a buffer its owner
+// empties, failures shown only as isConnected() turning false.
+
+#include <string>
+
+class StreamLink {
+public:
+    virtual ~StreamLink() = default;
+
+    virtual bool isConnected() const = 0;
+    // Why the connection could not be made; empty when it was made.
+    virtual const std::string& failure() const = 0;
+    // One non-blocking receive into the buffer.
+    virtual void receive() = 0;
+    // All buffered bytes; the buffer is left empty.
+    virtual std::string takeReceived() = 0;
+    virtual bool hasReceived() const = 0;
+    // Sends the text up to its NUL without waiting.
+    virtual void send(const char* text) = 0;
+    virtual void close() = 0;
+    // The socket's descriptor while connected, -1 otherwise.
+    virtual int descriptor() const = 0;
+    // Whether sent bytes wait for the socket to take them: an owner that
+    // waits with poll(2) then also waits for it to turn writable, and polls.
+    virtual bool hasUnsent() const { return false; }
+};
