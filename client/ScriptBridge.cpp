@@ -14,6 +14,7 @@ void ClientApp::setupScript()
 {
     interpreter.reset();
     interpreter.reset(new CScriptEngine);
+    interpreter->setOutputSink([this](const char* bytes, size_t length) { screen->writeScriptOutput(bytes, length); });
     installBuiltins(interpreter.get());
     installConsoleExtras(interpreter.get());
     installClock(interpreter.get());

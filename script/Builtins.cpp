@@ -34,10 +34,18 @@ void nativeEval(CScriptVar* scope, void* userdata)
 
 void nativeTrace(CScriptVar*, void* userdata)
 {
-    static_cast<CScriptEngine*>(userdata)->getGlobalObject()->printTree("", "");
+    CScriptEngine* engine = static_cast<CScriptEngine*>(userdata);
+    std::string tree;
+    engine->getGlobalObject()->printTree("", "", tree);
+    engine->writeOutput(tree);
 }
 
-void nativeObjectDump(CScriptVar* scope, void*) { scope->getParameter("this")->printTree("> ", ""); }
+void nativeObjectDump(CScriptVar* scope, void* userdata)
+{
+    std::string tree;
+    scope->getParameter("this")->printTree("> ", "", tree);
+    static_cast<CScriptEngine*>(userdata)->writeOutput(tree);
+}
 
 void nativeObjectClone(CScriptVar* scope, void*)
 {
@@ -133,7 +141,7 @@ void installBuiltins(CScriptEngine* engine)
 {
     engine->addNative("function eval(jsCode)", nativeEval, engine);
     engine->addNative("function trace()", nativeTrace, engine);
-    engine->addNative("function Object.dump()", nativeObjectDump, nullptr);
+    engine->addNative("function Object.dump()", nativeObjectDump, engine);
     engine->addNative("function Object.clone()", nativeObjectClone, nullptr);
     engine->addNative("function Math.rand()", nativeMathRand, nullptr);
     engine->addNative("function Math.randInt(min, max)", nativeMathRandInt, nullptr);

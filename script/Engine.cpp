@@ -104,6 +104,21 @@ CScriptVar* CScriptEngine::getGlobalObject()
     return globalObject;
 }
 
+void CScriptEngine::setOutputSink(OutputSink sink)
+{
+    outputSink = std::move(sink);
+}
+
+void CScriptEngine::writeOutput(const std::string& text)
+{
+    if (text.empty())
+        return;
+    if (outputSink)
+        outputSink(text.data(), text.size());
+    else
+        std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 std::string CScriptEngine::wrapError(const std::string& inner)
 {
     return "Error " + inner + " at " + tokenizer->describePosition(-1);
@@ -425,9 +440,11 @@ void CScriptEngine::parseFor(bool& live)
 
 void CScriptEngine::raiseLoopError(const char* loopName)
 {
-    globalObject->printTree("", "");
-    std::printf("%s Loop exceeded %d iterations at %s\n", loopName, MAX_LOOP_ROUNDS,
-                tokenizer->describePosition(-1).c_str());
+    std::string report;
+    globalObject->printTree("", "", report);
+    writeOutput(report);
+    writeOutput(std::string(loopName) + " Loop exceeded " + std::to_string(MAX_LOOP_ROUNDS) + " iterations at "
+                + tokenizer->describePosition(-1) + "\n");
     throw new CScriptException("LOOP_ERROR");
 }
 
@@ -445,7 +462,7 @@ void CScriptEngine::parseReturn(bool& live)
         if (ret)
             ret->rebindTo(r.get());
         else
-            std::fputs("RETURN statement, but not in a function.\n", stdout);
+            writeOutput("RETURN statement, but not in a function.\n");
         live = false;  // the rest of the body, or of the top-level text, is only parsed
     }
     r.reset(nullptr);
@@ -459,7 +476,7 @@ void CScriptEngine::parseFunctionDeclaration(bool& live)
     if (!live)
         return;
     if (f->entryName.empty())
-        std::fputs("Functions defined at statement-level are meant to have a name\n", stdout);
+        writeOutput("Functions defined at statement-level are meant to have a name\n");
     else
         scopeStack.back()->setChild(f->entryName, f->target);
 }

@@ -173,7 +173,7 @@ CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
         if (!e->entryName.empty())
             e.reset(globalObject->setChild(e->entryName, e->target));
         else
-            std::fputs("Trying to assign to an un-named type\n", stdout);
+            writeOutput("Trying to assign to an un-named type\n");
     }
     tokenizer->expect(op);
     TempRef r(parseAssignment(live));
@@ -394,7 +394,7 @@ CScriptVarRef* CScriptEngine::parseOtherPrimary(bool& live)
     case TOK_KW_FUNCTION: {
         CScriptVarRef* f = parseFunctionLiteral();
         if (!f->entryName.empty())
-            std::fputs("Functions not defined at statement-level are not meant to have a name", stdout);
+            writeOutput("Functions not defined at statement-level are not meant to have a name");
         return f;
     }
     case TOK_KW_NEW:
@@ -624,7 +624,7 @@ CScriptVarRef* CScriptEngine::parseNew(bool& live)
             result.reset(newTemporary(object));
             object->appendChild("prototype", classEntry->target);
         } else {
-            std::printf("%s is not a valid class name", tokenizer->tokenText.c_str());
+            writeOutput(tokenizer->tokenText.c_str() + std::string(" is not a valid class name"));
         }
     }
     if (!result.get())

@@ -806,21 +806,29 @@ std::string CScriptVar::kindNames() const
     return names;
 }
 
-void CScriptVar::printTree(const std::string& indent, const std::string& name)
+void CScriptVar::printTree(const std::string& indent, const std::string& name, std::string& out)
 {
-    printTreeAt(indent, name, 0);
+    printTreeAt(indent, name, 0, out);
 }
 
 // A value met again on its own path is printed as a line without children.
-void CScriptVar::printTreeAt(const std::string& indent, const std::string& name, int depth)
+void CScriptVar::printTreeAt(const std::string& indent, const std::string& name, int depth, std::string& out)
 {
-    std::printf("%s'%s' = '%s' %s\n", indent.c_str(), name.c_str(), getString().c_str(), kindNames().c_str());
+    // Each text up to a zero byte, as a C format would print it.
+    out += indent.c_str();
+    out += '\'';
+    out += name.c_str();
+    out += "' = '";
+    out += getString().c_str();
+    out += "' ";
+    out += kindNames();
+    out += '\n';
     if (onWalkPath || depth >= MAX_WALK_DEPTH)
         return;
     WalkMark mark(this);
     std::string inner = indent + " ";
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
-        r->target->printTreeAt(inner, r->entryName, depth + 1);
+        r->target->printTreeAt(inner, r->entryName, depth + 1, out);
 }
 
 std::string CScriptVar::toSourceText()

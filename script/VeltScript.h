@@ -3,7 +3,9 @@
 #ifndef VELT_SCRIPT_VELTSCRIPT_H
 #define VELT_SCRIPT_VELTSCRIPT_H
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -38,6 +40,10 @@ struct TokenList;
 // A native receives the call scope (arguments by name, "this", "return")
 // and the user data it was registered with.
 typedef void (*NativeFunction)(CScriptVar* scope, void* userdata);
+
+// Where the engine's printed text goes (trace and dumps, the loop-limit
+// report, warnings): each call is a piece of text as it is printed.
+typedef std::function<void(const char* bytes, size_t length)> OutputSink;
 
 // Every script error is thrown as a pointer to a new CScriptException;
 // whoever catches it owns it and deletes it.
@@ -126,7 +132,8 @@ public:
     CScriptVar* cloneDeep();
 
     std::string kindNames() const;
-    void printTree(const std::string& indent, const std::string& name);
+    // Appends the tree's lines, one per value, to out.
+    void printTree(const std::string& indent, const std::string& name, std::string& out);
     std::string toSourceText();
     void writeJson(std::ostream& out, const std::string& prefix);
 
@@ -187,7 +194,7 @@ private:
     void indexChild(CScriptVarRef* entry);
     void unindexChild(CScriptVarRef* entry);
     void forgetChildren();
-    void printTreeAt(const std::string& indent, const std::string& name, int depth);
+    void printTreeAt(const std::string& indent, const std::string& name, int depth, std::string& out);
     void writeJsonAt(std::ostream& out, const std::string& prefix, int depth);
     void copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& copies, int depth);
     CScriptVar* cloneAt(int depth);
@@ -238,6 +245,10 @@ public:
     VELTSCRIPT_API CScriptVarRef evalExpressions(const std::string& code);
     VELTSCRIPT_API void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
     VELTSCRIPT_API CScriptVar* getGlobalObject();
+    // Everything the engine prints goes to sink from now on; an empty sink
+    // means standard output, where it goes until one is set.
+    VELTSCRIPT_API void setOutputSink(OutputSink sink);
+    void writeOutput(const std::string& text);
 
     // Statements (Engine.cpp).
     void parseStatement(bool& live);
@@ -296,6 +307,7 @@ public:
     // Whether skipped statements may jump to their remembered end; off, each
     // is parsed again, which must give the very same run.
     bool jumpSkippedStatements = true;
+    OutputSink outputSink;
 
 private:
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);

@@ -411,10 +411,8 @@ TEST(Engine, DeepValuesAreDumpedCopiedAndFreedSafely)
         "a = 0; for (i = 0; i < 5000; i++) a = {n: a}; b = [a];\n"
         "function f(x) { return x; } c = f(a);\n");
     EXPECT_EQ("", result.error);
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    engine.globalObject->printTree("", "");
-    std::string dump = testing::internal::GetCapturedStdout();
+    std::string dump;
+    engine.globalObject->printTree("", "", dump);
     EXPECT_FALSE(dump.empty());
     CScriptVar* copy = engine.globalObject->lookupChild("a")->target->cloneDeep();
     CScriptVarRef hold(copy);

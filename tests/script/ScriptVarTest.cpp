@@ -21,11 +21,9 @@ struct Held {
 
 std::string printed(CScriptVar* v, const std::string& indent = "", const std::string& name = "")
 {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    v->printTree(indent, name);
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    std::string out;
+    v->printTree(indent, name, out);
+    return out;
 }
 
 std::string json(CScriptVar* v)
