@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/ConnectAttempt.h"
 #include "platform/Wait.h"
-#include "script/VeltScript.h"
+#include "velt/VeltScript.h"
 
 namespace {
 constexpr uint32_t TickIntervalMs = 1000;

@@ -3,12 +3,11 @@
 
 #include "client/ClientApp.h"
 
-#include "client/ConsoleExtras.h"
 #include "client/TimeStamp.h"
 #include "common/StringUtil.h"
 #include "hub/HubClient.h"
 #include "http/HttpClient.h"
-#include "script/VeltScript.h"
+#include "velt/VeltScript.h"
 
 void ClientApp::setupScript()
 {
@@ -70,7 +69,7 @@ namespace {
 
 bool hasGlobal(CScriptEngine& interpreter, const char* name)
 {
-    return interpreter.getGlobalObject()->lookupChild(name) != nullptr;
+    return interpreter.getGlobalObject()->findChild(name) != nullptr;
 }
 
 // The chat hooks' loop over list with one nick argument, run only when the

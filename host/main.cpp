@@ -11,12 +11,11 @@
 // or the process gets SIGINT or SIGTERM. Then every plug-in's plugin_onExit
 // runs and the plug-ins are unloaded.
 
-#include "client/ConsoleExtras.h"
 #include "client/ScriptFile.h"
 #include "host/PluginSlot.h"
 #include "platform/Clock.h"
 #include "plugins/PluginApi.h"
-#include "script/VeltScript.h"
+#include "velt/VeltScript.h"
 
 #include <csignal>
 #include <cstdio>

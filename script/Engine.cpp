@@ -6,7 +6,9 @@
 
 #include "script/ParseGuards.h"
 #include "script/Tokenizer.h"
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -480,3 +482,5 @@ void CScriptEngine::parseFunctionDeclaration(bool& live)
     else
         scopeStack.back()->setChild(f->entryName, f->target);
 }
+
+} // namespace veltscript

@@ -6,7 +6,9 @@
 
 #include "script/ParseGuards.h"
 #include "script/Tokenizer.h"
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -706,3 +708,5 @@ CScriptVarRef* CScriptEngine::lookupInherited(CScriptVar* value, const std::stri
     }
     return nullptr;
 }
+
+} // namespace veltscript

@@ -7,7 +7,9 @@
 #include <cstddef>
 
 #include "script/Tokenizer.h"
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 // GCC says so with __SANITIZE_ADDRESS__, clang (the fuzz build) only
 // through __has_feature.
@@ -150,5 +152,7 @@ private:
     CScriptTokenizer* saved;
     CScriptTokenizer* own;
 };
+
+} // namespace veltscript
 
 #endif

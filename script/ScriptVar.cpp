@@ -6,7 +6,9 @@
 
 #include "script/ParseGuards.h"
 #include "script/Tokenizer.h"
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -293,7 +295,6 @@ thread_local BlockCache<sizeof(CScriptVarRef)> entryBlocks;
 
 } // namespace
 
-CScriptException::CScriptException(const std::string& text) : errorText(text) {}
 
 // ---- construction and counting ----
 
@@ -769,23 +770,6 @@ CScriptVar* CScriptVar::cloneDeep()
 
 // ---- text forms ----
 
-std::string getJSString(const std::string& s)
-{
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '"')
-            out += "\\\"";
-        else
-            out += c;
-    }
-    out += '"';
-    return out;
-}
-
 std::string CScriptVar::kindNames() const
 {
     std::string names;
@@ -920,3 +904,5 @@ void CScriptVarRef::rebindTo(CScriptVarRef* other)
 {
     rebind(other ? other->target : new CScriptVar());
 }
+
+} // namespace veltscript

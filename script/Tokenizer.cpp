@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 static_assert(TOK_STRING == 259 && TOK_OR_OR == 277 && TOK_XOR_ASSIGN == 278, "token kinds");
 static_assert(TOK_KW_IF == 279 && TOK_KW_NEW == 293, "keyword kinds");
@@ -465,3 +467,5 @@ std::string CScriptTokenizer::tokenName(int kind)
         std::snprintf(buffer, sizeof buffer, "?[%d]", kind);
     return buffer;
 }
+
+} // namespace veltscript

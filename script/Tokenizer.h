@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace veltscript {
+
 // Token kinds: single characters use their own (signed) character value.
 enum TokenKind {
     TOK_END = 0,
@@ -183,5 +185,7 @@ private:
     bool slice(const std::shared_ptr<const TokenList>& whole, int begin, int end);
     [[noreturn]] void raiseMismatch(int kind) const;
 };
+
+} // namespace veltscript
 
 #endif

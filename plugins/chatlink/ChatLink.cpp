@@ -10,7 +10,7 @@
 #include "hub/HubClient.h"
 #include "hub/LoginList.h"
 #include "platform/Clock.h"
-#include "script/VeltScript.h"
+#include "velt/VeltScript.h"
 
 #include <memory>
 #include <string>
@@ -69,7 +69,7 @@ void callHooks(const char* list, const std::string& nick, const std::string& mes
 void callNickHooks(const char* list, const std::string& before, const std::string& nick)
 {
     ModuleState& state = module();
-    if (!state.interpreter || !state.interpreter->getGlobalObject()->lookupChild(list))
+    if (!state.interpreter || !state.interpreter->getGlobalObject()->findChild(list))
         return;
     const std::string name = list;
     runText("if (" + name + ".length > 0) { " + before + "for( _jsti=0; _jsti < " + name + ".length; _jsti++) " + name

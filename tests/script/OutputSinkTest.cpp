@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -75,3 +77,5 @@ TEST(Engine, AnEmptySinkPrintsOnStandardOutputAgain)
 }
 
 } // namespace
+
+} // namespace veltscript

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "script/Tokenizer.h"
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -293,3 +295,5 @@ TEST(ScriptVar, WriteJson)
 }
 
 } // namespace
+
+} // namespace veltscript

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "script/VeltScript.h"
+#include "velt/VeltScript.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ TEST(SharedLibrary, NativesRunThroughTheExportedInterface)
     engine.addNative("function plug_greet(name, times)", greet, nullptr);
     engine.addNative("function plug_len(text)", length, nullptr);
     engine.execute("g = plug_greet(\"bob\", 2); n = plug_len(g);");
-    CScriptVarRef g = engine.evalExpressions("g");
-    EXPECT_EQ("hi bob;hi bob;", g.target->getString());
-    EXPECT_EQ("14", engine.evalExpressions("n").target->getString());
-    EXPECT_EQ(14, engine.evalExpressions("n").target->getInt());
+    CScriptValue g = engine.evaluate("g");
+    EXPECT_EQ("hi bob;hi bob;", g->getString());
+    EXPECT_EQ("14", engine.evaluate("n")->getString());
+    EXPECT_EQ(14, engine.evaluate("n")->getInt());
 }
 
 TEST(SharedLibrary, ExceptionsCrossTheBoundaryByPointer)
@@ -70,24 +70,18 @@ TEST(SharedLibrary, ScriptStringLiteralsRoundTrip)
     const std::string text = "say \"hi\"\\ there\nnext\tline 'q'";
     EXPECT_EQ("\"say \\\"hi\\\"\\\\ there\\nnext\tline 'q'\"", getJSString(text));
     engine.execute("s = " + getJSString(text) + ";");
-    EXPECT_EQ(text, engine.evalExpressions("s").target->getString());
+    EXPECT_EQ(text, engine.evaluate("s")->getString());
 }
 
 TEST(SharedLibrary, ValuesAndChildrenAreUsable)
 {
     CScriptEngine engine;
     engine.execute("a = [1, 2]; o = {k: \"v\"};");
-    CScriptVar* a = engine.getGlobalObject()->lookupChild("a")->target;
-    EXPECT_EQ(2, a->elementCount());
-    a->appendChild("2", new CScriptVar(3));
-    int sum = 0;
-    for (CScriptVarRef* r = a->firstRef; r; r = r->nextRef)
-        sum += r->target->getInt();
-    EXPECT_EQ(6, sum);
-    CScriptVar* copy = new CScriptVar();
-    CScriptVarRef hold(copy);
-    copy->assignFrom(engine.getGlobalObject()->lookupChild("o")->target);
-    EXPECT_EQ("v", copy->getParameter("k")->getString());
+    CScriptVar* a = engine.getGlobalObject()->findChild("a");
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(2, a->findChild("1")->getInt());
+    EXPECT_EQ(nullptr, a->findChild("2"));
+    EXPECT_EQ("v", engine.getGlobalObject()->findChild("o")->findChild("k")->getString());
 }
 
 } // namespace

@@ -1,7 +1,11 @@
-// The script interpreter's public face: what the console program, the
-// built-ins and the plug-ins use. Everything else stays inside the library.
-#ifndef VELT_SCRIPT_VELTSCRIPT_H
-#define VELT_SCRIPT_VELTSCRIPT_H
+// The interpreter inside the library: the engine with its parser state, the
+// value layout and the entries that link values. The public header's
+// CScriptVar and CScriptEngine of the same names are faces of these: a
+// public CScriptVar* always points at one of these values, seen through its
+// empty base, and a public engine owns one of these engines. Private to the
+// library and to its white-box tests.
+#ifndef VELT_SCRIPT_SCRIPTINTERNALS_H
+#define VELT_SCRIPT_SCRIPTINTERNALS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
-// The library is built with hidden visibility; this marks what it exports.
-#define VELTSCRIPT_API __attribute__((visibility("default")))
+#include "velt/VeltScript.h"
+
+namespace veltscript {
 
 // Kind flags of a value (CScriptVar::kindFlags), a bit set.
 constexpr int VK_FUNCTION = 0x01;
@@ -37,25 +42,8 @@ class CScriptTokenizer;
 class CScriptEngine;
 struct TokenList;
 
-// A native receives the call scope (arguments by name, "this", "return")
-// and the user data it was registered with.
-typedef void (*NativeFunction)(CScriptVar* scope, void* userdata);
-
-// Where the engine's printed text goes (trace and dumps, the loop-limit
-// report, warnings): each call is a piece of text as it is printed.
-typedef std::function<void(const char* bytes, size_t length)> OutputSink;
-
-// Every script error is thrown as a pointer to a new CScriptException;
-// whoever catches it owns it and deletes it.
-class VELTSCRIPT_API CScriptException {
-public:
-    explicit CScriptException(const std::string& text);
-
-    std::string errorText;
-};
-
 // A reference-counted script value with a list of named child entries.
-class VELTSCRIPT_API CScriptVar {
+class CScriptVar : public ::CScriptVar {
 public:
     CScriptVar();
     explicit CScriptVar(const std::string& text);
@@ -202,7 +190,7 @@ private:
 
 // A named entry pointing at a value: a child in a value's list, or a
 // temporary held by the evaluator. Counts one reference on its target.
-class VELTSCRIPT_API CScriptVarRef {
+class CScriptVarRef {
 public:
     explicit CScriptVarRef(CScriptVar* target) : target(target) { target->incRef(); }
     CScriptVarRef(CScriptVar* target, const std::string& name);
@@ -222,32 +210,42 @@ public:
     bool inTree = false;
 };
 
-// The text as a double-quoted script string literal.
-VELTSCRIPT_API std::string getJSString(const std::string& s);
+// Registers the interpreter's own native functions (eval, trace, Math...),
+// and the extras every host gives (Array.join, Array.push, String.split).
+void installBuiltins(CScriptEngine* engine);
+void installConsoleExtras(CScriptEngine* engine);
+void installClock(CScriptEngine* engine);
 
-// Registers the interpreter's own native functions (eval, trace, Math...).
-VELTSCRIPT_API void installBuiltins(CScriptEngine* engine);
+// The public face's way in: the engine a public engine owns, and the value
+// a public value pointer shows.
+struct FaceAccess {
+    static CScriptEngine* inner(::CScriptEngine* engine) { return engine->inner_; }
+};
+inline CScriptVar* inside(::CScriptVar* value) { return static_cast<CScriptVar*>(value); }
 
-// Registers the clock, Clock.seconds() and Clock.localText(seconds); the
-// console program and velt-host add it after the built-ins.
-VELTSCRIPT_API void installClock(CScriptEngine* engine);
+// A native of the library itself, written against the values inside:
+// registered as asNative<f>, it is called with the scope it expects.
+template <void (*F)(CScriptVar*, void*)>
+void asNative(::CScriptVar* scope, void* userdata)
+{
+    F(inside(scope), userdata);
+}
 
 // The interpreter: owns the global object and the three prototype objects.
-// Only the members marked for export are reachable from outside the library.
 class CScriptEngine {
 public:
-    VELTSCRIPT_API CScriptEngine();
-    VELTSCRIPT_API ~CScriptEngine();
+    CScriptEngine();
+    ~CScriptEngine();
     CScriptEngine(const CScriptEngine&) = delete;
     CScriptEngine& operator=(const CScriptEngine&) = delete;
 
-    VELTSCRIPT_API void execute(const std::string& code);
-    VELTSCRIPT_API CScriptVarRef evalExpressions(const std::string& code);
-    VELTSCRIPT_API void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
-    VELTSCRIPT_API CScriptVar* getGlobalObject();
+    void execute(const std::string& code);
+    CScriptVarRef evalExpressions(const std::string& code);
+    void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
+    CScriptVar* getGlobalObject();
     // Everything the engine prints goes to sink from now on; an empty sink
     // means standard output, where it goes until one is set.
-    VELTSCRIPT_API void setOutputSink(OutputSink sink);
+    void setOutputSink(OutputSink sink);
     void writeOutput(const std::string& text);
 
     // Statements (Engine.cpp).
@@ -330,5 +328,7 @@ private:
     void raiseLoopError(const char* loopName);
     std::string wrapError(const std::string& inner);
 };
+
+} // namespace veltscript
 
 #endif

@@ -1,0 +1,124 @@
+// The script interpreter as a library: what a program that embeds it, and a
+// plug-in that adds natives to it, use. The parser, the scopes and the
+// layout of values stay inside the library; a CScriptVar* handed out here
+// is a value the engine owns, valid while the engine holds it.
+#ifndef VELT_VELTSCRIPT_H
+#define VELT_VELTSCRIPT_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// The library is built with hidden visibility; this marks what it exports.
+#define VELTSCRIPT_API __attribute__((visibility("default")))
+
+namespace veltscript {
+class CScriptEngine;
+struct FaceAccess;
+}
+
+class CScriptVar;
+
+// A native receives the call scope (arguments by name, "this", "return")
+// and the user data it was registered with.
+typedef void (*NativeFunction)(CScriptVar* scope, void* userdata);
+
+// Where the engine's printed text goes (trace and dumps, the loop-limit
+// report, warnings): each call is a piece of text as it is printed.
+typedef std::function<void(const char* bytes, size_t length)> OutputSink;
+
+// Every script error is thrown as a pointer to a new CScriptException;
+// whoever catches it owns it and deletes it.
+class VELTSCRIPT_API CScriptException {
+public:
+    explicit CScriptException(const std::string& text);
+
+    std::string errorText;
+};
+
+// A script value as natives and embedders see it: read and set its scalar,
+// find its members. Only the engine makes and frees values.
+class VELTSCRIPT_API CScriptVar {
+public:
+    CScriptVar(const CScriptVar&) = delete;
+    CScriptVar& operator=(const CScriptVar&) = delete;
+
+    // In a native's scope: the argument of that name ("this" too), made
+    // undefined when the call left it out.
+    CScriptVar* getParameter(const std::string& name);
+    // In a native's scope: the value the call returns.
+    CScriptVar* getReturnVar();
+    // The member of that name, or null when there is none.
+    CScriptVar* findChild(const std::string& name);
+
+    int getInt();
+    const std::string& getString();
+    void setInt(int v);
+    void setString(const std::string& s);
+
+protected:
+    CScriptVar() = default;
+    ~CScriptVar() = default;
+};
+
+// Holds one reference on a value, so that the engine keeps it while the
+// handle lives; an empty handle holds nothing. Copies hold their own.
+class VELTSCRIPT_API CScriptValue {
+public:
+    CScriptValue() = default;
+    explicit CScriptValue(CScriptVar* value);
+    CScriptValue(const CScriptValue& other);
+    CScriptValue(CScriptValue&& other) noexcept;
+    CScriptValue& operator=(CScriptValue other) noexcept;
+    ~CScriptValue();
+
+    CScriptVar* get() const { return value_; }
+    CScriptVar* operator->() const { return value_; }
+    explicit operator bool() const { return value_ != nullptr; }
+
+private:
+    CScriptVar* value_ = nullptr;
+};
+
+// The text as a double-quoted script string literal.
+VELTSCRIPT_API std::string getJSString(const std::string& s);
+
+// The interpreter: owns the global object and every value scripts make.
+class VELTSCRIPT_API CScriptEngine {
+public:
+    CScriptEngine();
+    ~CScriptEngine();
+    CScriptEngine(const CScriptEngine&) = delete;
+    CScriptEngine& operator=(const CScriptEngine&) = delete;
+
+    // Runs statements; a script error is thrown as CScriptException*.
+    void execute(const std::string& code);
+    // Registers a native under a descriptor such as
+    // "function Object.method(a, b)"; the first registration of a name stays.
+    void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
+    CScriptVar* getGlobalObject();
+
+    // The value of the last of the expressions (separated by ';') in code.
+    CScriptValue evaluate(const std::string& code);
+
+    // Everything the engine prints goes to sink from now on; an empty sink
+    // means standard output, where it goes until one is set.
+    void setOutputSink(OutputSink sink);
+
+private:
+    friend struct veltscript::FaceAccess;
+    veltscript::CScriptEngine* inner_;
+};
+
+// Registers the interpreter's own native functions (eval, trace, Math...).
+VELTSCRIPT_API void installBuiltins(CScriptEngine* engine);
+
+// Registers Array.join, Array.push and String.split, which every host gives
+// its scripts, after the built-ins.
+VELTSCRIPT_API void installConsoleExtras(CScriptEngine* engine);
+
+// Registers the clock, Clock.seconds() and Clock.localText(seconds), after
+// the built-ins and the extras.
+VELTSCRIPT_API void installClock(CScriptEngine* engine);
+
+#endif
