@@ -121,9 +121,12 @@ void CScriptEngine::writeOutput(const std::string& text)
         std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-std::string CScriptEngine::wrapError(const std::string& inner)
+CScriptException* CScriptEngine::wrapError(CScriptException* inner)
 {
-    return "Error " + inner + " at " + tokenizer->describePosition(-1);
+    std::unique_ptr<CScriptException> owned(inner);
+    CScriptException* wrapped = new CScriptException("Error " + inner->errorText + " at " + tokenizer->describePosition(-1));
+    tokenizer->findPosition(-1, wrapped->line, wrapped->column);
+    return wrapped;
 }
 
 void CScriptEngine::execute(const std::string& code)
@@ -134,10 +137,41 @@ void CScriptEngine::execute(const std::string& code)
         while (tokenizer->tokenKind != TOK_END)
             parseStatement(live);
     } catch (CScriptException* e) {
-        std::string text = wrapError(e->errorText);
-        delete e;
-        throw new CScriptException(text);
+        throw wrapError(e);
     }
+}
+
+CScriptVarRef CScriptEngine::callFunction(CScriptVar* function, CScriptVar* thisValue,
+                                          const std::vector<CScriptVar*>& arguments)
+{
+    if (!function->isFunction())
+        throw new CScriptException("Expecting a function");
+    CScriptVarRef functionHold(function);
+    RunState run(this, std::string());
+    CScriptVar scope;  // nothing counts on it: it ends with the call
+    scope.kindFlags = VK_FUNCTION;
+    if (thisValue)
+        scope.setChild("this", thisValue);
+    // As in a script's call: values without children pass as copies.
+    int parameterCount = function->childCount;
+    CScriptVarRef* parameter = function->firstRef;
+    for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+        CScriptVar* value = size_t(i) < arguments.size() ? arguments[size_t(i)] : nullptr;
+        if (value && !value->firstRef)
+            value = value->cloneDeep();
+        scope.appendChild(parameter->entryName, value);
+    }
+    CScriptVar* placeholder = parseOnlyResult->target;
+    CScriptVarRef* ret = scope.appendChild("return", function->isNative() ? nullptr : placeholder);
+    {
+        NestingGuard depth(callDepth, callDepthLimit, "Too much recursion");
+        scopeStack.push_back(&scope);
+        bool live = true;
+        runFunction(function, &scope, live);
+    }
+    if (ret->target == placeholder)
+        ret->rebind(new CScriptVar());
+    return CScriptVarRef(ret->target);
 }
 
 CScriptVarRef CScriptEngine::evalExpressions(const std::string& code)
@@ -152,9 +186,7 @@ CScriptVarRef CScriptEngine::evalExpressions(const std::string& code)
                 tokenizer->expect(';');
         } while (tokenizer->tokenKind != TOK_END);
     } catch (CScriptException* e) {
-        std::string text = wrapError(e->errorText);
-        delete e;
-        throw new CScriptException(text);
+        throw wrapError(e);
     }
     return CScriptVarRef(v->target, v->entryName);
 }
@@ -376,7 +408,7 @@ void CScriptEngine::parseWhile(bool& live)
     CScriptTokenizer* bodyTok = loop.adopt(tokenizer->subTokenizer(bodyStart));
     // The limit counts condition tests, so the error comes even when the
     // 8192nd test fails.
-    int rounds = MAX_LOOP_ROUNDS;
+    int rounds = loopRoundLimit;
     while (cond) {
         if (rounds-- <= 0)
             break;
@@ -416,7 +448,7 @@ void CScriptEngine::parseFor(bool& live)
         loop.makeCurrent(iterTok);
         evaluateDiscarded(live);
     }
-    int rounds = MAX_LOOP_ROUNDS;
+    int rounds = loopRoundLimit;
     while (live && cond) {
         if (rounds-- <= 0)
             break;
@@ -445,7 +477,7 @@ void CScriptEngine::raiseLoopError(const char* loopName)
     std::string report;
     globalObject->printTree("", "", report);
     writeOutput(report);
-    writeOutput(std::string(loopName) + " Loop exceeded " + std::to_string(MAX_LOOP_ROUNDS) + " iterations at "
+    writeOutput(std::string(loopName) + " Loop exceeded " + std::to_string(loopRoundLimit) + " iterations at "
                 + tokenizer->describePosition(-1) + "\n");
     throw new CScriptException("LOOP_ERROR");
 }

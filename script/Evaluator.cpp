@@ -572,7 +572,7 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
     CScriptVar* placeholder = parseOnlyResult->target;
     CScriptVarRef* ret = scope.appendChild(returnName, function->isNative() ? nullptr : placeholder);
     {
-        NestingGuard depth(callDepth, MAX_CALL_DEPTH, "Too much recursion");
+        NestingGuard depth(callDepth, callDepthLimit, "Too much recursion");
         // The caller's scope is covered now: nothing adds to it until this
         // call's scope is gone.
         struct ScopePop {

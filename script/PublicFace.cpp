@@ -4,6 +4,7 @@
 #include "script/ScriptInternals.h"
 
 #include <algorithm>
+#include <sstream>
 
 using veltscript::inside;
 
@@ -42,9 +43,29 @@ int CScriptVar::getInt() { return inside(this)->getInt(); }
 
 const std::string& CScriptVar::getString() { return inside(this)->getString(); }
 
+double CScriptVar::getReal() { return inside(this)->getReal(); }
+
 void CScriptVar::setInt(int v) { inside(this)->setInt(v); }
 
 void CScriptVar::setString(const std::string& s) { inside(this)->setString(s); }
+
+void CScriptVar::setReal(double d) { inside(this)->setReal(d); }
+
+bool CScriptVar::isUndefined() { return inside(this)->isUndefined(); }
+bool CScriptVar::isNull() { return inside(this)->isNull(); }
+bool CScriptVar::isInt() { return inside(this)->isInt(); }
+bool CScriptVar::isDouble() { return inside(this)->isDouble(); }
+bool CScriptVar::isString() { return inside(this)->isString(); }
+bool CScriptVar::isFunction() { return inside(this)->isFunction(); }
+bool CScriptVar::isObject() { return inside(this)->isObject(); }
+bool CScriptVar::isArray() { return inside(this)->isArray(); }
+
+std::string CScriptVar::toJson()
+{
+    std::ostringstream json;
+    inside(this)->writeJson(json, "");
+    return json.str();
+}
 
 // ---- handles ----
 
@@ -91,6 +112,57 @@ CScriptValue CScriptEngine::evaluate(const std::string& code)
 {
     veltscript::CScriptVarRef result = inner_->evalExpressions(code);
     return CScriptValue(result.target);
+}
+
+CScriptValue CScriptEngine::getGlobal(const std::string& name)
+{
+    veltscript::CScriptVarRef* entry = inner_->globalObject->lookupChild(name);
+    return CScriptValue(entry ? entry->target : nullptr);
+}
+
+void CScriptEngine::setGlobal(const std::string& name, const CScriptValue& value)
+{
+    inner_->globalObject->setChild(name, value ? inside(value.get()) : nullptr);
+}
+
+CScriptValue CScriptEngine::call(const CScriptValue& function, const std::vector<CScriptValue>& arguments,
+                                 const CScriptValue& thisValue)
+{
+    if (!function)
+        throw new CScriptException("Expecting a function");
+    std::vector<veltscript::CScriptVar*> values;
+    values.reserve(arguments.size());
+    for (const CScriptValue& argument : arguments)
+        values.push_back(argument ? inside(argument.get()) : nullptr);
+    veltscript::CScriptVarRef result = inner_->callFunction(inside(function.get()),
+        thisValue ? inside(thisValue.get()) : nullptr, values);
+    return CScriptValue(result.target);
+}
+
+CScriptValue CScriptEngine::newString(const std::string& text) { return CScriptValue(new veltscript::CScriptVar(text)); }
+
+CScriptValue CScriptEngine::newInt(int number) { return CScriptValue(new veltscript::CScriptVar(number)); }
+
+CScriptValue CScriptEngine::newReal(double number) { return CScriptValue(new veltscript::CScriptVar(number)); }
+
+CScriptValue CScriptEngine::newObject() { return CScriptValue(new veltscript::CScriptVar("", veltscript::VK_OBJECT)); }
+
+CScriptValue CScriptEngine::newArray() { return CScriptValue(new veltscript::CScriptVar("", veltscript::VK_ARRAY)); }
+
+void CScriptEngine::setLimits(const CScriptLimits& limits)
+{
+    inner_->statementBudget = limits.statements;
+    inner_->loopRoundLimit = std::max(1, limits.loopRounds);
+    inner_->callDepthLimit = std::min(std::max(1, limits.callDepth), veltscript::MAX_CALL_DEPTH);
+}
+
+CScriptLimits CScriptEngine::limits()
+{
+    CScriptLimits limits;
+    limits.statements = inner_->statementBudget;
+    limits.loopRounds = inner_->loopRoundLimit;
+    limits.callDepth = inner_->callDepthLimit;
+    return limits;
 }
 
 void installBuiltins(CScriptEngine* engine) { veltscript::installBuiltins(veltscript::FaceAccess::inner(engine)); }

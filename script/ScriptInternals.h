@@ -34,6 +34,9 @@ constexpr int VK_KIND_MASK = 0x7F;
 constexpr int VK_NUMERIC_MASK = 0x58;
 
 constexpr int MAX_LOOP_ROUNDS = 8192;
+// Nested calls at most; an embedder may allow fewer, never more, since the
+// native stack must hold them (ParseGuards.h).
+constexpr int MAX_CALL_DEPTH = 250;
 constexpr int MAX_JSON_ELEMENTS = 10000;
 
 class CScriptVar;
@@ -246,6 +249,10 @@ public:
     // Everything the engine prints goes to sink from now on; an empty sink
     // means standard output, where it goes until one is set.
     void setOutputSink(OutputSink sink);
+    // Calls a function value as a call in a script would, with arguments
+    // bound to its parameters in order (missing ones undefined); returns the
+    // entry of what it returned. Errors pass as the function raised them.
+    CScriptVarRef callFunction(CScriptVar* function, CScriptVar* thisValue, const std::vector<CScriptVar*>& arguments);
     void writeOutput(const std::string& text);
 
     // Statements (Engine.cpp).
@@ -302,6 +309,8 @@ public:
     // script's own endless work does not pass for a hang. Statements jumped
     // over by their remembered end are not counted.
     long statementBudget = -1;
+    int loopRoundLimit = MAX_LOOP_ROUNDS;
+    int callDepthLimit = MAX_CALL_DEPTH;
     // Whether skipped statements may jump to their remembered end; off, each
     // is parsed again, which must give the very same run.
     bool jumpSkippedStatements = true;
@@ -326,7 +335,9 @@ private:
     bool evaluateCondition(bool& live);
     void evaluateDiscarded(bool& live);
     void raiseLoopError(const char* loopName);
-    std::string wrapError(const std::string& inner);
+    // The error as the outermost run reports it: its text at the position
+    // where it stopped the run. Takes over inner.
+    CScriptException* wrapError(CScriptException* inner);
 };
 
 } // namespace veltscript

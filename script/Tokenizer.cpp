@@ -435,12 +435,12 @@ CScriptTokenizer* CScriptTokenizer::subTokenizer(int position)
     return new CScriptTokenizer(this, position, end);
 }
 
-std::string CScriptTokenizer::describePosition(int position) const
+void CScriptTokenizer::findPosition(int position, int& line, int& column) const
 {
     if (position < 0)
         position = prevEndPos;
-    int line = 1;
-    int column = 1;
+    line = 1;
+    column = 1;
     for (int i = 0; i < position; i++) {
         char c = i < rangeEnd ? sourceBuf[i] : 0;
         column++;
@@ -449,6 +449,12 @@ std::string CScriptTokenizer::describePosition(int position) const
             column = 0;
         }
     }
+}
+
+std::string CScriptTokenizer::describePosition(int position) const
+{
+    int line, column;
+    findPosition(position, line, column);
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, "(line: %d, col: %d)", line, column);
     return buffer;

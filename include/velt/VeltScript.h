@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The library is built with hidden visibility; this marks what it exports.
 #define VELTSCRIPT_API __attribute__((visibility("default")))
@@ -34,6 +35,11 @@ public:
     explicit CScriptException(const std::string& text);
 
     std::string errorText;
+    // Where in the text given to execute or evaluate the error stopped it
+    // (1-based line; the column as the error text counts it); 0 when the
+    // error came from elsewhere, such as a call from C++.
+    int line = 0;
+    int column = 0;
 };
 
 // A script value as natives and embedders see it: read and set its scalar,
@@ -53,8 +59,21 @@ public:
 
     int getInt();
     const std::string& getString();
+    double getReal();
     void setInt(int v);
     void setString(const std::string& s);
+    void setReal(double d);
+
+    bool isUndefined();
+    bool isNull();
+    bool isInt();
+    bool isDouble();
+    bool isString();
+    bool isFunction();
+    bool isObject();
+    bool isArray();
+    // The value as JSON.stringify writes it.
+    std::string toJson();
 
 protected:
     CScriptVar() = default;
@@ -80,6 +99,13 @@ private:
     CScriptVar* value_ = nullptr;
 };
 
+// What bounds a script's own work. Past each the script ends with an error.
+struct CScriptLimits {
+    long statements = -1;     // statements run per engine (negative: no bound): "Too much work"
+    int loopRounds = 8192;    // rounds of one loop: the dump and "LOOP_ERROR"
+    int callDepth = 250;      // nested calls, at most 250: "Too much recursion"
+};
+
 // The text as a double-quoted script string literal.
 VELTSCRIPT_API std::string getJSString(const std::string& s);
 
@@ -100,7 +126,25 @@ public:
 
     // The value of the last of the expressions (separated by ';') in code.
     CScriptValue evaluate(const std::string& code);
+    // The global of that name, or an empty handle when there is none.
+    CScriptValue getGlobal(const std::string& name);
+    // Binds the global name to the value itself (shared, not copied).
+    void setGlobal(const std::string& name, const CScriptValue& value);
+    // Calls a script or native function value with one argument per
+    // parameter (missing ones undefined, extra ones left out), "this" being
+    // thisValue when given, and returns what it returned. A script error in
+    // it is thrown as CScriptException* with the error's own text.
+    CScriptValue call(const CScriptValue& function, const std::vector<CScriptValue>& arguments,
+                      const CScriptValue& thisValue = CScriptValue());
+    // New values for arguments and globals.
+    CScriptValue newString(const std::string& text);
+    CScriptValue newInt(int number);
+    CScriptValue newReal(double number);
+    CScriptValue newObject();
+    CScriptValue newArray();
 
+    void setLimits(const CScriptLimits& limits);
+    CScriptLimits limits();
     // Everything the engine prints goes to sink from now on; an empty sink
     // means standard output, where it goes until one is set.
     void setOutputSink(OutputSink sink);
