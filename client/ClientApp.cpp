@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/ConnectAttempt.h"
 #include "platform/Wait.h"
+#include "bot/HookLoop.h"
 #include "velt/VeltScript.h"
 
 namespace {
@@ -90,7 +91,7 @@ void ClientApp::runTickIfDue()
     // drift by the hooks' run time and missed seconds are not made up.
     if (static_cast<uint32_t>(platform::tickCount() - lastTick) < TickIntervalMs)
         return;
-    runScript("for(_jsti = 0; _jsti < _onTick.length; _jsti++) _onTick[_jsti]();");
+    runHooks(bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}));
     lastTick = platform::tickCount();
 }
 

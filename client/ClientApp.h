@@ -13,12 +13,16 @@
 #include "hub/LoginList.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CScriptEngine;
+namespace bot {
+class HookLoop;
+}
 class CScriptVar;
 class HubClient;
 namespace platform {
@@ -78,6 +82,9 @@ private:
     // Script bridge.
     void setupScript();
     void runScript(const std::string& text);
+    void runHooks(const bot::HookLoop& loop);
+    void runGuarded(const std::function<void()>& run);
+    void callNickHooks(const char* list, const char* prologue, const std::string& nick);
     void callPublicHooks(const std::string& nick, const std::string& message);
     void callPrivateHooks(const std::string& nick, const std::string& message);
     void callChatHooks(const char* list, const std::string& nick, const std::string& message);

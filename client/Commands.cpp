@@ -2,7 +2,7 @@
 
 #include "client/ClientApp.h"
 
-#include "client/ScriptFile.h"
+#include "common/ScriptFile.h"
 #include "client/TextColumns.h"
 #include "client/TimeStamp.h"
 #include "hub/HubClient.h"

@@ -11,7 +11,8 @@
 // or the process gets SIGINT or SIGTERM. Then every plug-in's plugin_onExit
 // runs and the plug-ins are unloaded.
 
-#include "client/ScriptFile.h"
+#include "bot/HookLoop.h"
+#include "common/ScriptFile.h"
 #include "host/PluginSlot.h"
 #include "platform/Clock.h"
 #include "plugins/PluginApi.h"
@@ -86,14 +87,20 @@ void nativeConsole(CScriptVar* scope, void*)
 
 void nativeQuit(CScriptVar*, void* quitRequested) { *static_cast<bool*>(quitRequested) = true; }
 
-void runText(CScriptEngine& engine, const std::string& text)
+template <typename Work>
+void runGuarded(Work work)
 {
     try {
-        engine.execute(text);
+        work();
     } catch (CScriptException* error) {
         reportError(error->errorText.c_str());
         delete error;
     }
+}
+
+void runText(CScriptEngine& engine, const std::string& text)
+{
+    runGuarded([&] { engine.execute(text); });
 }
 
 } // namespace
@@ -146,7 +153,7 @@ int main(int argc, char** argv)
         for (auto& plugin : plugins)
             plugin->tick();
         if (platform::tickCount() - lastHookTick >= 1000) {
-            runText(engine, "for(_jsti = 0; _jsti < _onTick.length; _jsti++) _onTick[_jsti]();");
+            runGuarded([&engine] { bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}).run(engine); });
             lastHookTick = platform::tickCount();
         }
         platform::sleepMilliseconds(options.tickMs);

@@ -67,6 +67,10 @@ std::string CScriptVar::toJson()
     return json.str();
 }
 
+int CScriptVar::getArrayLength() { return inside(this)->elementCount(); }
+
+int CScriptVar::getChildCount() { return inside(this)->childCount; }
+
 // ---- handles ----
 
 CScriptValue::CScriptValue(CScriptVar* value) : value_(value)

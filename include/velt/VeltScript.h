@@ -74,6 +74,11 @@ public:
     bool isArray();
     // The value as JSON.stringify writes it.
     std::string toJson();
+    // What a script's .length gives for an array: one more than its largest
+    // index (0 for anything else).
+    int getArrayLength();
+    // The number of members; a function's members are its parameters.
+    int getChildCount();
 
 protected:
     CScriptVar() = default;
