@@ -3,6 +3,7 @@
 // screen and the script environment for the whole run, and drives the
 // single-threaded main loop.
 
+#include "bot/TickSchedule.h"
 #include "client/ChatLog.h"
 #include "client/ClientMode.h"
 #include "client/CommandLine.h"
@@ -109,7 +110,7 @@ private:
     bool quitRequested = false;
     std::string hubAddress;
     std::string ownNick;
-    uint32_t lastTick = 0;
+    bot::TickSchedule ticks{0};
     Reconnector reconnector;
     // Up and Down at each prompt; the password prompt keeps none.
     std::map<int, InputHistory> histories;

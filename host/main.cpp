@@ -12,6 +12,7 @@
 // runs and the plug-ins are unloaded.
 
 #include "bot/HookLoop.h"
+#include "bot/TickSchedule.h"
 #include "common/ScriptFile.h"
 #include "host/PluginSlot.h"
 #include "platform/Clock.h"
@@ -146,15 +147,15 @@ int main(int argc, char** argv)
     runText(engine, script);
 
     const uint32_t started = platform::tickCount();
-    uint32_t lastHookTick = started;
+    bot::TickSchedule ticks(started);
     while (!quitRequested && !stopSignalled) {
         if (options.runForMs >= 0 && static_cast<long>(platform::tickCount() - started) >= options.runForMs)
             break;
         for (auto& plugin : plugins)
             plugin->tick();
-        if (platform::tickCount() - lastHookTick >= 1000) {
+        if (ticks.isDue(platform::tickCount())) {
             runGuarded([&engine] { bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}).run(engine); });
-            lastHookTick = platform::tickCount();
+            ticks.ran(platform::tickCount());
         }
         platform::sleepMilliseconds(options.tickMs);
     }
