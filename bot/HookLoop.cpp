@@ -85,6 +85,15 @@ void HookLoop::raiseAt(CScriptException* inner, int column) const
     throw error;
 }
 
+// Where the loop's text has the call's closing parenthesis: the column an
+// error in a hook reports.
+int HookLoop::closingColumn() const
+{
+    const std::string text = loopText(false);
+    const size_t tail = onlyWhenNotEmpty_ ? std::string("); }").size() : std::string(");").size();
+    return static_cast<int>(text.size() - tail) + 1;
+}
+
 bool HookLoop::entryFits(CScriptVar* list, int index) const
 {
     CScriptVar* entry = list->findChild(std::to_string(index));
@@ -119,13 +128,6 @@ void HookLoop::runDirectly(CScriptEngine& engine) const
         return;
     if (!prologue_.empty())
         engine.execute(prologue_);
-    // The columns an error reports: the call's closing parenthesis, the
-    // text before it being the loop's own.
-    std::string call = textBefore(false) + list_ + "[_jsti](";
-    for (size_t i = 0; i < arguments_.size(); i++)
-        call += (i ? ", " : "") + getJSString(arguments_[i]);
-    const int closeColumn = static_cast<int>(call.size()) + 1;
-
     engine.setGlobal(Counter, engine.newInt(0));
     const int rounds = engine.limits().loopRounds;
     for (int round = 0;; round++) {
@@ -149,7 +151,7 @@ void HookLoop::runDirectly(CScriptEngine& engine) const
         try {
             engine.call(CScriptValue(list->findChild(std::to_string(index))), arguments, list);
         } catch (CScriptException* error) {
-            raiseAt(error, closeColumn);
+            raiseAt(error, closingColumn());
         }
         // A hook made the counter something else: the loop's own step
         // takes it on, and the next round hands over.

@@ -50,6 +50,7 @@ private:
     void runDirectly(CScriptEngine& engine) const;
     std::string loopText(bool fromCurrentIndex) const;
     std::string textBefore(bool fromCurrentIndex) const;
+    int closingColumn() const;
     [[noreturn]] void raiseAt(CScriptException* inner, int column) const;
 
     LoopSpelling spelling_;

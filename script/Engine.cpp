@@ -12,25 +12,26 @@ namespace veltscript {
 
 namespace {
 
-// Saves what a run replaces and puts it back on every way out, so that a
-// native may run script text while a script is running.
-class RunState {
+// Saves what a call from outside the script text replaces and puts it back
+// on every way out, so that a native may run script text while a script is
+// running. The function brings its own tokens: the tokenizer stays.
+class CallState {
 public:
-    explicit RunState(CScriptEngine* engine, const std::string& code)
+    explicit CallState(CScriptEngine* engine)
         : engine(engine), savedScopes(engine->scopeStack), savedMask(engine->middleScopesMask), held(engine),
-          stranded(engine), swap(engine, new CScriptTokenizer(code))
+          stranded(engine)
     {
         engine->scopeStack.clear();
         engine->scopeStack.push_back(engine->globalObject);
         engine->middleScopesMask = 0;
     }
-    ~RunState()
+    ~CallState()
     {
         engine->scopeStack = savedScopes;
         engine->middleScopesMask = savedMask;
     }
-    RunState(const RunState&) = delete;
-    RunState& operator=(const RunState&) = delete;
+    CallState(const CallState&) = delete;
+    CallState& operator=(const CallState&) = delete;
 
 private:
     CScriptEngine* engine;
@@ -38,6 +39,15 @@ private:
     uint64_t savedMask;
     HeldTemporariesScope held;
     StrandedTokenizersScope stranded;
+};
+
+// The same for a run of script text, which also gets a tokenizer of its own.
+class RunState {
+public:
+    RunState(CScriptEngine* engine, const std::string& code) : call(engine), swap(engine, new CScriptTokenizer(code)) {}
+
+private:
+    CallState call;
     TokenizerSwap swap;
 };
 
@@ -147,7 +157,7 @@ CScriptVarRef CScriptEngine::callFunction(CScriptVar* function, CScriptVar* this
     if (!function->isFunction())
         throw new CScriptException("Expecting a function");
     CScriptVarRef functionHold(function);
-    RunState run(this, std::string());
+    CallState call(this);
     CScriptVar scope;  // nothing counts on it: it ends with the call
     scope.kindFlags = VK_FUNCTION;
     if (thisValue)

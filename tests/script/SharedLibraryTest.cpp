@@ -144,6 +144,27 @@ TEST(SharedLibrary, ScriptFunctionsAreCalledFromCpp)
     EXPECT_EQ(3, engine.call(engine.getGlobal("plug_len"), {engine.newString("abc")})->getInt());
 }
 
+// A native that calls back into the script while the script runs: the
+// call's scope comes and goes, the running script's scopes stay.
+void callBack(CScriptVar* scope, void* userdata)
+{
+    CScriptEngine* engine = static_cast<CScriptEngine*>(userdata);
+    CScriptValue f(scope->getParameter("f"));
+    scope->getReturnVar()->setInt(engine->call(f, {engine->newInt(20)})->getInt() + 1);
+}
+
+TEST(SharedLibrary, ACallFromANativeLeavesTheRunningScriptAlone)
+{
+    CScriptEngine engine;
+    engine.addNative("function plug_callBack(f)", callBack, &engine);
+    engine.execute("function twice(n) { return n * 2; }\n"
+                   "function outer(local) { var r = plug_callBack(twice); return r + local; }\n"
+                   "result = outer(100);");
+    EXPECT_EQ(141, engine.getGlobal("result")->getInt());
+    EXPECT_FALSE(engine.getGlobal("local"));
+    EXPECT_FALSE(engine.getGlobal("n"));
+}
+
 TEST(SharedLibrary, ErrorsOfACallReachTheCaller)
 {
     CScriptEngine engine;
