@@ -1,5 +1,7 @@
 #include "bot/HookLoop.h"
 
+#include "common/StringUtil.h"
+
 #include <memory>
 
 namespace bot {
@@ -7,16 +9,6 @@ namespace bot {
 namespace {
 
 const char* const Counter = "_jsti";
-
-std::string withoutZeroBytes(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '\0')
-            out += c;
-    return out;
-}
 
 // The global's integer, or false when it is not an integer any more.
 bool counterValue(CScriptEngine& engine, int& value)
