@@ -1,17 +1,17 @@
 #include "client/ClientApp.h"
 
+#include "bot/HookLoop.h"
 #include "client/InitFile.h"
 #include "client/TimeStamp.h"
 #include "hub/HubConnection.h"
 #include "platform/Clock.h"
 #include "hub/HubConnectAttempt.h"
 #include "platform/Wait.h"
-#include "script/VeltScript.h"
+#include "velt/VeltScript.h"
 
 #include <cstdlib>
 
 namespace {
-constexpr uint32_t TickIntervalMs = 1000;
 const char* const Banner = "Velt 1.0.0, a scriptable console chat client for NMDC hubs";
 } // namespace
 
@@ -88,13 +88,11 @@ bool ClientApp::connectHoldsInput() const { return connecting && !screen->termin
 
 void ClientApp::runTickIfDue()
 {
-    // lastTick starts at 0, so the first tick runs in the first iteration;
-    // the next is due a second after this one's hooks finished, so ticks
-    // drift by the hooks' run time and missed seconds are not made up.
-    if (static_cast<uint32_t>(platform::tickCount() - lastTick) < TickIntervalMs)
+    // The schedule starts at 0, so the first tick runs in the first iteration.
+    if (!ticks.isDue(platform::tickCount()))
         return;
-    runScript("for(_jsti = 0; _jsti < _onTick.length; _jsti++) _onTick[_jsti]();");
-    lastTick = platform::tickCount();
+    runHooks(bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}));
+    ticks.ran(platform::tickCount());
 }
 
 void ClientApp::waitForWork()
@@ -110,8 +108,7 @@ void ClientApp::waitForWork()
     const int connectDescriptor = connecting ? connecting->descriptor() : -1;
     if (connecting && connectDescriptor < 0)
         return;
-    uint32_t sinceTick = platform::tickCount() - lastTick;
-    int untilTick = sinceTick >= TickIntervalMs ? 0 : static_cast<int>(TickIntervalMs - sinceTick);
+    int untilTick = ticks.millisecondsUntilDue(platform::tickCount());
     // Holding the input holds the ticks too: nothing runs while it waits.
     if (holdsInput)
         untilTick = connecting->millisecondsLeft();

@@ -3,6 +3,7 @@
 // screen and the script environment for the whole run, and drives the
 // single-threaded main loop.
 
+#include "bot/TickSchedule.h"
 #include "client/ChatLog.h"
 #include "client/ClientMode.h"
 #include "client/CommandArguments.h"
@@ -18,12 +19,16 @@
 #include "hub/LoginList.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CScriptEngine;
+namespace bot {
+class HookLoop;
+}
 class CScriptVar;
 class HubConnection;
 class HubConnectAttempt;
@@ -95,6 +100,9 @@ private:
     // Script bridge.
     void setupScript();
     void runScript(const std::string& text);
+    void runHooks(const bot::HookLoop& loop);
+    void runGuarded(const std::function<void()>& run);
+    void callNickHooks(const char* list, const char* prologue, const std::string& nick);
     void callPublicHooks(const std::string& nick, const std::string& message);
     void callPrivateHooks(const std::string& nick, const std::string& message);
     void callChatHooks(const char* list, const std::string& nick, const std::string& message);
@@ -121,7 +129,7 @@ private:
     // hubAddress as read, once it has been read without a fault.
     HubAddress hubTarget;
     std::string ownNick;
-    uint32_t lastTick = 0;
+    bot::TickSchedule ticks{0};
     Reconnector reconnector;
     // Up and Down at each prompt; the password prompt keeps none.
     std::map<int, InputHistory> histories;

@@ -3,7 +3,7 @@
 #include "client/ClientApp.h"
 
 #include "client/ChatLine.h"
-#include "client/ScriptFile.h"
+#include "common/ScriptFile.h"
 #include "client/TextColumns.h"
 #include "client/TimeStamp.h"
 #include "hub/HubDialer.h"

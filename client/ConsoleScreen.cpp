@@ -29,10 +29,9 @@ std::string inputLineText(const std::string& prompt, const std::string& input, b
 ConsoleScreen::ConsoleScreen()
 {
     width_ = static_cast<size_t>(output_.columns());
-    output_.divertStandardOutput([this](const char* bytes, size_t length) { writeScriptOutput(bytes, length); });
 }
 
-ConsoleScreen::~ConsoleScreen() { output_.restoreStandardOutput(); }
+ConsoleScreen::~ConsoleScreen() = default;
 
 void ConsoleScreen::clearLine()
 {
@@ -134,6 +133,10 @@ void ConsoleScreen::writeScriptOutput(const char* bytes, size_t length)
 {
     if (length == 0)
         return;
+    if (!output_.outputIsTerminal()) {
+        output_.writeText(bytes, length);
+        return;
+    }
     if (!partialOutput_)
         blankRow();
     output_.writeText(bytes, length);

@@ -49,8 +49,10 @@ public:
     void setHistory(InputHistory* history);
     void setCompletion(std::function<bool(std::string& input)> complete);
 
-    // What the interpreter printed on standard output shows above the input
-    // line; a last line it left without a line break is ended here.
+    // The interpreter's output sink: what it prints shows above the input
+    // line; a last line it left without a line break is ended by
+    // finishScriptOutput. Without a terminal the bytes pass as they are.
+    void writeScriptOutput(const char* bytes, size_t length);
     void finishScriptOutput();
 
     std::string input;
@@ -64,7 +66,6 @@ private:
     void drawInputLine();
     // clearLine then redraw, in one write.
     void refresh();
-    void writeScriptOutput(const char* bytes, size_t length);
     void endPartialOutput();
     void takeNewWidth();
     void noteWritten(const std::string& text);

@@ -3,17 +3,18 @@
 
 #include "client/ClientApp.h"
 
-#include "client/ConsoleExtras.h"
+#include "bot/HookLoop.h"
 #include "client/TimeStamp.h"
 #include "common/StringUtil.h"
 #include "hub/HubConnection.h"
 #include "http/HttpClient.h"
-#include "script/VeltScript.h"
+#include "velt/VeltScript.h"
 
 void ClientApp::setupScript()
 {
     interpreter.reset();
     interpreter.reset(new CScriptEngine);
+    interpreter->setOutputSink([this](const char* bytes, size_t length) { screen->writeScriptOutput(bytes, length); });
     installBuiltins(interpreter.get());
     installConsoleExtras(interpreter.get());
     installClock(interpreter.get());
@@ -33,8 +34,18 @@ void ClientApp::registerNatives()
 
 void ClientApp::runScript(const std::string& text)
 {
+    runGuarded([&] { interpreter->execute(text); });
+}
+
+void ClientApp::runHooks(const bot::HookLoop& loop)
+{
+    runGuarded([&] { loop.run(*interpreter); });
+}
+
+void ClientApp::runGuarded(const std::function<void()>& run)
+{
     try {
-        interpreter->execute(text);
+        run();
     } catch (CScriptException* error) {
         screen->print("%s Script error: %s\n", timeStamp().c_str(), error->errorText.c_str());
         delete error;
@@ -54,44 +65,30 @@ void ClientApp::callPrivateHooks(const std::string& nick, const std::string& mes
 
 void ClientApp::callChatHooks(const char* list, const std::string& nick, const std::string& message)
 {
-    // Nick and message enter the script only as string literals, so no
-    // text from the hub can become script code; zero bytes, which would end
-    // the script text, are dropped.
-    const std::string name = list;
-    runScript("for(_jsti = 0; _jsti < " + name + ".length; _jsti++) " + name + "[_jsti]("
-        + getJSString(withoutZeroBytes(nick)) + ", " + getJSString(withoutZeroBytes(message)) + ");");
+    runHooks(bot::HookLoop(bot::LoopSpelling::Console, list, {nick, message}));
 }
 
 // The join and part hooks exist only for scripts that make the lists: a
 // script that never names _onJoin or _onQuit sees no new variable, and a
 // big hub's log-in burst costs no script run per user.
-namespace {
-
-bool hasGlobal(CScriptEngine& interpreter, const char* name)
+void ClientApp::callNickHooks(const char* list, const char* prologue, const std::string& nick)
 {
-    return interpreter.getGlobalObject()->lookupChild(name) != nullptr;
+    if (!interpreter->getGlobalObject()->findChild(list))
+        return;
+    bot::HookLoop loop(bot::LoopSpelling::Console, list, {nick});
+    loop.setPrologue(prologue);
+    loop.setOnlyWhenNotEmpty(true);
+    runHooks(loop);
 }
-
-// The chat hooks' loop over list with one nick argument, run only when the
-// list has entries, so that an empty list leaves _jsti alone too.
-std::string nickHookLoop(const std::string& list, const std::string& before, const std::string& nick)
-{
-    return "if (" + list + ".length > 0) { " + before + "for(_jsti = 0; _jsti < " + list + ".length; _jsti++) " + list
-        + "[_jsti](" + getJSString(withoutZeroBytes(nick)) + "); }";
-}
-
-} // namespace
 
 void ClientApp::callJoinHooks(const std::string& nick, bool atLogin)
 {
-    if (hasGlobal(*interpreter, "_onJoin"))
-        runScript(nickHookLoop("_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", nick));
+    callNickHooks("_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", nick);
 }
 
 void ClientApp::callQuitHooks(const std::string& nick)
 {
-    if (hasGlobal(*interpreter, "_onQuit"))
-        runScript(nickHookLoop("_onQuit", "", nick));
+    callNickHooks("_onQuit", "", nick);
 }
 
 void ClientApp::nativeHttpGet(CScriptVar* scope, void*)

@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "client/ConsoleExtras.h"
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -72,15 +73,15 @@ void installClientFace(CScriptEngine& engine)
 {
     installConsoleExtras(&engine);
     installClock(&engine);
-    engine.addNative("function sayConsole(text)", ignore, nullptr);
-    engine.addNative("function sayPublic(text)", ignore, nullptr);
-    engine.addNative("function sayPrivate(user,text)", ignore, nullptr);
-    engine.addNative("function fileGet(path)", ignore, nullptr);
-    engine.addNative("function filePut(path,text)", ignore, nullptr);
+    engine.addNative("function sayConsole(text)", asNative<ignore>, nullptr);
+    engine.addNative("function sayPublic(text)", asNative<ignore>, nullptr);
+    engine.addNative("function sayPrivate(user,text)", asNative<ignore>, nullptr);
+    engine.addNative("function fileGet(path)", asNative<ignore>, nullptr);
+    engine.addNative("function filePut(path,text)", asNative<ignore>, nullptr);
     engine.execute("_onTick = []; _onPublic = []; _onPrivate = [];");
-    replaceNative(engine, "Math", "rand", fixedZero);
-    replaceNative(engine, "Math", "randInt", fixedZero);
-    replaceNative(engine, "Clock", "seconds", fixedZero);
+    replaceNative(engine, "Math", "rand", asNative<fixedZero>);
+    replaceNative(engine, "Math", "randInt", asNative<fixedZero>);
+    replaceNative(engine, "Clock", "seconds", asNative<fixedZero>);
 }
 
 // Cycles a script builds leak by design. Those still reachable when it
@@ -185,6 +186,10 @@ void checkLiteralRoundTrip(const std::string& text)
 }
 
 } // namespace
+
+} // namespace veltscript
+
+using namespace veltscript;
 
 // The whole family is replaced, so that every block is taken and given back
 // the same way (the sanitizers check that pairs match).

@@ -12,13 +12,14 @@
 // or the process gets SIGINT or SIGTERM. Then every plug-in's plugin_onExit
 // runs and the plug-ins are unloaded.
 
-#include "client/ConsoleExtras.h"
-#include "client/ScriptFile.h"
+#include "bot/HookLoop.h"
+#include "bot/TickSchedule.h"
+#include "common/ScriptFile.h"
 #include "host/PluginSlot.h"
 #include "platform/Clock.h"
 #include "platform/ProgramLocation.h"
 #include "plugins/PluginApi.h"
-#include "script/VeltScript.h"
+#include "velt/VeltScript.h"
 
 #include <csignal>
 #include <cstdio>
@@ -116,14 +117,20 @@ void nativeConsole(CScriptVar* scope, void*)
 
 void nativeQuit(CScriptVar*, void* quitRequested) { *static_cast<bool*>(quitRequested) = true; }
 
-void runText(CScriptEngine& engine, const std::string& text)
+template <typename Work>
+void runGuarded(Work work)
 {
     try {
-        engine.execute(text);
+        work();
     } catch (CScriptException* error) {
         reportError(error->errorText.c_str());
         delete error;
     }
+}
+
+void runText(CScriptEngine& engine, const std::string& text)
+{
+    runGuarded([&] { engine.execute(text); });
 }
 
 } // namespace
@@ -179,15 +186,15 @@ int main(int argc, char** argv)
     runText(engine, script);
 
     const uint32_t started = platform::tickCount();
-    uint32_t lastHookTick = started;
+    bot::TickSchedule ticks(started);
     while (!quitRequested && !stopSignalled) {
         if (options.runForMs >= 0 && static_cast<long>(platform::tickCount() - started) >= options.runForMs)
             break;
         for (auto& plugin : plugins)
             plugin->tick();
-        if (platform::tickCount() - lastHookTick >= 1000) {
-            runText(engine, "for(_jsti = 0; _jsti < _onTick.length; _jsti++) _onTick[_jsti]();");
-            lastHookTick = platform::tickCount();
+        if (ticks.isDue(platform::tickCount())) {
+            runGuarded([&engine] { bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}).run(engine); });
+            ticks.ran(platform::tickCount());
         }
         platform::sleepMilliseconds(options.tickMs);
     }

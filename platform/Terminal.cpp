@@ -109,7 +109,6 @@ Terminal::Terminal()
 
 Terminal::~Terminal()
 {
-    restoreStandardOutput();
     if (outputIsTerminal_)
         std::signal(SIGWINCH, SIG_DFL);
     std::fflush(stdout);
@@ -121,38 +120,6 @@ Terminal::~Terminal()
 void Terminal::writeText(const char* text, size_t length) { std::fwrite(text, 1, length, terminalOut_); }
 
 void Terminal::flush() { std::fflush(terminalOut_); }
-
-void Terminal::divertStandardOutput(std::function<void(const char*, size_t)> sink)
-{
-    if (!outputIsTerminal_ || diverted_)
-        return;
-    cookie_io_functions_t functions {};
-    functions.write = [](void* cookie, const char* bytes, size_t length) -> ssize_t {
-        static_cast<Terminal*>(cookie)->divertedSink_(bytes, length);
-        return static_cast<ssize_t>(length);
-    };
-    FILE* diverted = fopencookie(this, "w", functions);
-    if (!diverted)
-        return;
-    // Unbuffered, so that each print reaches the sink while it happens and
-    // nothing waits in the stream at the end.
-    std::setvbuf(diverted, nullptr, _IONBF, 0);
-    divertedSink_ = std::move(sink);
-    std::fflush(stdout);
-    // The C library lets stdout be set like any variable; code that writes
-    // on it, such as the interpreter's diagnostics, now writes to the sink.
-    stdout = diverted;
-    diverted_ = diverted;
-}
-
-void Terminal::restoreStandardOutput()
-{
-    if (!diverted_)
-        return;
-    stdout = terminalOut_;
-    std::fclose(diverted_);
-    diverted_ = nullptr;
-}
 
 void Terminal::moveToColumn0()
 {

@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <string>
 
 namespace platform {
@@ -34,12 +33,6 @@ public:
     void writeText(const char* text, size_t length);
     void writeText(const std::string& text) { writeText(text.data(), text.size()); }
     void flush();
-
-    // On a terminal, what other code prints on standard output goes to sink
-    // instead, until restoreStandardOutput (or destruction); writeText still
-    // reaches the terminal. Nothing changes in plain mode.
-    void divertStandardOutput(std::function<void(const char*, size_t)> sink);
-    void restoreStandardOutput();
 
     // Console control, no effect in plain mode.
     void moveToColumn0();
@@ -72,8 +65,6 @@ private:
     void fill(int waitMilliseconds);
 
     FILE* terminalOut_ = nullptr;
-    FILE* diverted_ = nullptr;
-    std::function<void(const char*, size_t)> divertedSink_;
     bool outputIsTerminal_ = false;
     bool inputIsTerminal_ = false;
     bool rawMode_ = false;

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+namespace veltscript {
+
 namespace {
 
 // The one generator of the process: every interpreter draws from it, and
@@ -34,10 +36,18 @@ void nativeEval(CScriptVar* scope, void* userdata)
 
 void nativeTrace(CScriptVar*, void* userdata)
 {
-    static_cast<CScriptEngine*>(userdata)->getGlobalObject()->printTree("", "");
+    CScriptEngine* engine = static_cast<CScriptEngine*>(userdata);
+    std::string tree;
+    engine->getGlobalObject()->printTree("", "", tree);
+    engine->writeOutput(tree);
 }
 
-void nativeObjectDump(CScriptVar* scope, void*) { scope->getParameter("this")->printTree("> ", ""); }
+void nativeObjectDump(CScriptVar* scope, void* userdata)
+{
+    std::string tree;
+    scope->getParameter("this")->printTree("> ", "", tree);
+    static_cast<CScriptEngine*>(userdata)->writeOutput(tree);
+}
 
 void nativeObjectClone(CScriptVar* scope, void*)
 {
@@ -131,17 +141,19 @@ void nativeJsonStringify(CScriptVar* scope, void*)
 
 void installBuiltins(CScriptEngine* engine)
 {
-    engine->addNative("function eval(jsCode)", nativeEval, engine);
-    engine->addNative("function trace()", nativeTrace, engine);
-    engine->addNative("function Object.dump()", nativeObjectDump, nullptr);
-    engine->addNative("function Object.clone()", nativeObjectClone, nullptr);
-    engine->addNative("function Math.rand()", nativeMathRand, nullptr);
-    engine->addNative("function Math.randInt(min, max)", nativeMathRandInt, nullptr);
-    engine->addNative("function charToInt(ch)", nativeCharToInt, nullptr);
-    engine->addNative("function String.indexOf(search)", nativeStringIndexOf, nullptr);
-    engine->addNative("function String.substring(lo,hi)", nativeStringSubstring, nullptr);
-    engine->addNative("function String.charAt(pos)", nativeStringCharAt, nullptr);
-    engine->addNative("function Integer.parseInt(str)", nativeIntegerParseInt, nullptr);
-    engine->addNative("function Integer.valueOf(str)", nativeIntegerValueOf, nullptr);
-    engine->addNative("function JSON.stringify(obj, replacer)", nativeJsonStringify, nullptr);
+    engine->addNative("function eval(jsCode)", asNative<nativeEval>, engine);
+    engine->addNative("function trace()", asNative<nativeTrace>, engine);
+    engine->addNative("function Object.dump()", asNative<nativeObjectDump>, engine);
+    engine->addNative("function Object.clone()", asNative<nativeObjectClone>, nullptr);
+    engine->addNative("function Math.rand()", asNative<nativeMathRand>, nullptr);
+    engine->addNative("function Math.randInt(min, max)", asNative<nativeMathRandInt>, nullptr);
+    engine->addNative("function charToInt(ch)", asNative<nativeCharToInt>, nullptr);
+    engine->addNative("function String.indexOf(search)", asNative<nativeStringIndexOf>, nullptr);
+    engine->addNative("function String.substring(lo,hi)", asNative<nativeStringSubstring>, nullptr);
+    engine->addNative("function String.charAt(pos)", asNative<nativeStringCharAt>, nullptr);
+    engine->addNative("function Integer.parseInt(str)", asNative<nativeIntegerParseInt>, nullptr);
+    engine->addNative("function Integer.valueOf(str)", asNative<nativeIntegerValueOf>, nullptr);
+    engine->addNative("function JSON.stringify(obj, replacer)", asNative<nativeJsonStringify>, nullptr);
 }
+
+} // namespace veltscript

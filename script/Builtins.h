@@ -5,6 +5,6 @@
 #ifndef VELT_SCRIPT_BUILTINS_H
 #define VELT_SCRIPT_BUILTINS_H
 
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
 
 #endif

@@ -2,9 +2,11 @@
 // seconds and a time as local date-and-time text. A Date object was left out
 // on purpose: its now() counts milliseconds, and script integers are 32 bits.
 
-#include "script/VeltScript.h"
+#include "script/Builtins.h"
 
 #include <ctime>
+
+namespace veltscript {
 
 namespace {
 
@@ -31,6 +33,8 @@ void nativeClockLocalText(CScriptVar* scope, void*)
 
 void installClock(CScriptEngine* engine)
 {
-    engine->addNative("function Clock.seconds()", nativeClockSeconds, nullptr);
-    engine->addNative("function Clock.localText(seconds)", nativeClockLocalText, nullptr);
+    engine->addNative("function Clock.seconds()", asNative<nativeClockSeconds>, nullptr);
+    engine->addNative("function Clock.localText(seconds)", asNative<nativeClockLocalText>, nullptr);
 }
+
+} // namespace veltscript

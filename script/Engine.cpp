@@ -6,29 +6,32 @@
 
 #include "script/ParseGuards.h"
 #include "script/Tokenizer.h"
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 namespace {
 
-// Saves what a run replaces and puts it back on every way out, so that a
-// native may run script text while a script is running.
-class RunState {
+// Saves what a call from outside the script text replaces and puts it back
+// on every way out, so that a native may run script text while a script is
+// running. The function brings its own tokens: the tokenizer stays.
+class CallState {
 public:
-    explicit RunState(CScriptEngine* engine, const std::string& code)
+    explicit CallState(CScriptEngine* engine)
         : engine(engine), savedScopes(engine->scopeStack), savedMask(engine->middleScopesMask), held(engine),
-          stranded(engine), swap(engine, new CScriptTokenizer(code))
+          stranded(engine)
     {
         engine->scopeStack.clear();
         engine->scopeStack.push_back(engine->globalObject);
         engine->middleScopesMask = 0;
     }
-    ~RunState()
+    ~CallState()
     {
         engine->scopeStack = savedScopes;
         engine->middleScopesMask = savedMask;
     }
-    RunState(const RunState&) = delete;
-    RunState& operator=(const RunState&) = delete;
+    CallState(const CallState&) = delete;
+    CallState& operator=(const CallState&) = delete;
 
 private:
     CScriptEngine* engine;
@@ -36,6 +39,15 @@ private:
     uint64_t savedMask;
     HeldTemporariesScope held;
     StrandedTokenizersScope stranded;
+};
+
+// The same for a run of script text, which also gets a tokenizer of its own.
+class RunState {
+public:
+    RunState(CScriptEngine* engine, const std::string& code) : call(engine), swap(engine, new CScriptTokenizer(code)) {}
+
+private:
+    CallState call;
     TokenizerSwap swap;
 };
 
@@ -104,9 +116,27 @@ CScriptVar* CScriptEngine::getGlobalObject()
     return globalObject;
 }
 
-std::string CScriptEngine::wrapError(const std::string& inner)
+void CScriptEngine::setOutputSink(OutputSink sink)
 {
-    return "Error " + inner + " at " + tokenizer->describePosition(-1);
+    outputSink = std::move(sink);
+}
+
+void CScriptEngine::writeOutput(const std::string& text)
+{
+    if (text.empty())
+        return;
+    if (outputSink)
+        outputSink(text.data(), text.size());
+    else
+        std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+CScriptException* CScriptEngine::wrapError(CScriptException* inner)
+{
+    std::unique_ptr<CScriptException> owned(inner);
+    CScriptException* wrapped = new CScriptException("Error " + inner->errorText + " at " + tokenizer->describePosition(-1));
+    tokenizer->findPosition(-1, wrapped->line, wrapped->column);
+    return wrapped;
 }
 
 void CScriptEngine::execute(const std::string& code)
@@ -117,10 +147,41 @@ void CScriptEngine::execute(const std::string& code)
         while (tokenizer->tokenKind != TOK_END)
             parseStatement(live);
     } catch (CScriptException* e) {
-        std::string text = wrapError(e->errorText);
-        delete e;
-        throw new CScriptException(text);
+        throw wrapError(e);
     }
+}
+
+CScriptVarRef CScriptEngine::callFunction(CScriptVar* function, CScriptVar* thisValue,
+                                          const std::vector<CScriptVar*>& arguments)
+{
+    if (!function->isFunction())
+        throw new CScriptException("Expecting a function");
+    CScriptVarRef functionHold(function);
+    CallState call(this);
+    CScriptVar scope;  // nothing counts on it: it ends with the call
+    scope.kindFlags = VK_FUNCTION;
+    if (thisValue)
+        scope.setChild("this", thisValue);
+    // As in a script's call: values without children pass as copies.
+    int parameterCount = function->childCount;
+    CScriptVarRef* parameter = function->firstRef;
+    for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+        CScriptVar* value = size_t(i) < arguments.size() ? arguments[size_t(i)] : nullptr;
+        if (value && !value->firstRef)
+            value = value->cloneDeep();
+        scope.appendChild(parameter->entryName, value);
+    }
+    CScriptVar* placeholder = parseOnlyResult->target;
+    CScriptVarRef* ret = scope.appendChild("return", function->isNative() ? nullptr : placeholder);
+    {
+        NestingGuard depth(callDepth, callDepthLimit, "Too much recursion");
+        scopeStack.push_back(&scope);
+        bool live = true;
+        runFunction(function, &scope, live);
+    }
+    if (ret->target == placeholder)
+        ret->rebind(new CScriptVar());
+    return CScriptVarRef(ret->target);
 }
 
 CScriptVarRef CScriptEngine::evalExpressions(const std::string& code)
@@ -135,9 +196,7 @@ CScriptVarRef CScriptEngine::evalExpressions(const std::string& code)
                 tokenizer->expect(';');
         } while (tokenizer->tokenKind != TOK_END);
     } catch (CScriptException* e) {
-        std::string text = wrapError(e->errorText);
-        delete e;
-        throw new CScriptException(text);
+        throw wrapError(e);
     }
     return CScriptVarRef(v->target, v->entryName);
 }
@@ -359,7 +418,7 @@ void CScriptEngine::parseWhile(bool& live)
     CScriptTokenizer* bodyTok = loop.adopt(tokenizer->subTokenizer(bodyStart));
     // The limit counts condition tests, so the error comes even when the
     // 8192nd test fails.
-    int rounds = MAX_LOOP_ROUNDS;
+    int rounds = loopRoundLimit;
     while (cond) {
         if (rounds-- <= 0)
             break;
@@ -399,7 +458,7 @@ void CScriptEngine::parseFor(bool& live)
         loop.makeCurrent(iterTok);
         evaluateDiscarded(live);
     }
-    int rounds = MAX_LOOP_ROUNDS;
+    int rounds = loopRoundLimit;
     while (live && cond) {
         if (rounds-- <= 0)
             break;
@@ -425,9 +484,11 @@ void CScriptEngine::parseFor(bool& live)
 
 void CScriptEngine::raiseLoopError(const char* loopName)
 {
-    globalObject->printTree("", "");
-    std::printf("%s Loop exceeded %d iterations at %s\n", loopName, MAX_LOOP_ROUNDS,
-                tokenizer->describePosition(-1).c_str());
+    std::string report;
+    globalObject->printTree("", "", report);
+    writeOutput(report);
+    writeOutput(std::string(loopName) + " Loop exceeded " + std::to_string(loopRoundLimit) + " iterations at "
+                + tokenizer->describePosition(-1) + "\n");
     throw new CScriptException("LOOP_ERROR");
 }
 
@@ -445,7 +506,7 @@ void CScriptEngine::parseReturn(bool& live)
         if (ret)
             ret->rebindTo(r.get());
         else
-            std::fputs("RETURN statement, but not in a function.\n", stdout);
+            writeOutput("RETURN statement, but not in a function.\n");
         live = false;  // the rest of the body, or of the top-level text, is only parsed
     }
     r.reset(nullptr);
@@ -459,7 +520,9 @@ void CScriptEngine::parseFunctionDeclaration(bool& live)
     if (!live)
         return;
     if (f->entryName.empty())
-        std::fputs("Functions defined at statement-level are meant to have a name\n", stdout);
+        writeOutput("Functions defined at statement-level are meant to have a name\n");
     else
         scopeStack.back()->setChild(f->entryName, f->target);
 }
+
+} // namespace veltscript

@@ -6,7 +6,9 @@
 
 #include "script/ParseGuards.h"
 #include "script/Tokenizer.h"
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -173,7 +175,7 @@ CScriptVarRef* CScriptEngine::parseAssignment(bool& live)
         if (!e->entryName.empty())
             e.reset(globalObject->setChild(e->entryName, e->target));
         else
-            std::fputs("Trying to assign to an un-named type\n", stdout);
+            writeOutput("Trying to assign to an un-named type\n");
     }
     tokenizer->expect(op);
     TempRef r(parseAssignment(live));
@@ -394,7 +396,7 @@ CScriptVarRef* CScriptEngine::parseOtherPrimary(bool& live)
     case TOK_KW_FUNCTION: {
         CScriptVarRef* f = parseFunctionLiteral();
         if (!f->entryName.empty())
-            std::fputs("Functions not defined at statement-level are not meant to have a name", stdout);
+            writeOutput("Functions not defined at statement-level are not meant to have a name");
         return f;
     }
     case TOK_KW_NEW:
@@ -570,7 +572,7 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
     CScriptVar* placeholder = parseOnlyResult->target;
     CScriptVarRef* ret = scope.appendChild(returnName, function->isNative() ? nullptr : placeholder);
     {
-        NestingGuard depth(callDepth, MAX_CALL_DEPTH, "Too much recursion");
+        NestingGuard depth(callDepth, callDepthLimit, "Too much recursion");
         // The caller's scope is covered now: nothing adds to it until this
         // call's scope is gone.
         struct ScopePop {
@@ -624,7 +626,7 @@ CScriptVarRef* CScriptEngine::parseNew(bool& live)
             result.reset(newTemporary(object));
             object->appendChild("prototype", classEntry->target);
         } else {
-            std::printf("%s is not a valid class name", tokenizer->tokenText.c_str());
+            writeOutput(tokenizer->tokenText.c_str() + std::string(" is not a valid class name"));
         }
     }
     if (!result.get())
@@ -706,3 +708,5 @@ CScriptVarRef* CScriptEngine::lookupInherited(CScriptVar* value, const std::stri
     }
     return nullptr;
 }
+
+} // namespace veltscript

@@ -7,7 +7,9 @@
 #include <cstddef>
 
 #include "script/Tokenizer.h"
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 // GCC says so with __SANITIZE_ADDRESS__, clang (the fuzz build) only
 // through __has_feature.
@@ -23,10 +25,10 @@
 #endif
 
 // Nesting of statements and expressions, counted across calls, and nested
-// calls: deep enough for any real script, shallow enough that the native
-// stack (8 MiB, also in the sanitizer build with its larger frames) holds.
+// calls (MAX_CALL_DEPTH): deep enough for any real script, shallow enough
+// that the native stack (8 MiB, also in the sanitizer build with its larger
+// frames) holds.
 constexpr int MAX_NESTING_DEPTH = 1000;
-constexpr int MAX_CALL_DEPTH = 250;
 
 // The named member of a value for reading or assigning: created when
 // missing, except on a function, which gets a temporary instead.
@@ -150,5 +152,7 @@ private:
     CScriptTokenizer* saved;
     CScriptTokenizer* own;
 };
+
+} // namespace veltscript
 
 #endif

@@ -6,7 +6,9 @@
 
 #include "script/ParseGuards.h"
 #include "script/Tokenizer.h"
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -293,7 +295,6 @@ thread_local BlockCache<sizeof(CScriptVarRef)> entryBlocks;
 
 } // namespace
 
-CScriptException::CScriptException(const std::string& text) : errorText(text) {}
 
 // ---- construction and counting ----
 
@@ -769,23 +770,6 @@ CScriptVar* CScriptVar::cloneDeep()
 
 // ---- text forms ----
 
-std::string getJSString(const std::string& s)
-{
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '"')
-            out += "\\\"";
-        else
-            out += c;
-    }
-    out += '"';
-    return out;
-}
-
 std::string CScriptVar::kindNames() const
 {
     std::string names;
@@ -806,21 +790,29 @@ std::string CScriptVar::kindNames() const
     return names;
 }
 
-void CScriptVar::printTree(const std::string& indent, const std::string& name)
+void CScriptVar::printTree(const std::string& indent, const std::string& name, std::string& out)
 {
-    printTreeAt(indent, name, 0);
+    printTreeAt(indent, name, 0, out);
 }
 
 // A value met again on its own path is printed as a line without children.
-void CScriptVar::printTreeAt(const std::string& indent, const std::string& name, int depth)
+void CScriptVar::printTreeAt(const std::string& indent, const std::string& name, int depth, std::string& out)
 {
-    std::printf("%s'%s' = '%s' %s\n", indent.c_str(), name.c_str(), getString().c_str(), kindNames().c_str());
+    // Each text up to a zero byte, as a C format would print it.
+    out += indent.c_str();
+    out += '\'';
+    out += name.c_str();
+    out += "' = '";
+    out += getString().c_str();
+    out += "' ";
+    out += kindNames();
+    out += '\n';
     if (onWalkPath || depth >= MAX_WALK_DEPTH)
         return;
     WalkMark mark(this);
     std::string inner = indent + " ";
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
-        r->target->printTreeAt(inner, r->entryName, depth + 1);
+        r->target->printTreeAt(inner, r->entryName, depth + 1, out);
 }
 
 std::string CScriptVar::toSourceText()
@@ -912,3 +904,5 @@ void CScriptVarRef::rebindTo(CScriptVarRef* other)
 {
     rebind(other ? other->target : new CScriptVar());
 }
+
+} // namespace veltscript

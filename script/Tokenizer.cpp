@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 static_assert(TOK_STRING == 259 && TOK_OR_OR == 277 && TOK_XOR_ASSIGN == 278, "token kinds");
 static_assert(TOK_KW_IF == 279 && TOK_KW_NEW == 293, "keyword kinds");
@@ -433,12 +435,12 @@ CScriptTokenizer* CScriptTokenizer::subTokenizer(int position)
     return new CScriptTokenizer(this, position, end);
 }
 
-std::string CScriptTokenizer::describePosition(int position) const
+void CScriptTokenizer::findPosition(int position, int& line, int& column) const
 {
     if (position < 0)
         position = prevEndPos;
-    int line = 1;
-    int column = 1;
+    line = 1;
+    column = 1;
     for (int i = 0; i < position; i++) {
         char c = i < rangeEnd ? sourceBuf[i] : 0;
         column++;
@@ -447,6 +449,12 @@ std::string CScriptTokenizer::describePosition(int position) const
             column = 0;
         }
     }
+}
+
+std::string CScriptTokenizer::describePosition(int position) const
+{
+    int line, column;
+    findPosition(position, line, column);
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, "(line: %d, col: %d)", line, column);
     return buffer;
@@ -465,3 +473,5 @@ std::string CScriptTokenizer::tokenName(int kind)
         std::snprintf(buffer, sizeof buffer, "?[%d]", kind);
     return buffer;
 }
+
+} // namespace veltscript

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace veltscript {
+
 // Token kinds: single characters use their own (signed) character value.
 enum TokenKind {
     TOK_END = 0,
@@ -140,6 +142,8 @@ public:
     std::string textSince(int position) const;
     CScriptTokenizer* subTokenizer(int position);
     std::string describePosition(int position = -1) const;
+    // The line and column that describePosition writes.
+    void findPosition(int position, int& line, int& column) const;
     static std::string tokenName(int kind);
     // The tokens this tokenizer replays, for a function value to keep.
     const std::shared_ptr<const TokenList>& tokenList() const { return list; }
@@ -183,5 +187,7 @@ private:
     bool slice(const std::shared_ptr<const TokenList>& whole, int begin, int end);
     [[noreturn]] void raiseMismatch(int kind) const;
 };
+
+} // namespace veltscript
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "plugins/PluginApi.h"
 
+#include "bot/HookLoop.h"
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
 #include "hub/HubAddress.h"
@@ -13,7 +14,7 @@
 #include "hub/HubDialer.h"
 #include "hub/LoginList.h"
 #include "platform/Clock.h"
-#include "script/VeltScript.h"
+#include "velt/VeltScript.h"
 
 #include <memory>
 #include <string>
@@ -37,19 +38,31 @@ ModuleState& module()
     return state;
 }
 
-void runText(const std::string& text)
+// Runs script work, an error going to the host's callback.
+template <typename Work>
+void runGuarded(Work work)
 {
     ModuleState& state = module();
     if (!state.interpreter)
         return;
-    const std::string copy = text;
     try {
-        state.interpreter->execute(copy);
+        work(*state.interpreter);
     } catch (CScriptException* error) {
         if (state.reportError)
             state.reportError(error->errorText.c_str());
         delete error;
     }
+}
+
+void runText(const std::string& text)
+{
+    const std::string copy = text;
+    runGuarded([&copy](CScriptEngine& engine) { engine.execute(copy); });
+}
+
+void runHooks(const bot::HookLoop& loop)
+{
+    runGuarded([&loop](CScriptEngine& engine) { loop.run(engine); });
 }
 
 // Hub text enters the script only as string literals; zero bytes, which
@@ -60,9 +73,7 @@ void showLine(const std::string& line) { runText("velt_console(" + literalOf(lin
 
 void callHooks(const char* list, const std::string& nick, const std::string& message)
 {
-    const std::string name = list;
-    runText("for( _jsti=0; _jsti < " + name + ".length; _jsti++) " + name + "[_jsti](" + literalOf(nick) + ", "
-        + literalOf(message) + ");");
+    runHooks(bot::HookLoop(bot::LoopSpelling::ChatLink, list, {nick, message}));
 }
 
 // Only scripts that made the list pay for it: without the global no script
@@ -72,11 +83,12 @@ void callHooks(const char* list, const std::string& nick, const std::string& mes
 void callNickHooks(const char* list, const std::string& before, const std::string& nick)
 {
     ModuleState& state = module();
-    if (!state.interpreter || !state.interpreter->getGlobalObject()->lookupChild(list))
+    if (!state.interpreter || !state.interpreter->getGlobalObject()->findChild(list))
         return;
-    const std::string name = list;
-    runText("if (" + name + ".length > 0) { " + before + "for( _jsti=0; _jsti < " + name + ".length; _jsti++) " + name
-        + "[_jsti](" + literalOf(nick) + "); }");
+    bot::HookLoop loop(bot::LoopSpelling::ChatLink, list, {nick});
+    loop.setPrologue(before);
+    loop.setOnlyWhenNotEmpty(true);
+    runHooks(loop);
 }
 
 void disconnect()

@@ -5,7 +5,7 @@
 
 #include "http/HttpClient.h"
 #include "http/PercentEscape.h"
-#include "script/VeltScript.h"
+#include "velt/VeltScript.h"
 
 namespace {
 

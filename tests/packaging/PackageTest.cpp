@@ -221,9 +221,8 @@ TEST_F(InstalledPackage, HostRunsTheExampleBotWithPluginsNamedByFileName)
 TEST_F(InstalledPackage, EmbedExampleBuildsAgainstItThroughPkgConfig)
 {
     const std::string pkgconfigDirs = installed(LibDir + "/pkgconfig") + ":" + installed("usr/share/pkgconfig");
-    if (!exists(installed(LibDir + "/pkgconfig/veltscript.pc")) && !exists(installed("usr/share/pkgconfig/veltscript.pc")))
-        GTEST_SKIP() << "the package has no veltscript.pc: the interpreter is not yet installed as a library "
-                        "for embedders (header, pkg-config file, examples/embed)";
+    ASSERT_TRUE(exists(installed(LibDir + "/pkgconfig/veltscript.pc"))) << "the package has no veltscript.pc";
+    ASSERT_TRUE(exists(installed("usr/include/velt/VeltScript.h"))) << "the package has no public header";
     const std::string example = installed("usr/share/doc/velt/examples/embed");
     ASSERT_TRUE(exists(example)) << "the package has veltscript.pc but no examples/embed";
     // pkg-config reads the unpacked root as if it were /.

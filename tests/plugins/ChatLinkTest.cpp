@@ -182,12 +182,12 @@ TEST(ChatLink, WithoutJoinHooksNothingIsCreated)
     ASSERT_TRUE(host.tickUntilLine("* Parts: alice"));
     CScriptVar* globals = host.engine.getGlobalObject();
     for (const char* name : { "_onJoin", "_onQuit", "_joinAtLogin", "_jsti" })
-        EXPECT_EQ(globals->lookupChild(name), nullptr) << name;
+        EXPECT_EQ(globals->findChild(name), nullptr) << name;
     host.run("_onJoin = []; _onQuit = [];");
     hub.send("$Hello carol|$Quit carol|");
     ASSERT_TRUE(host.tickUntilLine("* Parts: carol"));
     for (const char* name : { "_joinAtLogin", "_jsti" })
-        EXPECT_EQ(globals->lookupChild(name), nullptr) << name;
+        EXPECT_EQ(globals->findChild(name), nullptr) << name;
     EXPECT_TRUE(PluginHarness::reportedErrors.empty());
 }
 

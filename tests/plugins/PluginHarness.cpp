@@ -47,8 +47,7 @@ void PluginHarness::run(const std::string& text)
 std::string PluginHarness::eval(const std::string& expression)
 {
     try {
-        CScriptVarRef result = engine.evalExpressions(expression);
-        return result.target->getString();
+        return engine.evaluate(expression)->getString();
     } catch (CScriptException* error) {
         std::string text = "error: " + error->errorText;
         delete error;

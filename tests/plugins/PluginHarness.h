@@ -5,7 +5,7 @@
 
 #include "host/PluginSlot.h"
 #include "plugins/PluginApi.h"
-#include "script/VeltScript.h"
+#include "velt/VeltScript.h"
 
 #include <chrono>
 #include <functional>

@@ -2,9 +2,8 @@
 // driven through scripts: the value a script leaves in r, the errors it
 // raises and what it prints.
 
-#include "client/ConsoleExtras.h"
 #include "common/StringUtil.h"
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+
+namespace veltscript {
 
 namespace {
 
@@ -362,3 +363,5 @@ TEST(Builtins, RandomNumbersFollowTheFixedSequence)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(firstDrawsFollowTheSequence() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
+
+} // namespace veltscript

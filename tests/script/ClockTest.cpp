@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+namespace veltscript {
+
 namespace {
 
 using scripttest::eval;
@@ -77,3 +79,5 @@ TEST_F(Clock, TakesExactlyTheDeclaredArguments)
 }
 
 } // namespace
+
+} // namespace veltscript

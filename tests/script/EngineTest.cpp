@@ -4,8 +4,10 @@
 
 #include <string>
 
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
 #include "tests/script/ScriptTestSupport.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -237,9 +239,9 @@ void evalText(CScriptVar* scope, void* userdata)
 TEST(Engine, AddNativeCreatesThePathAndBindsParameters)
 {
     CScriptEngine engine;
-    engine.addNative("function A.B.add(a, b)", addNumbers, nullptr);
+    engine.addNative("function A.B.add(a, b)", asNative<addNumbers>, nullptr);
     int calls = 0;
-    engine.addNative("function String.who()", countCalls, &calls);
+    engine.addNative("function String.who()", asNative<countCalls>, &calls);
     scripttest::RunResult result = scripttest::run(engine, "x = A.B.add(2, 3); s = \"me\"; y = s.who();");
     EXPECT_EQ("", result.error);
     EXPECT_EQ("5", scripttest::global(engine, "x"));
@@ -261,8 +263,8 @@ TEST(Engine, TheFirstRegistrationStaysInForce)
     CScriptEngine engine;
     int first = 0;
     int second = 0;
-    engine.addNative("function hit()", countCalls, &first);
-    engine.addNative("function hit()", countCalls, &second);
+    engine.addNative("function hit()", asNative<countCalls>, &first);
+    engine.addNative("function hit()", asNative<countCalls>, &second);
     scripttest::run(engine, "hit();");
     EXPECT_EQ(1, first);
     EXPECT_EQ(0, second);
@@ -278,7 +280,7 @@ TEST(Engine, MalformedDescriptorRaisesTheBareMismatch)
     };
     for (const auto& row : rows) {
         try {
-            engine.addNative(row.first, addNumbers, nullptr);
+            engine.addNative(row.first, asNative<addNumbers>, nullptr);
             ADD_FAILURE() << row.first;
         } catch (CScriptException* e) {
             EXPECT_EQ(row.second, e->errorText);
@@ -291,7 +293,7 @@ TEST(Engine, MalformedDescriptorRaisesTheBareMismatch)
 TEST(Engine, NativeMayRunScriptTextWhileAScriptRuns)
 {
     CScriptEngine engine;
-    engine.addNative("function run(code)", runText, &engine);
+    engine.addNative("function run(code)", asNative<runText>, &engine);
     scripttest::RunResult result = scripttest::run(engine,
         "function g(a) {\n"
         "  var local = 5;\n"
@@ -316,7 +318,7 @@ TEST(Engine, NativeMayRunScriptTextWhileAScriptRuns)
 TEST(Engine, NestedErrorIsWrappedTwice)
 {
     CScriptEngine engine;
-    engine.addNative("function run(code)", runTextUncaught, &engine);
+    engine.addNative("function run(code)", asNative<runTextUncaught>, &engine);
     scripttest::RunResult result = scripttest::run(engine, "x = 1;\nrun(\"y = ;\");");
     EXPECT_EQ("Error Error Got ';' expected EOF at (line: 1, col: 5) in 'y = ;' at (line: 1, col: 3) at (line: 2, col: 11)",
               result.error);
@@ -327,7 +329,7 @@ TEST(Engine, NestedErrorIsWrappedTwice)
 TEST(Engine, EvalFromANativeSharesTheValue)
 {
     CScriptEngine engine;
-    engine.addNative("function ev(code)", evalText, &engine);
+    engine.addNative("function ev(code)", asNative<evalText>, &engine);
     scripttest::RunResult result = scripttest::run(engine,
         "function f() { var x = 10; return ev(\"x = 3; x + 1\"); } r = f(); o = {a: 1}; p = ev(\"o\"); p.a = 2;");
     EXPECT_EQ("", result.error);
@@ -340,7 +342,7 @@ TEST(Engine, EvalFromANativeSharesTheValue)
 TEST(Engine, ErrorsInsideLoopsAndCallsLeaveTheEngineClean)
 {
     CScriptEngine engine;
-    engine.addNative("function run(code)", runTextUncaught, &engine);
+    engine.addNative("function run(code)", asNative<runTextUncaught>, &engine);
     const char* scripts[] = {
         "for (i = 0; i < 5; i++) { while (i < 9) { x = 1 / 0; } }",
         "function f(n) { for (j = 0; j < 3; j++) { if (n == 2) y = ; } }\nfor (i = 0; i < 5; i++) f(i);",
@@ -411,10 +413,8 @@ TEST(Engine, DeepValuesAreDumpedCopiedAndFreedSafely)
         "a = 0; for (i = 0; i < 5000; i++) a = {n: a}; b = [a];\n"
         "function f(x) { return x; } c = f(a);\n");
     EXPECT_EQ("", result.error);
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    engine.globalObject->printTree("", "");
-    std::string dump = testing::internal::GetCapturedStdout();
+    std::string dump;
+    engine.globalObject->printTree("", "", dump);
     EXPECT_FALSE(dump.empty());
     CScriptVar* copy = engine.globalObject->lookupChild("a")->target->cloneDeep();
     CScriptVarRef hold(copy);
@@ -491,3 +491,5 @@ TEST(Engine, SkippingARememberedStatementMatchesParsingIt)
 }
 
 } // namespace
+
+} // namespace veltscript

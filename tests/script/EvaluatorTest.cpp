@@ -4,8 +4,10 @@
 
 #include <string>
 
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
 #include "tests/script/ScriptTestSupport.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -307,3 +309,5 @@ TEST(Evaluator, ACallRunsTheBodyTextTheFunctionHasNow)
 }
 
 } // namespace
+
+} // namespace veltscript

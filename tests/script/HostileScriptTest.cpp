@@ -5,8 +5,10 @@
 
 #include <string>
 
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
 #include "tests/script/ScriptTestSupport.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -143,3 +145,5 @@ TEST(HostileScript, AStatementBudgetEndsRecursiveWork)
 }
 
 } // namespace
+
+} // namespace veltscript

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace veltscript {
+
 namespace scripttest {
 
 namespace {
@@ -52,3 +54,5 @@ std::string global(CScriptEngine& engine, const std::string& name)
 }
 
 } // namespace scripttest
+
+} // namespace veltscript

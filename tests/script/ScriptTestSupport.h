@@ -5,7 +5,9 @@
 
 #include <string>
 
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 namespace scripttest {
 
@@ -28,5 +30,7 @@ EvalResult eval(CScriptEngine& engine, const std::string& code);
 std::string global(CScriptEngine& engine, const std::string& name);
 
 } // namespace scripttest
+
+} // namespace veltscript
 
 #endif

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "script/Tokenizer.h"
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -21,11 +23,9 @@ struct Held {
 
 std::string printed(CScriptVar* v, const std::string& indent = "", const std::string& name = "")
 {
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    v->printTree(indent, name);
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    std::string out;
+    v->printTree(indent, name, out);
+    return out;
 }
 
 std::string json(CScriptVar* v)
@@ -295,3 +295,5 @@ TEST(ScriptVar, WriteJson)
 }
 
 } // namespace
+
+} // namespace veltscript

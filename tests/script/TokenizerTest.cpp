@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "script/VeltScript.h"
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
 
 namespace {
 
@@ -219,3 +221,5 @@ TEST(Tokenizer, RandomBytesNeverStopTheScanner)
 }
 
 } // namespace
+
+} // namespace veltscript

@@ -1,4 +1,4 @@
-#include "client/ScriptFile.h"
+#include "common/ScriptFile.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,9 +1,10 @@
-#include "client/ConsoleExtras.h"
-
-#include "common/StringUtil.h"
-#include "script/VeltScript.h"
+// Array.join, Array.push and String.split: beside the built-ins, what every
+// host gives its scripts.
+#include "script/Builtins.h"
 
 #include <string>
+
+namespace veltscript {
 
 namespace {
 
@@ -29,7 +30,7 @@ void nativeArrayPush(CScriptVar* scope, void*)
 {
     CScriptVar* array = scope->getParameter("this");
     CScriptVar* element = scope->getParameter("el");
-    array->appendChild(formatString("%d", array->elementCount()), element);
+    array->appendChild(std::to_string(array->elementCount()), element);
 }
 
 void nativeStringSplit(CScriptVar* scope, void*)
@@ -43,11 +44,11 @@ void nativeStringSplit(CScriptVar* scope, void*)
     // whole text as the one piece.
     if (!delimiter.empty()) {
         for (size_t at = text.find(delimiter); at != std::string::npos; at = text.find(delimiter, start)) {
-            pieces->appendChild(formatString("%d", count++), new CScriptVar(text.substr(start, at - start)));
+            pieces->appendChild(std::to_string(count++), new CScriptVar(text.substr(start, at - start)));
             start = at + delimiter.size();
         }
     }
-    pieces->appendChild(formatString("%d", count), new CScriptVar(text.substr(start)));
+    pieces->appendChild(std::to_string(count), new CScriptVar(text.substr(start)));
     scope->getReturnVar()->assignFrom(pieces);
     // No entry ever pointed at it, so it is still ours to delete.
     delete pieces;
@@ -57,7 +58,9 @@ void nativeStringSplit(CScriptVar* scope, void*)
 
 void installConsoleExtras(CScriptEngine* engine)
 {
-    engine->addNative("function Array.join(delim)", nativeArrayJoin, nullptr);
-    engine->addNative("function Array.push(el)", nativeArrayPush, nullptr);
-    engine->addNative("function String.split(delim)", nativeStringSplit, nullptr);
+    engine->addNative("function Array.join(delim)", asNative<nativeArrayJoin>, nullptr);
+    engine->addNative("function Array.push(el)", asNative<nativeArrayPush>, nullptr);
+    engine->addNative("function String.split(delim)", asNative<nativeStringSplit>, nullptr);
 }
+
+} // namespace veltscript

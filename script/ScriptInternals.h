@@ -1,9 +1,15 @@
-// The script interpreter's public face: what the console program, the
-// built-ins and the plug-ins use. Everything else stays inside the library.
-#ifndef VELT_SCRIPT_VELTSCRIPT_H
-#define VELT_SCRIPT_VELTSCRIPT_H
+// The interpreter inside the library: the engine with its parser state, the
+// value layout and the entries that link values. The public header's
+// CScriptVar and CScriptEngine of the same names are faces of these: a
+// public CScriptVar* always points at one of these values, seen through its
+// empty base, and a public engine owns one of these engines. Private to the
+// library and to its white-box tests.
+#ifndef VELT_SCRIPT_SCRIPTINTERNALS_H
+#define VELT_SCRIPT_SCRIPTINTERNALS_H
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -11,8 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
-// The library is built with hidden visibility; this marks what it exports.
-#define VELTSCRIPT_API __attribute__((visibility("default")))
+#include "velt/VeltScript.h"
+
+namespace veltscript {
 
 // Kind flags of a value (CScriptVar::kindFlags), a bit set.
 constexpr int VK_FUNCTION = 0x01;
@@ -27,6 +34,9 @@ constexpr int VK_KIND_MASK = 0x7F;
 constexpr int VK_NUMERIC_MASK = 0x58;
 
 constexpr int MAX_LOOP_ROUNDS = 8192;
+// Nested calls at most; an embedder may allow fewer, never more, since the
+// native stack must hold them (ParseGuards.h).
+constexpr int MAX_CALL_DEPTH = 250;
 constexpr int MAX_JSON_ELEMENTS = 10000;
 
 class CScriptVar;
@@ -35,21 +45,8 @@ class CScriptTokenizer;
 class CScriptEngine;
 struct TokenList;
 
-// A native receives the call scope (arguments by name, "this", "return")
-// and the user data it was registered with.
-typedef void (*NativeFunction)(CScriptVar* scope, void* userdata);
-
-// Every script error is thrown as a pointer to a new CScriptException;
-// whoever catches it owns it and deletes it.
-class VELTSCRIPT_API CScriptException {
-public:
-    explicit CScriptException(const std::string& text);
-
-    std::string errorText;
-};
-
 // A reference-counted script value with a list of named child entries.
-class VELTSCRIPT_API CScriptVar {
+class CScriptVar : public ::CScriptVar {
 public:
     CScriptVar();
     explicit CScriptVar(const std::string& text);
@@ -126,7 +123,8 @@ public:
     CScriptVar* cloneDeep();
 
     std::string kindNames() const;
-    void printTree(const std::string& indent, const std::string& name);
+    // Appends the tree's lines, one per value, to out.
+    void printTree(const std::string& indent, const std::string& name, std::string& out);
     std::string toSourceText();
     void writeJson(std::ostream& out, const std::string& prefix);
 
@@ -187,7 +185,7 @@ private:
     void indexChild(CScriptVarRef* entry);
     void unindexChild(CScriptVarRef* entry);
     void forgetChildren();
-    void printTreeAt(const std::string& indent, const std::string& name, int depth);
+    void printTreeAt(const std::string& indent, const std::string& name, int depth, std::string& out);
     void writeJsonAt(std::ostream& out, const std::string& prefix, int depth);
     void copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& copies, int depth);
     CScriptVar* cloneAt(int depth);
@@ -195,7 +193,7 @@ private:
 
 // A named entry pointing at a value: a child in a value's list, or a
 // temporary held by the evaluator. Counts one reference on its target.
-class VELTSCRIPT_API CScriptVarRef {
+class CScriptVarRef {
 public:
     explicit CScriptVarRef(CScriptVar* target) : target(target) { target->incRef(); }
     CScriptVarRef(CScriptVar* target, const std::string& name);
@@ -215,29 +213,47 @@ public:
     bool inTree = false;
 };
 
-// The text as a double-quoted script string literal.
-VELTSCRIPT_API std::string getJSString(const std::string& s);
+// Registers the interpreter's own native functions (eval, trace, Math...),
+// and the extras every host gives (Array.join, Array.push, String.split).
+void installBuiltins(CScriptEngine* engine);
+void installConsoleExtras(CScriptEngine* engine);
+void installClock(CScriptEngine* engine);
 
-// Registers the interpreter's own native functions (eval, trace, Math...).
-VELTSCRIPT_API void installBuiltins(CScriptEngine* engine);
+// The public face's way in: the engine a public engine owns, and the value
+// a public value pointer shows.
+struct FaceAccess {
+    static CScriptEngine* inner(::CScriptEngine* engine) { return engine->inner_; }
+};
+inline CScriptVar* inside(::CScriptVar* value) { return static_cast<CScriptVar*>(value); }
 
-// Registers the clock, Clock.seconds() and Clock.localText(seconds); the
-// console program and velt-host add it after the built-ins.
-VELTSCRIPT_API void installClock(CScriptEngine* engine);
+// A native of the library itself, written against the values inside:
+// registered as asNative<f>, it is called with the scope it expects.
+template <void (*F)(CScriptVar*, void*)>
+void asNative(::CScriptVar* scope, void* userdata)
+{
+    F(inside(scope), userdata);
+}
 
 // The interpreter: owns the global object and the three prototype objects.
-// Only the members marked for export are reachable from outside the library.
 class CScriptEngine {
 public:
-    VELTSCRIPT_API CScriptEngine();
-    VELTSCRIPT_API ~CScriptEngine();
+    CScriptEngine();
+    ~CScriptEngine();
     CScriptEngine(const CScriptEngine&) = delete;
     CScriptEngine& operator=(const CScriptEngine&) = delete;
 
-    VELTSCRIPT_API void execute(const std::string& code);
-    VELTSCRIPT_API CScriptVarRef evalExpressions(const std::string& code);
-    VELTSCRIPT_API void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
-    VELTSCRIPT_API CScriptVar* getGlobalObject();
+    void execute(const std::string& code);
+    CScriptVarRef evalExpressions(const std::string& code);
+    void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
+    CScriptVar* getGlobalObject();
+    // Everything the engine prints goes to sink from now on; an empty sink
+    // means standard output, where it goes until one is set.
+    void setOutputSink(OutputSink sink);
+    // Calls a function value as a call in a script would, with arguments
+    // bound to its parameters in order (missing ones undefined); returns the
+    // entry of what it returned. Errors pass as the function raised them.
+    CScriptVarRef callFunction(CScriptVar* function, CScriptVar* thisValue, const std::vector<CScriptVar*>& arguments);
+    void writeOutput(const std::string& text);
 
     // Statements (Engine.cpp).
     void parseStatement(bool& live);
@@ -293,9 +309,12 @@ public:
     // script's own endless work does not pass for a hang. Statements jumped
     // over by their remembered end are not counted.
     long statementBudget = -1;
+    int loopRoundLimit = MAX_LOOP_ROUNDS;
+    int callDepthLimit = MAX_CALL_DEPTH;
     // Whether skipped statements may jump to their remembered end; off, each
     // is parsed again, which must give the very same run.
     bool jumpSkippedStatements = true;
+    OutputSink outputSink;
 
 private:
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);
@@ -316,7 +335,11 @@ private:
     bool evaluateCondition(bool& live);
     void evaluateDiscarded(bool& live);
     void raiseLoopError(const char* loopName);
-    std::string wrapError(const std::string& inner);
+    // The error as the outermost run reports it: its text at the position
+    // where it stopped the run. Takes over inner.
+    CScriptException* wrapError(CScriptException* inner);
 };
+
+} // namespace veltscript
 
 #endif
