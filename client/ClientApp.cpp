@@ -91,6 +91,7 @@ void ClientApp::runTickIfDue()
     if (static_cast<uint32_t>(platform::tickCount() - lastTick) < TickIntervalMs)
         return;
     runScript("for(_jsti = 0; _jsti < _onTick.length; _jsti++) _onTick[_jsti]();");
+    interpreter->collectCycles();  // an idle bot's cycles go too, not only a busy one's
     lastTick = platform::tickCount();
 }
 

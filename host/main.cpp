@@ -148,6 +148,7 @@ int main(int argc, char** argv)
             plugin->tick();
         if (platform::tickCount() - lastHookTick >= 1000) {
             runText(engine, "for(_jsti = 0; _jsti < _onTick.length; _jsti++) _onTick[_jsti]();");
+            engine.collectCycles();  // an idle bot's cycles go too, not only a busy one's
             lastHookTick = platform::tickCount();
         }
         platform::sleepMilliseconds(options.tickMs);

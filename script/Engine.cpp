@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "script/CycleCollector.h"
 #include "script/ParseGuards.h"
 #include "script/Tokenizer.h"
 #include "script/VeltScript.h"
@@ -21,9 +22,11 @@ public:
         engine->scopeStack.clear();
         engine->scopeStack.push_back(engine->globalObject);
         engine->middleScopesMask = 0;
+        CycleCollector::forThisThread().enterScript();
     }
     ~RunState()
     {
+        CycleCollector::forThisThread().leaveScript();
         engine->scopeStack = savedScopes;
         engine->middleScopesMask = savedMask;
     }
@@ -37,6 +40,21 @@ private:
     HeldTemporariesScope held;
     StrandedTokenizersScope stranded;
     TokenizerSwap swap;
+};
+
+// The end of a run, on every way out: once the outermost run is over and
+// enough candidates have gathered, their garbage cycles are freed.
+class SafePoint {
+public:
+    SafePoint() = default;
+    ~SafePoint()
+    {
+        CycleCollector& collector = CycleCollector::forThisThread();
+        if (collector.isDue())
+            collector.collect();
+    }
+    SafePoint(const SafePoint&) = delete;
+    SafePoint& operator=(const SafePoint&) = delete;
 };
 
 // The sub-tokenizers a loop re-reads. When an error leaves one of them
@@ -97,11 +115,17 @@ CScriptEngine::~CScriptEngine()
     objectProto->decRef();
     globalObject->decRef();
     delete parseOnlyResult;
+    collectCycles();
 }
 
 CScriptVar* CScriptEngine::getGlobalObject()
 {
     return globalObject;
+}
+
+void CScriptEngine::collectCycles()
+{
+    CycleCollector::forThisThread().collect();
 }
 
 std::string CScriptEngine::wrapError(const std::string& inner)
@@ -111,6 +135,7 @@ std::string CScriptEngine::wrapError(const std::string& inner)
 
 void CScriptEngine::execute(const std::string& code)
 {
+    SafePoint end;
     RunState run(this, code);
     try {
         bool live = true;
@@ -125,6 +150,7 @@ void CScriptEngine::execute(const std::string& code)
 
 CScriptVarRef CScriptEngine::evalExpressions(const std::string& code)
 {
+    SafePoint end;
     RunState run(this, code);
     TempRef v;
     try {
@@ -172,6 +198,8 @@ void CScriptEngine::parseStatement(bool& live)
         parseStatementHere(live);
     else
         skipStatement(live);
+    if (collectEveryStatement)
+        CycleCollector::forThisThread().collectNow();
 }
 
 // A statement that is only parsed reads the same tokens the same way every

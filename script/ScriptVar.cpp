@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "script/CycleCollector.h"
 #include "script/ParseGuards.h"
 #include "script/Tokenizer.h"
 #include "script/VeltScript.h"
@@ -290,6 +291,7 @@ constexpr bool cacheBlocks = true;
 
 thread_local BlockCache<sizeof(CScriptVar)> valueBlocks;
 thread_local BlockCache<sizeof(CScriptVarRef)> entryBlocks;
+thread_local size_t liveValues = 0;
 
 } // namespace
 
@@ -297,13 +299,21 @@ CScriptException::CScriptException(const std::string& text) : errorText(text) {}
 
 // ---- construction and counting ----
 
+size_t liveScriptValues()
+{
+    return liveValues;
+}
+
 void* CScriptVar::operator new(size_t size)
 {
-    return cacheBlocks && size == sizeof(CScriptVar) ? valueBlocks.take() : ::operator new(size);
+    void* block = cacheBlocks && size == sizeof(CScriptVar) ? valueBlocks.take() : ::operator new(size);
+    liveValues++;
+    return block;
 }
 
 void CScriptVar::operator delete(void* block, size_t size)
 {
+    liveValues--;
     if (cacheBlocks && size == sizeof(CScriptVar))
         valueBlocks.give(block);
     else
@@ -349,6 +359,8 @@ CScriptVar::CScriptVar(int number)
 
 CScriptVar::~CScriptVar()
 {
+    if (candidateSlot >= 0)
+        CycleCollector::forThisThread().forgetCandidate(this);
     if (firstRef)
         dropAllChildren();
 }

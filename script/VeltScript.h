@@ -70,12 +70,17 @@ public:
     }
     void decRef()
     {
-        if (refCount > 1)
+        if (refCount > 1) {
             refCount--;
-        else
+            // It may just have lost the last outside reference into a cycle.
+            if (firstRef && candidateSlot < 0)
+                becomeCandidate();
+        } else {
             releaseLastReference();
+        }
     }
     void releaseLastReference();
+    void becomeCandidate();
 
     CScriptVarRef* lookupChild(const std::string& name) { return lookupChild(name, nameBit(name)); }
     // The same, bit being nameBit(name), computed once by the caller.
@@ -133,6 +138,10 @@ public:
     CScriptVarRef* firstRef = nullptr;
     CScriptVarRef* lastRef = nullptr;
     int refCount = 0;
+    // Its place among the cycle collector's candidates (-1: none), and its
+    // mark while a collection runs.
+    int candidateSlot = -1;
+    unsigned char cycleMark = 0;
     std::string textValue;
     int intValue = 0;
     double realValue = 0.0;
@@ -238,6 +247,9 @@ public:
     VELTSCRIPT_API CScriptVarRef evalExpressions(const std::string& code);
     VELTSCRIPT_API void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
     VELTSCRIPT_API CScriptVar* getGlobalObject();
+    // Frees the reference cycles nothing holds any more. A safe point: it
+    // does nothing while a script runs on this thread.
+    VELTSCRIPT_API void collectCycles();
 
     // Statements (Engine.cpp).
     void parseStatement(bool& live);
@@ -296,6 +308,9 @@ public:
     // Whether skipped statements may jump to their remembered end; off, each
     // is parsed again, which must give the very same run.
     bool jumpSkippedStatements = true;
+    // A collection after every statement, even inside a run: for a harness
+    // that checks that no collection changes what a script does.
+    bool collectEveryStatement = false;
 
 private:
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);

@@ -1,0 +1,214 @@
+#include "script/CycleCollector.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Candidates that make a collection due: enough that a bot which leaves a
+// few cycles per chat line is collected every thousand lines or so.
+constexpr size_t MINIMUM_DUE = 4096;
+
+bool takesPart(const CScriptVar* value)
+{
+    return value->firstRef != nullptr;
+}
+
+} // namespace
+
+void CScriptVar::becomeCandidate()
+{
+    CycleCollector::forThisThread().addCandidate(this);
+}
+
+CycleCollector& CycleCollector::forThisThread()
+{
+    thread_local CycleCollector collector;
+    return collector;
+}
+
+CycleCollector::CycleCollector() : dueAt(MINIMUM_DUE)
+{
+    sink.refCount = 1;  // never reaches zero: it is nobody's to delete
+    candidates.reserve(MINIMUM_DUE * 2);
+}
+
+// Whatever is still a candidate when the thread ends belongs to values that
+// outlive it; they are left as they are.
+CycleCollector::~CycleCollector()
+{
+    for (CScriptVar* value : candidates) {
+        if (value)
+            value->candidateSlot = -1;
+    }
+}
+
+void CycleCollector::addCandidate(CScriptVar* value)
+{
+    // Called on the way down of a count, also from destructors: when the
+    // list cannot grow, the value stays out of it until its next release.
+    try {
+        candidates.push_back(value);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    value->candidateSlot = static_cast<int>(candidates.size() - 1);
+}
+
+void CycleCollector::forgetCandidate(CScriptVar* value)
+{
+    candidates[value->candidateSlot] = nullptr;
+    value->candidateSlot = -1;
+    vacated++;
+}
+
+size_t CycleCollector::collect()
+{
+    return scriptRunning() ? 0 : collectNow();
+}
+
+size_t CycleCollector::collectNow()
+{
+    if (candidateCount() == 0)
+        return 0;
+    // Each value enters each list at most once.
+    size_t bound = liveScriptValues() + 1;
+    try {
+        stack.reserve(bound);
+        pending.reserve(bound);
+        whites.reserve(bound);
+    } catch (const std::bad_alloc&) {
+        return 0;  // nothing is touched yet; the next safe point tries again
+    }
+    std::vector<CScriptVar*> roots;
+    takeCandidates(roots);
+    size_t traversed = 0;
+    for (CScriptVar* root : roots)
+        traversed += markGray(root);
+    // A collection costs what it traverses: the more that is, the more
+    // candidates gather before the next.
+    dueAt = std::max(MINIMUM_DUE, traversed / 2);
+    for (CScriptVar* root : roots)
+        scan(root);
+    size_t freed = freeGarbage();
+    roots.clear();
+    if (candidates.empty())
+        candidates.swap(roots);  // keeps the capacity for the next round
+    return freed;
+}
+
+// The candidates become the roots of this collection; none are added while
+// it runs, since only values without children are released during it.
+void CycleCollector::takeCandidates(std::vector<CScriptVar*>& roots)
+{
+    roots.swap(candidates);
+    roots.erase(std::remove(roots.begin(), roots.end(), nullptr), roots.end());
+    vacated = 0;
+    for (CScriptVar* root : roots)
+        root->candidateSlot = -1;
+}
+
+// Takes every reference among the values reachable from root off their
+// counts, once per entry; returns how many values it reached first.
+size_t CycleCollector::markGray(CScriptVar* root)
+{
+    if (!takesPart(root) || root->cycleMark == GRAY)
+        return 0;
+    root->cycleMark = GRAY;
+    stack.push_back(root);
+    size_t grayed = 1;
+    while (!stack.empty()) {
+        CScriptVar* value = stack.back();
+        stack.pop_back();
+        for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
+            CScriptVar* child = r->target;
+            if (!takesPart(child))
+                continue;
+            child->refCount--;
+            if (child->cycleMark != GRAY) {
+                child->cycleMark = GRAY;
+                stack.push_back(child);
+                grayed++;
+            }
+        }
+    }
+    return grayed;
+}
+
+// A gray value with a count left is held from outside: it and all it
+// reaches are live. One without is white, garbage unless a live value
+// reaches it later in the scan.
+void CycleCollector::scan(CScriptVar* root)
+{
+    if (root->cycleMark != GRAY)
+        return;
+    root->cycleMark = PENDING;
+    pending.push_back(root);
+    while (!pending.empty()) {
+        CScriptVar* value = pending.back();
+        pending.pop_back();
+        if (value->cycleMark != PENDING)
+            continue;  // made live meanwhile
+        if (value->refCount > 0) {
+            scanBlack(value);
+            continue;
+        }
+        value->cycleMark = WHITE;
+        whites.push_back(value);
+        for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
+            CScriptVar* child = r->target;
+            if (takesPart(child) && child->cycleMark == GRAY) {
+                child->cycleMark = PENDING;
+                pending.push_back(child);
+            }
+        }
+    }
+}
+
+// Gives the references of a live value and of all it reaches back to their
+// targets.
+void CycleCollector::scanBlack(CScriptVar* value)
+{
+    value->cycleMark = BLACK;
+    stack.push_back(value);
+    while (!stack.empty()) {
+        CScriptVar* live = stack.back();
+        stack.pop_back();
+        for (CScriptVarRef* r = live->firstRef; r; r = r->nextRef) {
+            CScriptVar* child = r->target;
+            if (!takesPart(child))
+                continue;
+            child->refCount++;
+            if (child->cycleMark != BLACK) {
+                child->cycleMark = BLACK;
+                stack.push_back(child);
+            }
+        }
+    }
+}
+
+// The whites still white are garbage. Their entries to values in the trial
+// are already off those counts: they are pointed at the sink first, then
+// the values are deleted, which releases their other entries as usual.
+size_t CycleCollector::freeGarbage()
+{
+    size_t freed = 0;
+    for (CScriptVar* value : whites) {
+        if (value->cycleMark != WHITE)
+            continue;
+        for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
+            if (takesPart(r->target)) {
+                sink.incRef();
+                r->target = &sink;
+            }
+        }
+    }
+    for (CScriptVar* value : whites) {
+        if (value->cycleMark != WHITE)
+            continue;
+        delete value;
+        freed++;
+    }
+    whites.clear();
+    return freed;
+}
