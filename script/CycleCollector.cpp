@@ -8,6 +8,7 @@ namespace {
 // Candidates that make a collection due: enough that a bot which leaves a
 // few cycles per chat line is collected every thousand lines or so.
 constexpr size_t MINIMUM_DUE = 4096;
+constexpr size_t COMPACT_AT = 1024;
 
 bool takesPart(const CScriptVar* value)
 {
@@ -45,14 +46,36 @@ CycleCollector::~CycleCollector()
 
 void CycleCollector::addCandidate(CScriptVar* value)
 {
-    // Called on the way down of a count, also from destructors: when the
-    // list cannot grow, the value stays out of it until its next release.
-    try {
-        candidates.push_back(value);
-    } catch (const std::bad_alloc&) {
-        return;
+    // Values that were candidates and died leave empty slots behind: a
+    // stream of them would grow the list without ever making it due.
+    if (vacated >= COMPACT_AT && vacated * 2 >= candidates.size())
+        compact();
+    // Called on the way down of a count, from destructors too, so it must
+    // not throw: the list grows while half of it is still free, and when it
+    // cannot, the value stays out of it until its next release.
+    if (candidates.size() * 2 >= candidates.capacity()) {
+        try {
+            candidates.reserve(std::max<size_t>(64, candidates.capacity() * 2));
+        } catch (const std::bad_alloc&) {
+        }
     }
-    value->candidateSlot = static_cast<int>(candidates.size() - 1);
+    if (candidates.size() == candidates.capacity())
+        return;
+    value->candidateSlot = static_cast<int>(candidates.size());
+    candidates.push_back(value);
+}
+
+void CycleCollector::compact()
+{
+    size_t kept = 0;
+    for (CScriptVar* value : candidates) {
+        if (!value)
+            continue;
+        value->candidateSlot = static_cast<int>(kept);
+        candidates[kept++] = value;
+    }
+    candidates.resize(kept);
+    vacated = 0;
 }
 
 void CycleCollector::forgetCandidate(CScriptVar* value)

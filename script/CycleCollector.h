@@ -63,6 +63,7 @@ private:
     void scanBlack(CScriptVar* value);
     size_t freeGarbage();
     void takeCandidates(std::vector<CScriptVar*>& roots);
+    void compact();
 
     std::vector<CScriptVar*> candidates;  // vacated slots hold null
     size_t vacated = 0;
