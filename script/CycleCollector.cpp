@@ -15,6 +15,29 @@ bool takesPart(const CScriptVar* value)
     return value->firstRef != nullptr;
 }
 
+// A traversal is a chase of pointers through memory the script filled in
+// any order. Values wait in a queue, their first entry asked for as they
+// join it; further down the queue their second entry and first target are
+// asked for, nearer the front all their targets, so that the front finds
+// them in the cache.
+constexpr size_t ENTRIES_AHEAD = 16;
+constexpr size_t TARGETS_AHEAD = 8;
+
+void prefetchFirstEntry(const CScriptVar* value)
+{
+    __builtin_prefetch(value->firstRef);
+}
+
+void prefetchAhead(const std::vector<CScriptVar*>& queue, size_t next)
+{
+    size_t last = queue.size() - 1;
+    const CScriptVarRef* first = queue[std::min(last, next + ENTRIES_AHEAD)]->firstRef;
+    __builtin_prefetch(first->nextRef);
+    __builtin_prefetch(first->target);
+    for (const CScriptVarRef* r = queue[std::min(last, next + TARGETS_AHEAD)]->firstRef; r; r = r->nextRef)
+        __builtin_prefetch(r->target);
+}
+
 } // namespace
 
 void CScriptVar::becomeCandidate()
@@ -94,26 +117,32 @@ size_t CycleCollector::collectNow()
 {
     if (candidateCount() == 0)
         return 0;
-    // Each value enters each list at most once.
-    size_t bound = liveScriptValues() + 1;
+    // Each value enters each list at most once, each entry once.
+    size_t values = liveScriptValues() + 1;
     try {
-        stack.reserve(bound);
-        pending.reserve(bound);
-        whites.reserve(bound);
+        trial.reserve(values);
+        edgeStart.reserve(values + 1);
+        edges.reserve(liveScriptEntries() + 1);
+        pending.reserve(values);
+        stack.reserve(values);
+        whites.reserve(values);
     } catch (const std::bad_alloc&) {
         return 0;  // nothing is touched yet; the next safe point tries again
     }
     std::vector<CScriptVar*> roots;
     takeCandidates(roots);
-    size_t traversed = 0;
-    for (CScriptVar* root : roots)
-        traversed += markGray(root);
+    markGray(roots);
     // A collection costs what it traverses: the more that is, the more
     // candidates gather before the next.
-    dueAt = std::max(MINIMUM_DUE, traversed / 2);
+    dueAt = std::max(MINIMUM_DUE, trial.size() / 2);
     for (CScriptVar* root : roots)
         scan(root);
+    for (CScriptVar* value : trial)
+        value->candidateSlot = -1;
     size_t freed = freeGarbage();
+    trial.clear();
+    edgeStart.clear();
+    edges.clear();
     roots.clear();
     if (candidates.empty())
         candidates.swap(roots);  // keeps the capacity for the next round
@@ -131,31 +160,49 @@ void CycleCollector::takeCandidates(std::vector<CScriptVar*>& roots)
         root->candidateSlot = -1;
 }
 
-// Takes every reference among the values reachable from root off their
-// counts, once per entry; returns how many values it reached first.
-size_t CycleCollector::markGray(CScriptVar* root)
+// Takes every reference among the values reachable from the roots off
+// their counts, once per entry. The values reached go into the trial list
+// (their place in it kept in candidateSlot, free while a collection runs),
+// and the targets of each one's entries into edges: the scan that follows
+// walks those lists instead of the values' child lists again.
+void CycleCollector::markGray(const std::vector<CScriptVar*>& roots)
 {
-    if (!takesPart(root) || root->cycleMark == GRAY)
-        return 0;
-    root->cycleMark = GRAY;
-    stack.push_back(root);
-    size_t grayed = 1;
-    while (!stack.empty()) {
-        CScriptVar* value = stack.back();
-        stack.pop_back();
+    for (CScriptVar* root : roots) {
+        if (takesPart(root) && root->cycleMark != GRAY)
+            joinTrial(root);
+    }
+    for (size_t next = 0; next < trial.size(); next++) {
+        CScriptVar* value = trial[next];
+        prefetchAhead(trial, next);
+        size_t start = edges.size();
+        edgeStart.push_back(start);
+        // The child list is read through first, asking for every target on
+        // the way, so that a long list waits for one entry at a time only.
         for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
-            CScriptVar* child = r->target;
+            __builtin_prefetch(r->target);
+            edges.push_back(r->target);
+        }
+        size_t kept = start;
+        for (size_t e = start; e < edges.size(); e++) {
+            CScriptVar* child = edges[e];
             if (!takesPart(child))
                 continue;
             child->refCount--;
-            if (child->cycleMark != GRAY) {
-                child->cycleMark = GRAY;
-                stack.push_back(child);
-                grayed++;
-            }
+            edges[kept++] = child;
+            if (child->cycleMark != GRAY)
+                joinTrial(child);
         }
+        edges.resize(kept);
     }
-    return grayed;
+    edgeStart.push_back(edges.size());
+}
+
+void CycleCollector::joinTrial(CScriptVar* value)
+{
+    value->cycleMark = GRAY;
+    value->candidateSlot = static_cast<int>(trial.size());
+    prefetchFirstEntry(value);
+    trial.push_back(value);
 }
 
 // A gray value with a count left is held from outside: it and all it
@@ -178,9 +225,10 @@ void CycleCollector::scan(CScriptVar* root)
         }
         value->cycleMark = WHITE;
         whites.push_back(value);
-        for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
-            CScriptVar* child = r->target;
-            if (takesPart(child) && child->cycleMark == GRAY) {
+        size_t slot = static_cast<size_t>(value->candidateSlot);
+        for (size_t e = edgeStart[slot]; e < edgeStart[slot + 1]; e++) {
+            CScriptVar* child = edges[e];
+            if (child->cycleMark == GRAY) {
                 child->cycleMark = PENDING;
                 pending.push_back(child);
             }
@@ -193,14 +241,14 @@ void CycleCollector::scan(CScriptVar* root)
 void CycleCollector::scanBlack(CScriptVar* value)
 {
     value->cycleMark = BLACK;
+    stack.clear();
     stack.push_back(value);
     while (!stack.empty()) {
         CScriptVar* live = stack.back();
         stack.pop_back();
-        for (CScriptVarRef* r = live->firstRef; r; r = r->nextRef) {
-            CScriptVar* child = r->target;
-            if (!takesPart(child))
-                continue;
+        size_t slot = static_cast<size_t>(live->candidateSlot);
+        for (size_t e = edgeStart[slot]; e < edgeStart[slot + 1]; e++) {
+            CScriptVar* child = edges[e];
             child->refCount++;
             if (child->cycleMark != BLACK) {
                 child->cycleMark = BLACK;

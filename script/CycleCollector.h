@@ -23,6 +23,8 @@
 // Values alive on the calling thread (a test and benchmark hook, and the
 // bound of every list a collection needs).
 size_t liveScriptValues();
+// Entries alive on the calling thread: children and temporaries.
+size_t liveScriptEntries();
 
 // Values carry no pointer to an engine, so the candidates of the values a
 // thread makes and releases are kept per thread, like the value blocks;
@@ -58,7 +60,8 @@ public:
 private:
     enum Mark : unsigned char { BLACK = 0, GRAY, PENDING, WHITE };
 
-    size_t markGray(CScriptVar* root);
+    void markGray(const std::vector<CScriptVar*>& roots);
+    void joinTrial(CScriptVar* value);
     void scan(CScriptVar* root);
     void scanBlack(CScriptVar* value);
     size_t freeGarbage();
@@ -71,8 +74,11 @@ private:
     int runningScripts = 0;
     // Lists of one collection, each reserved for every live value first, so
     // that no allocation can fail half-way through the counts.
-    std::vector<CScriptVar*> stack;
+    std::vector<CScriptVar*> trial;
+    std::vector<size_t> edgeStart;  // per trial value, where its targets start
+    std::vector<CScriptVar*> edges;
     std::vector<CScriptVar*> pending;
+    std::vector<CScriptVar*> stack;
     std::vector<CScriptVar*> whites;
     // Garbage entries are pointed here before their value is deleted, so
     // that deleting them releases no count that the trial already took.

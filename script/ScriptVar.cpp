@@ -292,6 +292,7 @@ constexpr bool cacheBlocks = true;
 thread_local BlockCache<sizeof(CScriptVar)> valueBlocks;
 thread_local BlockCache<sizeof(CScriptVarRef)> entryBlocks;
 thread_local size_t liveValues = 0;
+thread_local size_t liveEntries = 0;
 
 } // namespace
 
@@ -302,6 +303,11 @@ CScriptException::CScriptException(const std::string& text) : errorText(text) {}
 size_t liveScriptValues()
 {
     return liveValues;
+}
+
+size_t liveScriptEntries()
+{
+    return liveEntries;
 }
 
 void* CScriptVar::operator new(size_t size)
@@ -322,11 +328,14 @@ void CScriptVar::operator delete(void* block, size_t size)
 
 void* CScriptVarRef::operator new(size_t size)
 {
-    return cacheBlocks && size == sizeof(CScriptVarRef) ? entryBlocks.take() : ::operator new(size);
+    void* block = cacheBlocks && size == sizeof(CScriptVarRef) ? entryBlocks.take() : ::operator new(size);
+    liveEntries++;
+    return block;
 }
 
 void CScriptVarRef::operator delete(void* block, size_t size)
 {
+    liveEntries--;
     if (cacheBlocks && size == sizeof(CScriptVarRef))
         entryBlocks.give(block);
     else
