@@ -198,8 +198,6 @@ void CScriptEngine::parseStatement(bool& live)
         parseStatementHere(live);
     else
         skipStatement(live);
-    if (collectEveryStatement)
-        CycleCollector::forThisThread().collectNow();
 }
 
 // A statement that is only parsed reads the same tokens the same way every
@@ -287,6 +285,8 @@ void CScriptEngine::parseStatementHere(bool& live)
         tokenizer->expect(TOK_END);
         break;
     }
+    if (__builtin_expect(collectEveryStatement, false))
+        CycleCollector::forThisThread().collectNow();  // what the statement held is freed by the next one
 }
 
 // block := '{' { statement } '}'
