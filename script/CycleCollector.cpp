@@ -17,25 +17,36 @@ bool takesPart(const CScriptVar* value)
 
 // A traversal is a chase of pointers through memory the script filled in
 // any order. Values wait in a queue, their first entry asked for as they
-// join it; further down the queue their second entry and first target are
-// asked for, nearer the front all their targets, so that the front finds
-// them in the cache.
-constexpr size_t ENTRIES_AHEAD = 16;
-constexpr size_t TARGETS_AHEAD = 8;
+// join it; each step further down the queue asks for one more entry of its
+// list and for the targets of those before, so that the front finds the
+// short lists most values have in the cache.
+constexpr size_t PREFETCH_STEP = 8;
+constexpr int PREFETCH_STAGES = 4;
 
 void prefetchFirstEntry(const CScriptVar* value)
 {
     __builtin_prefetch(value->firstRef);
 }
 
+void prefetchEntries(const CScriptVar* value, int known)
+{
+    const CScriptVarRef* r = value->firstRef;
+    for (int i = 0; r && i < known; i++) {
+        __builtin_prefetch(r->target);
+        r = r->nextRef;
+    }
+    if (r)
+        __builtin_prefetch(r);
+}
+
+// A short queue (a few long chains) has its last value asked for instead.
 void prefetchAhead(const std::vector<CScriptVar*>& queue, size_t next)
 {
     size_t last = queue.size() - 1;
-    const CScriptVarRef* first = queue[std::min(last, next + ENTRIES_AHEAD)]->firstRef;
-    __builtin_prefetch(first->nextRef);
-    __builtin_prefetch(first->target);
-    for (const CScriptVarRef* r = queue[std::min(last, next + TARGETS_AHEAD)]->firstRef; r; r = r->nextRef)
-        __builtin_prefetch(r->target);
+    for (int stage = 1; stage <= PREFETCH_STAGES; stage++) {
+        size_t ahead = next + PREFETCH_STEP * (PREFETCH_STAGES + 1 - stage);
+        prefetchEntries(queue[std::min(last, ahead)], stage);
+    }
 }
 
 } // namespace
