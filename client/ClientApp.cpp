@@ -92,6 +92,7 @@ void ClientApp::runTickIfDue()
     if (!ticks.isDue(platform::tickCount()))
         return;
     runHooks(bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}));
+    interpreter->collectCycles();  // an idle bot's cycles go too, not only a busy one's
     ticks.ran(platform::tickCount());
 }
 

@@ -3,7 +3,9 @@
 // hooks and functions a bot finds in the client. A script error is a normal
 // outcome; a sanitizer report or an abort is a finding. The statements run
 // twice, jumping over skipped statements by their remembered end and
-// parsing each again: both runs must end alike and leave the same globals.
+// parsing each again with a collection of cycles after every statement:
+// both runs must end alike and leave the same globals, and no value may
+// outlive its interpreter.
 // Also checks that any text without zero bytes survives the way hub text
 // enters the hooks: as a string literal read back unchanged.
 #include "fuzz/FuzzTarget.h"
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "script/CycleCollector.h"
 #include "script/ScriptInternals.h"
 
 namespace veltscript {
@@ -84,28 +87,6 @@ void installClientFace(CScriptEngine& engine)
     replaceNative(engine, "Clock", "seconds", asNative<fixedZero>);
 }
 
-// Cycles a script builds leak by design. Those still reachable when it
-// ends are cut here, so that a long campaign does not fill its memory with
-// them; a leak the replay shows afterwards is then worth a look.
-void cutReachableCycles(CScriptEngine& engine)
-{
-    std::vector<CScriptVarRef> reached;
-    std::set<CScriptVar*> seen;
-    std::vector<CScriptVar*> open { engine.getGlobalObject(), engine.stringProto, engine.arrayProto,
-                                    engine.objectProto };
-    while (!open.empty()) {
-        CScriptVar* value = open.back();
-        open.pop_back();
-        if (!seen.insert(value).second)
-            continue;
-        reached.emplace_back(value);
-        for (CScriptVarRef* child = value->firstRef; child; child = child->nextRef)
-            open.push_back(child->target);
-    }
-    for (CScriptVarRef& entry : reached)
-        entry.target->dropAllChildren();
-}
-
 // How a run ended: its error, and the globals it left, as JSON.
 struct Outcome {
     std::string error;
@@ -113,18 +94,26 @@ struct Outcome {
     bool boundHit = false;
 };
 
-Outcome runOne(const std::string& text, bool asExpressions, bool jump)
+// How a run goes: jumping over skipped statements or parsing each again,
+// and whether cycles are collected after every statement.
+struct RunMode {
+    bool asExpressions;
+    bool jump;
+    bool collectEveryStatement;
+};
+
+Outcome runIn(CScriptEngine& engine, const std::string& text, RunMode mode)
 {
     Outcome outcome;
-    CScriptEngine engine;
     installBuiltins(&engine);
     installClientFace(engine);
     engine.statementBudget = StatementBudget;
-    engine.jumpSkippedStatements = jump;
+    engine.jumpSkippedStatements = mode.jump;
+    engine.collectEveryStatement = mode.collectEveryStatement;
     watch.engine = &engine;
     watch.allocated = 0;
     try {
-        if (asExpressions)
+        if (mode.asExpressions)
             engine.evalExpressions(text);
         else
             engine.execute(text);
@@ -144,7 +133,21 @@ Outcome runOne(const std::string& text, bool asExpressions, bool jump)
         engine.getGlobalObject()->writeJson(json, "");
         outcome.globals = json.str();
     }
-    cutReachableCycles(engine);
+    return outcome;
+}
+
+Outcome runOne(const std::string& text, RunMode mode)
+{
+    size_t before = liveScriptValues();
+    Outcome outcome;
+    {
+        CScriptEngine engine;
+        outcome = runIn(engine, text, mode);
+    }
+    if (liveScriptValues() != before) {
+        std::fprintf(stderr, "%zu values outlived their interpreter\n", liveScriptValues() - before);
+        std::abort();
+    }
     return outcome;
 }
 
@@ -210,8 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    compareRuns(runOne(text, false, true), runOne(text, false, false));
-    runOne(text, true, true);
+    compareRuns(runOne(text, {false, true, false}), runOne(text, {false, false, true}));
+    runOne(text, {true, true, true});
     checkLiteralRoundTrip(text);
     return 0;
 }

@@ -34,12 +34,8 @@ for t in $targets; do
   [ "$t" = script ] && kept+=("$here/../examples")
   read -ra own <<<"$(flagsFor "$t")"
   echo "== $t for ${seconds}s (log: $logs)"
-  # Cycles a script builds leak by design, so the interpreter's leaks are
-  # looked for by replaying its corpus (see the README), not while fuzzing.
-  leaks=1
-  [ "$t" = script ] && leaks=0
   # libFuzzer writes the logs of its -jobs into the current directory.
-  (cd "$logs" && ASAN_OPTIONS="detect_leaks=$leaks${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "$build/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
+  (cd "$logs" && "$build/bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
      -artifact_prefix="$found/" "${own[@]}" "$@" "$work" "${kept[@]}") >"$logs/run.log" 2>&1 || status=1
   # The last status line (a forked run prints one per merge), then faults.
   grep -E "^#[0-9]+" "$logs/run.log" | tail -1

@@ -194,6 +194,7 @@ int main(int argc, char** argv)
             plugin->tick();
         if (ticks.isDue(platform::tickCount())) {
             runGuarded([&engine] { bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}).run(engine); });
+            engine.collectCycles();  // an idle bot's cycles go too, not only a busy one's
             ticks.ran(platform::tickCount());
         }
         platform::sleepMilliseconds(options.tickMs);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "script/CycleCollector.h"
 #include "script/ParseGuards.h"
 #include "script/Tokenizer.h"
 #include "script/ScriptInternals.h"
@@ -24,9 +25,11 @@ public:
         engine->scopeStack.clear();
         engine->scopeStack.push_back(engine->globalObject);
         engine->middleScopesMask = 0;
+        CycleCollector::forThisThread().enterScript();
     }
     ~CallState()
     {
+        CycleCollector::forThisThread().leaveScript();
         engine->scopeStack = savedScopes;
         engine->middleScopesMask = savedMask;
     }
@@ -49,6 +52,21 @@ public:
 private:
     CallState call;
     TokenizerSwap swap;
+};
+
+// The end of a run, on every way out: once the outermost run is over and
+// enough candidates have gathered, their garbage cycles are freed.
+class SafePoint {
+public:
+    SafePoint() = default;
+    ~SafePoint()
+    {
+        CycleCollector& collector = CycleCollector::forThisThread();
+        if (collector.isDue())
+            collector.collect();
+    }
+    SafePoint(const SafePoint&) = delete;
+    SafePoint& operator=(const SafePoint&) = delete;
 };
 
 // The sub-tokenizers a loop re-reads. When an error leaves one of them
@@ -109,11 +127,17 @@ CScriptEngine::~CScriptEngine()
     objectProto->decRef();
     globalObject->decRef();
     delete parseOnlyResult;
+    collectCycles();
 }
 
 CScriptVar* CScriptEngine::getGlobalObject()
 {
     return globalObject;
+}
+
+void CScriptEngine::collectCycles()
+{
+    CycleCollector::forThisThread().collect();
 }
 
 void CScriptEngine::setOutputSink(OutputSink sink)
@@ -141,6 +165,7 @@ CScriptException* CScriptEngine::wrapError(CScriptException* inner)
 
 void CScriptEngine::execute(const std::string& code)
 {
+    SafePoint end;
     RunState run(this, code);
     try {
         bool live = true;
@@ -186,6 +211,7 @@ CScriptVarRef CScriptEngine::callFunction(CScriptVar* function, CScriptVar* this
 
 CScriptVarRef CScriptEngine::evalExpressions(const std::string& code)
 {
+    SafePoint end;
     RunState run(this, code);
     TempRef v;
     try {
@@ -318,6 +344,8 @@ void CScriptEngine::parseStatementHere(bool& live)
         tokenizer->expect(TOK_END);
         break;
     }
+    if (__builtin_expect(collectEveryStatement, false))
+        CycleCollector::forThisThread().collectNow();  // what the statement held is freed by the next one
 }
 
 // block := '{' { statement } '}'

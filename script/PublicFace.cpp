@@ -112,6 +112,8 @@ CScriptVar* CScriptEngine::getGlobalObject() { return inner_->getGlobalObject();
 
 void CScriptEngine::setOutputSink(OutputSink sink) { inner_->setOutputSink(std::move(sink)); }
 
+void CScriptEngine::collectCycles() { inner_->collectCycles(); }
+
 CScriptValue CScriptEngine::evaluate(const std::string& code)
 {
     veltscript::CScriptVarRef result = inner_->evalExpressions(code);

@@ -67,12 +67,17 @@ public:
     }
     void decRef()
     {
-        if (refCount > 1)
+        if (refCount > 1) {
             refCount--;
-        else
+            // It may just have lost the last outside reference into a cycle.
+            if (firstRef && candidateSlot < 0)
+                becomeCandidate();
+        } else {
             releaseLastReference();
+        }
     }
     void releaseLastReference();
+    void becomeCandidate();
 
     CScriptVarRef* lookupChild(const std::string& name) { return lookupChild(name, nameBit(name)); }
     // The same, bit being nameBit(name), computed once by the caller.
@@ -131,6 +136,10 @@ public:
     CScriptVarRef* firstRef = nullptr;
     CScriptVarRef* lastRef = nullptr;
     int refCount = 0;
+    // Its place among the cycle collector's candidates (-1: none), and its
+    // mark while a collection runs.
+    int candidateSlot = -1;
+    unsigned char cycleMark = 0;
     std::string textValue;
     int intValue = 0;
     double realValue = 0.0;
@@ -254,6 +263,9 @@ public:
     // entry of what it returned. Errors pass as the function raised them.
     CScriptVarRef callFunction(CScriptVar* function, CScriptVar* thisValue, const std::vector<CScriptVar*>& arguments);
     void writeOutput(const std::string& text);
+    // Frees the reference cycles nothing holds any more. A safe point: it
+    // does nothing while a script runs on this thread.
+    void collectCycles();
 
     // Statements (Engine.cpp).
     void parseStatement(bool& live);
@@ -315,6 +327,9 @@ public:
     // is parsed again, which must give the very same run.
     bool jumpSkippedStatements = true;
     OutputSink outputSink;
+    // A collection after every statement, even inside a run: for a harness
+    // that checks that no collection changes what a script does.
+    bool collectEveryStatement = false;
 
 private:
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "script/CycleCollector.h"
 #include "script/ParseGuards.h"
 #include "script/Tokenizer.h"
 #include "script/ScriptInternals.h"
@@ -292,19 +293,34 @@ constexpr bool cacheBlocks = true;
 
 thread_local BlockCache<sizeof(CScriptVar)> valueBlocks;
 thread_local BlockCache<sizeof(CScriptVarRef)> entryBlocks;
+thread_local size_t liveValues = 0;
+thread_local size_t liveEntries = 0;
 
 } // namespace
 
 
 // ---- construction and counting ----
 
+size_t liveScriptValues()
+{
+    return liveValues;
+}
+
+size_t liveScriptEntries()
+{
+    return liveEntries;
+}
+
 void* CScriptVar::operator new(size_t size)
 {
-    return cacheBlocks && size == sizeof(CScriptVar) ? valueBlocks.take() : ::operator new(size);
+    void* block = cacheBlocks && size == sizeof(CScriptVar) ? valueBlocks.take() : ::operator new(size);
+    liveValues++;
+    return block;
 }
 
 void CScriptVar::operator delete(void* block, size_t size)
 {
+    liveValues--;
     if (cacheBlocks && size == sizeof(CScriptVar))
         valueBlocks.give(block);
     else
@@ -313,11 +329,14 @@ void CScriptVar::operator delete(void* block, size_t size)
 
 void* CScriptVarRef::operator new(size_t size)
 {
-    return cacheBlocks && size == sizeof(CScriptVarRef) ? entryBlocks.take() : ::operator new(size);
+    void* block = cacheBlocks && size == sizeof(CScriptVarRef) ? entryBlocks.take() : ::operator new(size);
+    liveEntries++;
+    return block;
 }
 
 void CScriptVarRef::operator delete(void* block, size_t size)
 {
+    liveEntries--;
     if (cacheBlocks && size == sizeof(CScriptVarRef))
         entryBlocks.give(block);
     else
@@ -350,6 +369,8 @@ CScriptVar::CScriptVar(int number)
 
 CScriptVar::~CScriptVar()
 {
+    if (candidateSlot >= 0)
+        CycleCollector::forThisThread().forgetCandidate(this);
     if (firstRef)
         dropAllChildren();
 }

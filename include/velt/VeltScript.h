@@ -153,6 +153,10 @@ public:
     // Everything the engine prints goes to sink from now on; an empty sink
     // means standard output, where it goes until one is set.
     void setOutputSink(OutputSink sink);
+    // Frees the reference cycles that nothing holds any more. A safe point
+    // for the embedder's idle moments (a tick): it does nothing while a
+    // script runs.
+    void collectCycles();
 
 private:
     friend struct veltscript::FaceAccess;

@@ -1,0 +1,92 @@
+// Frees reference cycles that nothing outside them holds any more, by trial
+// deletion over the values' reference counts. Private to the library.
+//
+// A value whose count drops and stays above zero may have just lost the
+// last outside reference into a cycle: if it has children it becomes a
+// candidate. A collection subtracts, from every value reachable from the
+// candidates, the references that come from other such values; what is
+// left over comes from outside (scopes, temporaries, the engine, an
+// embedder), and everything reachable from a value with such a reference
+// stays. The rest is garbage held only by itself.
+//
+// Values without children are left out of the trial: they cannot be part
+// of a cycle, and their counts stay as they are. Garbage releases them
+// through its entries in the usual way.
+#ifndef VELT_SCRIPT_CYCLECOLLECTOR_H
+#define VELT_SCRIPT_CYCLECOLLECTOR_H
+
+#include <cstddef>
+#include <vector>
+
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
+
+// Values alive on the calling thread (a test and benchmark hook, and the
+// bound of every list a collection needs).
+size_t liveScriptValues();
+// Entries alive on the calling thread: children and temporaries.
+size_t liveScriptEntries();
+
+// Values carry no pointer to an engine, so the candidates of the values a
+// thread makes and releases are kept per thread, like the value blocks;
+// a value belongs to the thread that made it.
+class CycleCollector {
+public:
+    static CycleCollector& forThisThread();
+
+    CycleCollector();
+    ~CycleCollector();
+    CycleCollector(const CycleCollector&) = delete;
+    CycleCollector& operator=(const CycleCollector&) = delete;
+
+    void addCandidate(CScriptVar* value);
+    void forgetCandidate(CScriptVar* value);
+    size_t candidateCount() const { return candidates.size() - vacated; }
+    // Whether enough candidates have gathered to be worth a collection.
+    bool isDue() const { return candidateCount() >= dueAt; }
+
+    // Scripts running on this thread: values may then be held by raw
+    // pointers on the native stack, so only a forced collection runs.
+    void enterScript() { runningScripts++; }
+    void leaveScript() { runningScripts--; }
+    bool scriptRunning() const { return runningScripts > 0; }
+
+    // Frees the garbage cycles among the candidates' reach; returns how
+    // many values it freed. Does nothing while a script runs.
+    size_t collect();
+    // The same even while a script runs: for a harness that checks that
+    // a collection between any two statements changes nothing.
+    size_t collectNow();
+
+private:
+    enum Mark : unsigned char { BLACK = 0, GRAY, PENDING, WHITE };
+
+    void markGray(const std::vector<CScriptVar*>& roots);
+    void joinTrial(CScriptVar* value);
+    void scan(CScriptVar* root);
+    void scanBlack(CScriptVar* value);
+    size_t freeGarbage();
+    void takeCandidates(std::vector<CScriptVar*>& roots);
+    void compact();
+
+    std::vector<CScriptVar*> candidates;  // vacated slots hold null
+    size_t vacated = 0;
+    size_t dueAt;
+    int runningScripts = 0;
+    // Lists of one collection, each reserved for every live value first, so
+    // that no allocation can fail half-way through the counts.
+    std::vector<CScriptVar*> trial;
+    std::vector<size_t> edgeStart;  // per trial value, where its targets start
+    std::vector<CScriptVar*> edges;
+    std::vector<CScriptVar*> pending;
+    std::vector<CScriptVar*> stack;
+    std::vector<CScriptVar*> whites;
+    // Garbage entries are pointed here before their value is deleted, so
+    // that deleting them releases no count that the trial already took.
+    CScriptVar sink;
+};
+
+} // namespace veltscript
+
+#endif
