@@ -4,8 +4,15 @@
 #include "client/ClientApp.h"
 
 #include "client/TimeStamp.h"
+#include "common/VisibleText.h"
 #include "hub/HubClient.h"
 #include "platform/Clock.h"
+
+namespace {
+// What is shown (and logged) of one hub line at most: a status line of many
+// megabytes would otherwise fill the screen and the log.
+constexpr size_t ShownLineLimit = 64 * 1024;
+} // namespace
 
 void ClientApp::pollHub()
 {
@@ -57,11 +64,12 @@ void ClientApp::pollHub()
 
 void ClientApp::showHubLine(const std::string& line)
 {
+    const std::string shown = cutShownLine(visibleText(line), ShownLineLimit);
     // Into the log first: a client killed right after showing a line has
     // logged it.
-    if (chatLog.isOpen() && !chatLog.append(dateTimeStamp(), line))
+    if (chatLog.isOpen() && !chatLog.append(dateTimeStamp(), shown))
         reportChatLogFailure();
-    screen->print("%s %s\n", timeStamp().c_str(), line.c_str());
+    screen->print("%s %s\n", timeStamp().c_str(), shown.c_str());
 }
 
 void ClientApp::openChatLog()

@@ -6,6 +6,7 @@
 #include "client/ConsoleExtras.h"
 #include "client/TimeStamp.h"
 #include "common/StringUtil.h"
+#include "common/VisibleText.h"
 #include "hub/HubClient.h"
 #include "http/HttpClient.h"
 #include "script/VeltScript.h"
@@ -107,7 +108,9 @@ void ClientApp::nativeFilePut(CScriptVar*, void*) {}
 void ClientApp::nativeSayConsole(CScriptVar* scope, void* userdata)
 {
     ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->screen->print("%s %s\n", timeStamp().c_str(), scope->getParameter("text")->getString().c_str());
+    // Often text fetched with httpGet, so as hostile as a hub's.
+    const std::string shown = visibleText(scope->getParameter("text")->getString());
+    app->screen->print("%s %s\n", timeStamp().c_str(), shown.c_str());
 }
 
 void ClientApp::nativeSayPublic(CScriptVar* scope, void* userdata)

@@ -13,6 +13,7 @@
 
 #include "client/ConsoleExtras.h"
 #include "client/ScriptFile.h"
+#include "common/VisibleText.h"
 #include "host/PluginSlot.h"
 #include "platform/Clock.h"
 #include "plugins/PluginApi.h"
@@ -79,7 +80,9 @@ void reportError(const char* text)
 
 void nativeConsole(CScriptVar* scope, void*)
 {
-    const std::string& line = scope->getParameter("line")->getString();
+    // Lines of hub text and fetched pages among them: no control character
+    // reaches the terminal.
+    const std::string line = visibleText(scope->getParameter("line")->getString());
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -486,7 +486,8 @@ void HubClient::State::onForceMove(const std::string& parameters)
 
 void HubClient::State::onHubName(const std::string& parameters)
 {
-    queue(HubEventKind::Status, std::string(), "Now talking on '" + parameters + "'.");
+    // Hubs that end their lines with CR LF end the name with CR too.
+    queue(HubEventKind::Status, std::string(), "Now talking on '" + stripLineEndCRs(parameters) + "'.");
 }
 
 void HubClient::State::onSupports(const std::string& parameters)

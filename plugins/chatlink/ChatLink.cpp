@@ -7,6 +7,7 @@
 
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
+#include "common/VisibleText.h"
 #include "hub/HubClient.h"
 #include "hub/LoginList.h"
 #include "platform/Clock.h"
@@ -53,7 +54,13 @@ void runText(const std::string& text)
 // would end the script text, are dropped.
 std::string literalOf(const std::string& text) { return getJSString(withoutZeroBytes(text)); }
 
-void showLine(const std::string& line) { runText("velt_console(" + literalOf(line) + ");"); }
+// What is shown of one hub line at most, as in the console.
+constexpr size_t ShownLineLimit = 64 * 1024;
+
+void showLine(const std::string& line)
+{
+    runText("velt_console(" + literalOf(cutShownLine(line, ShownLineLimit)) + ");");
+}
 
 void callHooks(const char* list, const std::string& nick, const std::string& message)
 {
