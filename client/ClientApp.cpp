@@ -125,9 +125,12 @@ void ClientApp::waitForWork()
     if (untilConnectEnds >= 0 && untilConnectEnds < untilTick)
         untilTick = untilConnectEnds;
     const bool connectWrites = connecting && connecting->waitsForWritable();
+    // A hub that has not read all we sent wakes the loop as it drains; no
+    // connect is under way then, as a hub and an attempt never coexist.
+    const int writable = connectWrites ? connectDescriptor : hub && hub->hasUnsent() ? hub->descriptor() : -1;
     platform::waitForEither({ holdsInput ? -1 : screen->terminal().inputDescriptor(), hub ? hub->descriptor() : -1,
                                 connectWrites ? -1 : connectDescriptor },
-        connectWrites ? connectDescriptor : -1, untilTick);
+        writable, untilTick);
 }
 
 void ClientApp::noticeConnectionEnd()

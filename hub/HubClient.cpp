@@ -299,6 +299,8 @@ bool HubClient::hasQueuedEvents() const
 
 int HubClient::descriptor() const { return state_->link->descriptor(); }
 
+bool HubClient::hasUnsent() const { return state_->link->hasUnsent(); }
+
 bool HubClient::wasRedirected() const { return state_->redirected; }
 
 bool HubClient::passwordRefused() const { return state_->passwordRefused; }
@@ -310,6 +312,7 @@ void HubClient::State::poll()
     // While the owner is behind, leave further bytes in the socket: a
     // log-in burst of a big hub then waits there (and in the hub) instead
     // of being parsed far ahead into a queue of events. Order is unchanged.
+    link->flush();
     if (events.size() >= QueueHighWater)
         return;
     link->receive();

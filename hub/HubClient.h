@@ -74,6 +74,9 @@ public:
     // reported), and the link's socket (-1 when down). Neither polls.
     bool hasQueuedEvents() const;
     int descriptor() const;
+    // Whether sent text waits for the socket to drain: the owner then also
+    // waits for descriptor() to turn writable, and the next poll sends on.
+    bool hasUnsent() const;
     // Whether the hub ended this session in a way only the user can mend:
     // it sent us elsewhere ($ForceMove, which also closes the link), or it
     // refused our password ($BadPass, or $ValidateDenide after one was
