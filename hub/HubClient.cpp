@@ -3,6 +3,7 @@
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
 #include "net/TcpLink.h"
+#include "platform/Clock.h"
 #include "platform/ConnectAttempt.h"
 
 #include <climits>
@@ -63,6 +64,8 @@ struct HubClient::State {
     bool redirected = false;
     bool passwordRefused = false;
     TextEncoding encoding; // passes bytes unchanged unless one is chosen
+    HubKeepAlive keepAlive;
+    uint32_t lastSendTick = 0;
 
     void queue(HubEventKind kind, std::string source = std::string(), std::string text = std::string())
     {
@@ -76,6 +79,8 @@ struct HubClient::State {
 
     // Receiving.
     void poll();
+    void startKeepAlive();
+    void keepQuietLinkOpen();
     void handleReceived(const std::string& data);
     void handlePiece(const std::string& piece);
     void handleCommand(const std::string& piece);
@@ -119,6 +124,7 @@ HubClient::HubClient(platform::ConnectAttempt& ended, const std::string& nick, i
 void HubClient::attach(std::unique_ptr<TcpLink> link, const std::string& host)
 {
     state_->link = std::move(link);
+    state_->startKeepAlive();
     state_->link->receive();
     state_->queue(HubEventKind::Log, "CONN", host);
 }
@@ -170,6 +176,18 @@ bool HubClient::setEncoding(const std::string& name)
     return true;
 }
 
+void HubClient::setKeepAlive(const HubKeepAlive& settings)
+{
+    state_->keepAlive = settings;
+    state_->startKeepAlive();
+}
+
+void HubClient::State::startKeepAlive()
+{
+    link->keepAlive(keepAlive.idleSeconds, keepAlive.intervalSeconds, keepAlive.probes);
+    lastSendTick = platform::tickCount();
+}
+
 // ---------------------------------------------------------------------------
 // Sending half
 
@@ -179,6 +197,7 @@ void HubClient::State::send(const std::string& text, const std::string& logText)
         return;
     queue(HubEventKind::Log, "SEND", logText);
     link->send(text.c_str());
+    lastSendTick = platform::tickCount();
     // Replies that come back quickly are then already buffered for the next poll.
     link->receive();
 }
@@ -307,12 +326,19 @@ bool HubClient::passwordRefused() const { return state_->passwordRefused; }
 
 void HubClient::handleReceived(const std::string& data) { state_->handleReceived(data); }
 
+void HubClient::State::keepQuietLinkOpen()
+{
+    if (link->isConnected() && platform::tickCount() - lastSendTick >= keepAlive.quietSendMs)
+        send("|", "|");
+}
+
 void HubClient::State::poll()
 {
     // While the owner is behind, leave further bytes in the socket: a
     // log-in burst of a big hub then waits there (and in the hub) instead
     // of being parsed far ahead into a queue of events. Order is unchanged.
     link->flush();
+    keepQuietLinkOpen();
     if (events.size() >= QueueHighWater)
         return;
     link->receive();

@@ -17,6 +17,21 @@ class ConnectAttempt;
 }
 class TcpLink;
 
+// How a hub connection notices a link that has gone dead without a word
+// (a hub or a network in between that stopped answering) and keeps a
+// quiet one open. Short times are for tests.
+struct HubKeepAlive {
+    // TCP keepalive: the first probe after this long without traffic, then
+    // one every intervalSeconds; probes unanswered end the link, as a lost
+    // connection: about two minutes with these.
+    int idleSeconds = 60;
+    int intervalSeconds = 10;
+    int probes = 6;
+    // NMDC's empty command "|" goes after this long without sending, for
+    // hubs that drop users who say nothing.
+    uint32_t quietSendMs = 120000;
+};
+
 class HubClient {
 public:
     // Connects (blocking until the TCP connect succeeded, failed or ran out
@@ -48,6 +63,8 @@ public:
     // is converted to the hub's encoding. Without it bytes pass unchanged.
     // False, and nothing changes, for an unknown name.
     bool setEncoding(const std::string& name);
+    // Replaces the keep-alive settings, on the link already up too.
+    void setKeepAlive(const HubKeepAlive& settings);
 
     // --- Sending half. Everything is dropped silently while the link is down.
     void say(const std::string& message);

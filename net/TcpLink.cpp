@@ -141,6 +141,12 @@ void TcpLink::flush()
 
 bool TcpLink::hasUnsent() const { return state_->sentUpTo < state_->unsent.size(); }
 
+void TcpLink::keepAlive(int idleSeconds, int intervalSeconds, int probes)
+{
+    if (state_->connected)
+        state_->handle.keepAlive(idleSeconds, intervalSeconds, probes);
+}
+
 void TcpLink::close()
 {
     if (!state_->connected)

@@ -63,6 +63,8 @@ public:
     // the descriptor to turn writable and flushes.
     bool hasUnsent() const;
     void close();
+    // TCP keepalive on the connection (see platform::Socket::keepAlive).
+    void keepAlive(int idleSeconds, int intervalSeconds, int probes);
 
     // The socket's descriptor while connected, -1 otherwise; for owners that
     // wait for data with poll.
