@@ -11,10 +11,13 @@
 #include "http/HttpClient.h"
 #include "script/VeltScript.h"
 
+#include <exception>
+
 void ClientApp::setupScript()
 {
     interpreter.reset();
     interpreter.reset(new CScriptEngine);
+    interpreter->setMemoryLimit(commandLine.scriptMemoryMB << 20);
     installBuiltins(interpreter.get());
     installConsoleExtras(interpreter.get());
     installClock(interpreter.get());
@@ -39,6 +42,9 @@ void ClientApp::runScript(const std::string& text)
     } catch (CScriptException* error) {
         screen->print("%s Script error: %s\n", timeStamp().c_str(), error->errorText.c_str());
         delete error;
+    } catch (const std::exception& error) {
+        // A script must not end the client, whatever fails below it.
+        screen->print("%s Script error: %s\n", timeStamp().c_str(), error.what());
     }
     screen->finishScriptOutput();
 }

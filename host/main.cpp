@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,9 @@ void runText(CScriptEngine& engine, const std::string& text)
     } catch (CScriptException* error) {
         reportError(error->errorText.c_str());
         delete error;
+    } catch (const std::exception& error) {
+        // Whatever fails below a script, the host and its plug-ins go on.
+        reportError(error.what());
     }
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "script/ParseGuards.h"
+#include "script/ScriptMemory.h"
 #include "script/Tokenizer.h"
 #include "script/VeltScript.h"
 
@@ -109,37 +111,73 @@ std::string CScriptEngine::wrapError(const std::string& inner)
     return "Error " + inner + " at " + tokenizer->describePosition(-1);
 }
 
-void CScriptEngine::execute(const std::string& code)
+namespace {
+
+const char* const OutOfMemory = "Out of memory";
+
+// A run counted against the engine's memory limit. When it ends in "Out of
+// memory", what it built goes once the error has left the outermost run,
+// with every temporary of it released; the system running out before the
+// limit ends the same way.
+template <class Body>
+void runWithinMemoryLimit(CScriptEngine& engine, Body body)
 {
-    RunState run(this, code);
+    scriptmemory::Run counted(engine.memoryLimit);
     try {
-        bool live = true;
-        while (tokenizer->tokenKind != TOK_END)
-            parseStatement(live);
-    } catch (CScriptException* e) {
-        std::string text = wrapError(e->errorText);
-        delete e;
-        throw new CScriptException(text);
+        body();
+    } catch (CScriptException*) {
+        if (counted.isOutermost() && scriptmemory::wasExhausted())
+            counted.freeWhatItBuilt(engine);
+        throw;
+    } catch (const std::bad_alloc&) {
+        scriptmemory::markExhausted();
+        if (counted.isOutermost())
+            counted.freeWhatItBuilt(engine);
+        throw new CScriptException("Error " + std::string(OutOfMemory));
     }
 }
 
+} // namespace
+
+void CScriptEngine::execute(const std::string& code)
+{
+    runWithinMemoryLimit(*this, [&] {
+        RunState run(this, code);
+        try {
+            bool live = true;
+            while (tokenizer->tokenKind != TOK_END)
+                parseStatement(live);
+        } catch (CScriptException* e) {
+            std::string text = wrapError(e->errorText);
+            delete e;
+            throw new CScriptException(text);
+        }
+    });
+}
+
+void CScriptEngine::setMemoryLimit(size_t bytes) { memoryLimit = bytes; }
+
 CScriptVarRef CScriptEngine::evalExpressions(const std::string& code)
 {
-    RunState run(this, code);
-    TempRef v;
-    try {
-        bool live = true;
-        do {
-            v.reset(parseAssignment(live));
-            if (tokenizer->tokenKind != TOK_END)
-                tokenizer->expect(';');
-        } while (tokenizer->tokenKind != TOK_END);
-    } catch (CScriptException* e) {
-        std::string text = wrapError(e->errorText);
-        delete e;
-        throw new CScriptException(text);
-    }
-    return CScriptVarRef(v->target, v->entryName);
+    std::unique_ptr<CScriptVarRef> result;
+    runWithinMemoryLimit(*this, [&] {
+        RunState run(this, code);
+        TempRef v;
+        try {
+            bool live = true;
+            do {
+                v.reset(parseAssignment(live));
+                if (tokenizer->tokenKind != TOK_END)
+                    tokenizer->expect(';');
+            } while (tokenizer->tokenKind != TOK_END);
+        } catch (CScriptException* e) {
+            std::string text = wrapError(e->errorText);
+            delete e;
+            throw new CScriptException(text);
+        }
+        result.reset(new CScriptVarRef(v->target, v->entryName));
+    });
+    return *result;
 }
 
 void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, void* userdata)
@@ -217,6 +255,10 @@ void CScriptEngine::parseStatementHere(bool& live)
     HeldTemporariesScope held(this);
     if (statementBudget == 0)
         throw new CScriptException("Too much work");
+    if (scriptmemory::isExhausted()) {
+        scriptmemory::markExhausted();
+        throw new CScriptException(OutOfMemory);
+    }
     if (statementBudget > 0)
         statementBudget--;
     switch (tokenizer->tokenKind) {

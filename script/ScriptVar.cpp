@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "script/ParseGuards.h"
+#include "script/ScriptMemory.h"
 #include "script/Tokenizer.h"
 #include "script/VeltScript.h"
 
@@ -113,6 +114,7 @@ public:
         CScriptVar* r = fresh();
         r->kindFlags = VK_STRING;
         r->textValue = std::move(s);
+        scriptmemory::countText(*r);
         return r;
     }
 
@@ -299,51 +301,68 @@ CScriptException::CScriptException(const std::string& text) : errorText(text) {}
 
 void* CScriptVar::operator new(size_t size)
 {
-    return cacheBlocks && size == sizeof(CScriptVar) ? valueBlocks.take() : ::operator new(size);
+    void* block = cacheBlocks && size == sizeof(CScriptVar) ? valueBlocks.take() : ::operator new(size);
+    scriptmemory::countBlock(size);
+    return block;
 }
 
 void CScriptVar::operator delete(void* block, size_t size)
 {
+    scriptmemory::uncountBlock(size);
     if (cacheBlocks && size == sizeof(CScriptVar))
         valueBlocks.give(block);
     else
         ::operator delete(block);
 }
 
+// An entry is counted with what a long list's index spends on it.
+constexpr size_t CountedIndexBytes = 48;
+
 void* CScriptVarRef::operator new(size_t size)
 {
-    return cacheBlocks && size == sizeof(CScriptVarRef) ? entryBlocks.take() : ::operator new(size);
+    void* block = cacheBlocks && size == sizeof(CScriptVarRef) ? entryBlocks.take() : ::operator new(size);
+    scriptmemory::countBlock(size + CountedIndexBytes);
+    return block;
 }
 
 void CScriptVarRef::operator delete(void* block, size_t size)
 {
+    scriptmemory::uncountBlock(size + CountedIndexBytes);
     if (cacheBlocks && size == sizeof(CScriptVarRef))
         entryBlocks.give(block);
     else
         ::operator delete(block);
 }
 
-CScriptVar::CScriptVar() {}
+CScriptVar::CScriptVar() { scriptmemory::noteBuilt(*this); }
 
-CScriptVar::CScriptVar(const std::string& text) : textValue(text), kindFlags(VK_STRING) {}
+CScriptVar::CScriptVar(const std::string& text) : textValue(text), kindFlags(VK_STRING)
+{
+    scriptmemory::noteBuilt(*this);
+    scriptmemory::countText(*this);
+}
 
 CScriptVar::CScriptVar(const std::string& text, int flags) : kindFlags(flags)
 {
+    scriptmemory::noteBuilt(*this);
     if (flags & VK_INTEGER)
         intValue = integerLiteralValue(text);
     else if (flags & VK_DOUBLE)
         realValue = std::strtod(text.c_str(), nullptr);
     else
         textValue = text;
+    scriptmemory::countText(*this);
 }
 
 CScriptVar::CScriptVar(double number)
 {
+    scriptmemory::noteBuilt(*this);
     setReal(number);
 }
 
 CScriptVar::CScriptVar(int number)
 {
+    scriptmemory::noteBuilt(*this);
     setInt(number);
 }
 
@@ -351,6 +370,7 @@ CScriptVar::~CScriptVar()
 {
     if (firstRef)
         dropAllChildren();
+    scriptmemory::uncountText(*this);
 }
 
 // The count reaching 0 (or, by a counting fault, below).
@@ -619,6 +639,7 @@ void CScriptVar::setString(const std::string& s)
 {
     kindFlags = (kindFlags & VK_NATIVE) | VK_STRING;
     textValue = s;
+    scriptmemory::countText(*this);
     intValue = 0;
     realValue = 0;
 }
@@ -701,6 +722,7 @@ bool CScriptVar::appendInPlace(CScriptVar* other)
     if (textValue.size() + y.size() > MAX_STRING_LENGTH)
         throw new CScriptException("String too long");
     textValue.append(y);
+    scriptmemory::countText(*this);
     return true;
 }
 
@@ -709,6 +731,7 @@ bool CScriptVar::appendInPlace(CScriptVar* other)
 void CScriptVar::assignScalar(CScriptVar* src)
 {
     textValue = src->textValue;
+    scriptmemory::countText(*this);
     bodyTokens = src->bodyTokens;
     intValue = src->intValue;
     realValue = src->realValue;

@@ -28,6 +28,8 @@ constexpr int VK_NUMERIC_MASK = 0x58;
 
 constexpr int MAX_LOOP_ROUNDS = 8192;
 constexpr int MAX_JSON_ELEMENTS = 10000;
+// What the values of a script may hold, unless the engine is told otherwise.
+constexpr size_t DEFAULT_SCRIPT_MEMORY_LIMIT = size_t(256) << 20;
 
 class CScriptVar;
 class CScriptVarRef;
@@ -145,6 +147,10 @@ public:
     // A script function's body cut into tokens at its first call, so that
     // later calls replay them; it is cut again when textValue has changed.
     std::shared_ptr<const TokenList> bodyTokens;
+    // For the memory limit (ScriptMemory.h): the bytes of textValue counted,
+    // and the run that built the value or last grew its text.
+    size_t countedText = 0;
+    unsigned builtInRun = 0;
 
     // Beside the child list, which stays the source of truth: an index by
     // name to the first entry of each name, kept once the list is long, and
@@ -238,6 +244,9 @@ public:
     VELTSCRIPT_API CScriptVarRef evalExpressions(const std::string& code);
     VELTSCRIPT_API void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
     VELTSCRIPT_API CScriptVar* getGlobalObject();
+    // The most bytes the values of the scripts may hold (0: no limit); past
+    // it a statement fails with "Out of memory".
+    VELTSCRIPT_API void setMemoryLimit(size_t bytes);
 
     // Statements (Engine.cpp).
     void parseStatement(bool& live);
@@ -296,6 +305,7 @@ public:
     // Whether skipped statements may jump to their remembered end; off, each
     // is parsed again, which must give the very same run.
     bool jumpSkippedStatements = true;
+    size_t memoryLimit = DEFAULT_SCRIPT_MEMORY_LIMIT;
 
 private:
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "script/VeltScript.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,10 @@ void runText(const std::string& text)
         if (state.reportError)
             state.reportError(error->errorText.c_str());
         delete error;
+    } catch (const std::exception& error) {
+        // A hook that fails below the script must not take the connection with it.
+        if (state.reportError)
+            state.reportError(error.what());
     }
 }
 
