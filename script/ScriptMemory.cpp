@@ -1,64 +1,9 @@
 #include "script/ScriptMemory.h"
 
-#include "script/VeltScript.h"
-
 #include <unordered_set>
 #include <vector>
 
 namespace scriptmemory {
-
-namespace {
-
-// Plain data, so that the thread's copy needs no set-up on first use.
-struct Count {
-    size_t inUse = 0;
-    size_t limit = 0; // 0: no engine is running, or it has no limit
-    unsigned run = 0;
-    int depth = 0;
-    bool exhausted = false;
-};
-
-thread_local Count count;
-
-// A short text lives inside the value's own block.
-constexpr size_t InlineText = sizeof(std::string) - 1;
-
-size_t heldByText(const CScriptVar& value)
-{
-    const size_t capacity = value.textValue.capacity();
-    return capacity > InlineText ? capacity : 0;
-}
-
-} // namespace
-
-void countBlock(size_t bytes) { count.inUse += bytes; }
-
-void uncountBlock(size_t bytes) { count.inUse -= bytes; }
-
-void countText(CScriptVar& value)
-{
-    const size_t held = heldByText(value);
-    count.inUse += held - value.countedText;
-    value.countedText = held;
-    if (held > 0)
-        value.builtInRun = count.run;
-}
-
-void uncountText(CScriptVar& value)
-{
-    count.inUse -= value.countedText;
-    value.countedText = 0;
-}
-
-void noteBuilt(CScriptVar& value) { value.builtInRun = count.run; }
-
-size_t bytesInUse() { return count.inUse; }
-
-bool isExhausted() { return count.limit > 0 && count.inUse > count.limit; }
-
-void markExhausted() { count.exhausted = true; }
-
-bool wasExhausted() { return count.exhausted; }
 
 Run::Run(size_t limit) : savedLimit_(count.limit), outermost_(count.depth == 0), number_(count.run)
 {
