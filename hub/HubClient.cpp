@@ -334,11 +334,11 @@ void HubClient::State::keepQuietLinkOpen()
 
 void HubClient::State::poll()
 {
+    link->flush();
+    keepQuietLinkOpen();
     // While the owner is behind, leave further bytes in the socket: a
     // log-in burst of a big hub then waits there (and in the hub) instead
     // of being parsed far ahead into a queue of events. Order is unchanged.
-    link->flush();
-    keepQuietLinkOpen();
     if (events.size() >= QueueHighWater)
         return;
     link->receive();
