@@ -11,6 +11,19 @@
 
 namespace {
 
+// A whole number of MiB from 1 to 1 TiB, in decimal digits only.
+bool readMegabytes(const std::string& text, size_t& megabytes)
+{
+    constexpr size_t Most = size_t(1) << 20;
+    if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const size_t value = std::stoul(text);
+    if (value == 0 || value > Most)
+        return false;
+    megabytes = value;
+    return true;
+}
+
 struct OptionSpec {
     char shortName;        // 0 for none
     const char* longName;  // without the dashes
@@ -34,6 +47,11 @@ const OptionSpec Options[] = {
         } },
     { 0, "log", "DIR", "append what the hub shows to a file per hub in DIR",
         [](CommandLine& line, const std::string& value) { line.logDirectory = value; } },
+    { 0, "script-memory", "MB", "the most memory the scripts' values may hold, in MiB (default: 256)",
+        [](CommandLine& line, const std::string& value) {
+            if (!readMegabytes(value, line.scriptMemoryMB))
+                line.error = "invalid memory size '" + value + "'";
+        } },
     { 'n', "no-init", nullptr, "do not run the start-up file ~/.config/velt/init.js",
         [](CommandLine& line, const std::string&) { line.noInit = true; } },
     { 0, "no-bell", nullptr, "do not ring the terminal bell for mentions and private messages",

@@ -9,6 +9,7 @@
 // the options. Adding an option is a field below and a row in the table of
 // CommandLine.cpp.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct CommandLine {
     std::string encoding;
     // --log DIR: where the chat log files go; empty: no log.
     std::string logDirectory;
+    // --script-memory MB: the most the scripts' values may hold.
+    size_t scriptMemoryMB = 256;
     // -n: the start-up file is not run.
     bool noInit = false;
     // --no-bell: mentions and private messages stand out without a bell.

@@ -6,6 +6,7 @@
 #include "common/ScriptFile.h"
 #include "client/TextColumns.h"
 #include "client/TimeStamp.h"
+#include "common/VisibleText.h"
 #include "hub/HubDialer.h"
 #include "hub/HubConnectAttempt.h"
 
@@ -350,7 +351,7 @@ void ClientApp::printUsers()
             joined += ", ";
         joined += nicks[i];
     }
-    screen->print("%s\n", joined.c_str());
+    screen->print("%s\n", visibleText(joined).c_str());
 }
 
 void ClientApp::printUserDetails(const std::string& nick)
@@ -359,7 +360,8 @@ void ClientApp::printUserDetails(const std::string& nick)
     details.share = 0;
     hub->findUser(nick, details);
     screen->print("%s User details:\nNick:        %s\nShare:       %llu\nDescription: %s\n", timeStamp().c_str(),
-        details.nick.c_str(), static_cast<unsigned long long>(details.share), details.description.c_str());
+        visibleText(details.nick).c_str(), static_cast<unsigned long long>(details.share),
+        visibleText(details.description).c_str());
 }
 
 void ClientApp::loadScriptFile(const std::string& name)

@@ -4,8 +4,15 @@
 #include "client/ClientApp.h"
 
 #include "client/TimeStamp.h"
+#include "common/VisibleText.h"
 #include "hub/HubConnection.h"
 #include "platform/Clock.h"
+
+namespace {
+// What is shown (and logged) of one hub line at most: a status line of many
+// megabytes would otherwise fill the screen and the log.
+constexpr size_t ShownLineLimit = 64 * 1024;
+} // namespace
 
 void ClientApp::pollHub()
 {
@@ -70,11 +77,12 @@ void ClientApp::showHubLine(const std::string& line)
 
 void ClientApp::showHubLine(const std::string& line, LineLook look)
 {
+    const std::string shown = cutShownLine(visibleText(line), ShownLineLimit);
     // Into the log first: a client killed right after showing a line has
     // logged it.
-    if (chatLog.isOpen() && !chatLog.append(dateTimeStamp(), line))
+    if (chatLog.isOpen() && !chatLog.append(dateTimeStamp(), shown))
         reportChatLogFailure();
-    screen->printLine(timeStamp(), line, look);
+    screen->printLine(timeStamp(), shown, look);
 }
 
 void ClientApp::alertMention()

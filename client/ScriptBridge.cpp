@@ -6,15 +6,21 @@
 #include "bot/HookLoop.h"
 #include "client/TimeStamp.h"
 #include "common/StringUtil.h"
+#include "common/VisibleText.h"
 #include "hub/HubConnection.h"
 #include "http/HttpClient.h"
 #include "velt/VeltScript.h"
+
+#include <exception>
 
 void ClientApp::setupScript()
 {
     interpreter.reset();
     interpreter.reset(new CScriptEngine);
     interpreter->setOutputSink([this](const char* bytes, size_t length) { screen->writeScriptOutput(bytes, length); });
+    CScriptLimits limits = interpreter->limits();
+    limits.memoryBytes = commandLine.scriptMemoryMB << 20;
+    interpreter->setLimits(limits);
     installBuiltins(interpreter.get());
     installConsoleExtras(interpreter.get());
     installClock(interpreter.get());
@@ -49,6 +55,9 @@ void ClientApp::runGuarded(const std::function<void()>& run)
     } catch (CScriptException* error) {
         screen->print("%s Script error: %s\n", timeStamp().c_str(), error->errorText.c_str());
         delete error;
+    } catch (const std::exception& error) {
+        // A script must not end the client, whatever fails below it.
+        screen->print("%s Script error: %s\n", timeStamp().c_str(), error.what());
     }
     screen->finishScriptOutput();
 }
@@ -104,7 +113,9 @@ void ClientApp::nativeFilePut(CScriptVar*, void*) {}
 void ClientApp::nativeSayConsole(CScriptVar* scope, void* userdata)
 {
     ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->screen->print("%s %s\n", timeStamp().c_str(), scope->getParameter("text")->getString().c_str());
+    // Often text fetched with httpGet, so as hostile as a hub's.
+    const std::string shown = visibleText(scope->getParameter("text")->getString());
+    app->screen->print("%s %s\n", timeStamp().c_str(), shown.c_str());
 }
 
 void ClientApp::nativeSayPublic(CScriptVar* scope, void* userdata)

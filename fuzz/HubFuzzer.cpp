@@ -2,6 +2,7 @@
 // fed as the socket might deliver them, every event drained after each, the
 // user list read at the end. The first byte of the input chooses the batch
 // cuts (see InputPieces.h); its low bits also choose the hub's encoding.
+// Whatever an event holds, its shown form drives no terminal.
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/InputPieces.h"
 #include "fuzz/UserListCheck.h"
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/VisibleText.h"
 #include "hub/HubClient.h"
 
 namespace {
@@ -16,9 +18,30 @@ namespace {
 // None first: most hubs are left as they send.
 const char* const Encodings[] = { "", "CP1251", "windows-1252", "ISO-8859-2" };
 
+void fail(const char* why)
+{
+    std::fprintf(stderr, "%s\n", why);
+    std::abort();
+}
+
+void checkShown(const std::string& text)
+{
+    const std::string shown = visibleText(text);
+    if (!isVisibleText(shown))
+        fail("a control character is left in shown text");
+    for (unsigned char byte : shown) {
+        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f)
+            fail("a control byte is left in shown text");
+    }
+    if ((text == shown) != isVisibleText(text))
+        fail("visibleText and isVisibleText disagree");
+}
+
 void drain(HubClient& client)
 {
-    while (client.nextEvent().kind != HubEventKind::None) {
+    for (HubEvent event = client.nextEvent(); event.kind != HubEventKind::None; event = client.nextEvent()) {
+        checkShown(event.source);
+        checkShown(event.text);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "bot/HookLoop.h"
 #include "bot/TickSchedule.h"
 #include "common/ScriptFile.h"
+#include "common/VisibleText.h"
 #include "host/PluginSlot.h"
 #include "platform/Clock.h"
 #include "platform/ProgramLocation.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -109,7 +111,9 @@ void reportError(const char* text)
 
 void nativeConsole(CScriptVar* scope, void*)
 {
-    const std::string& line = scope->getParameter("line")->getString();
+    // Lines of hub text and fetched pages among them: no control character
+    // reaches the terminal.
+    const std::string line = visibleText(scope->getParameter("line")->getString());
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -125,6 +129,9 @@ void runGuarded(Work work)
     } catch (CScriptException* error) {
         reportError(error->errorText.c_str());
         delete error;
+    } catch (const std::exception& error) {
+        // Whatever fails below a script, the host and its plug-ins go on.
+        reportError(error.what());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Wait.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -25,6 +26,47 @@ void receiveBulk(TcpLink& link) { link.receive(BulkReceive); }
 // A TLS stream decrypts whole records, as many as have come, at each call.
 void receiveBulk(TlsStream& stream) { stream.receive(); }
 
+// The one time limit of an exchange: look-up, connect, handshake, request,
+// head and body all end within limitMs of its start.
+class Deadline {
+public:
+    explicit Deadline(unsigned limitMs) : start_(platform::tickCount()), limitMs_(limitMs) {}
+    unsigned millisecondsLeft() const
+    {
+        const uint32_t elapsed = platform::tickCount() - start_;
+        return elapsed >= limitMs_ ? 0 : limitMs_ - elapsed;
+    }
+    bool hasPassed() const { return millisecondsLeft() == 0; }
+    // For poll(2) and the connect, which take an int.
+    int waitMs() const { return int(std::min<unsigned>(millisecondsLeft(), INT_MAX)); }
+
+private:
+    uint32_t start_;
+    unsigned limitMs_;
+};
+
+// The request, whole: a plain link keeps what the socket did not take, so
+// wait for it to drain; a reader too slow for the deadline ends the link.
+void sendWhole(TcpLink& link, const std::string& request, const Deadline& deadline)
+{
+    link.send(request.c_str());
+    while (link.isConnected() && link.hasUnsent()) {
+        if (deadline.hasPassed()) {
+            link.close();
+            return;
+        }
+        platform::waitForWritable(link.descriptor(), deadline.waitMs());
+        link.flush();
+    }
+}
+
+// A TLS stream sends whole records itself, within the time left.
+void sendWhole(TlsStream& stream, const std::string& request, const Deadline& deadline)
+{
+    stream.setLimit(deadline.millisecondsLeft());
+    stream.send(request.c_str());
+}
+
 // Where a request goes: the host and port, over TLS or plain TCP.
 struct Endpoint {
     std::string host;
@@ -33,40 +75,34 @@ struct Endpoint {
 };
 
 // Reads from the stream (a TcpLink or a TlsStream) and hands every piece to
-// keep until keep says it has enough, the server closes or readLimitMs have
-// passed since the call.
+// keep until keep says it has enough, the server closes or the deadline
+// passes.
 template <class Stream, class Keep>
-void collect(Stream& stream, unsigned readLimitMs, Keep keep)
+void collect(Stream& stream, const Deadline& deadline, Keep keep)
 {
-    const uint32_t t0 = platform::tickCount();
     std::string piece;
     for (;;) {
         receiveBulk(stream);
         stream.takeReceived(piece);
         if (!piece.empty() && !keep(piece))
             return;
-        if (!stream.isConnected())
-            return;
-        const uint32_t elapsed = platform::tickCount() - t0;
-        if (elapsed > readLimitMs)
+        if (!stream.isConnected() || deadline.hasPassed())
             return;
         // While data flows the next pass reads at once. Otherwise wait until
-        // data arrives, the peer hangs up or the limit passes, instead of
-        // sleeping a fixed millisecond per pass; one past the time left, so
-        // that a wait that runs out ends the loop.
+        // data arrives, the peer hangs up or the deadline passes, instead of
+        // sleeping a fixed millisecond per pass.
         if (!piece.empty())
             continue;
-        const uint64_t left = uint64_t(readLimitMs) - elapsed + 1;
-        platform::waitForReadable({ stream.descriptor() }, left > INT_MAX ? INT_MAX : int(left));
+        platform::waitForReadable({ stream.descriptor() }, deadline.waitMs());
     }
 }
 
 template <class Stream>
-std::string readResponse(Stream& stream, const std::string& request, HeadEnd rule, unsigned readLimitMs)
+std::string readResponse(Stream& stream, const std::string& request, HeadEnd rule, const Deadline& deadline)
 {
-    stream.send(request.c_str());
+    sendWhole(stream, request, deadline);
     HttpResponseReader reader(rule);
-    collect(stream, readLimitMs, [&reader](const std::string& piece) {
+    collect(stream, deadline, [&reader](const std::string& piece) {
         reader.take(piece.data(), piece.size());
         return !reader.complete();
     });
@@ -76,14 +112,15 @@ std::string readResponse(Stream& stream, const std::string& request, HeadEnd rul
 // The request on a new connection, the response read as far as its framing
 // says (a TLS stream that fails its handshake is not connected, so nothing
 // is sent and the result is empty).
-std::string fetch(const Endpoint& to, const std::string& request, HeadEnd rule, unsigned readLimitMs)
+std::string fetch(const Endpoint& to, const std::string& request, HeadEnd rule, unsigned limitMs)
 {
+    const Deadline deadline(limitMs);
     if (to.secure) {
-        TlsStream stream(to.host.c_str(), to.port, readLimitMs);
-        return readResponse(stream, request, rule, readLimitMs);
+        TlsStream stream(to.host.c_str(), to.port, deadline.millisecondsLeft());
+        return readResponse(stream, request, rule, deadline);
     }
-    TcpLink link(to.host.c_str(), to.port);
-    return readResponse(link, request, rule, readLimitMs);
+    TcpLink link(to.host.c_str(), to.port, deadline.waitMs());
+    return readResponse(link, request, rule, deadline);
 }
 
 std::string getRequest(const Endpoint& to, const std::string& target, const std::string& user,
@@ -124,11 +161,12 @@ std::string base64Encode(const unsigned char* bytes, size_t count)
 
 std::string httpExchange(const std::string& host, int port, const std::string& request, unsigned readLimitMs)
 {
-    TcpLink link(upToNul(host).c_str(), port);
-    link.send(request.c_str());
+    const Deadline deadline(readLimitMs);
+    TcpLink link(upToNul(host).c_str(), port, deadline.waitMs());
+    sendWhole(link, request, deadline);
     std::string response;
     response.reserve(InitialResponseCapacity);
-    collect(link, readLimitMs, [&response](const std::string& piece) {
+    collect(link, deadline, [&response](const std::string& piece) {
         response.append(piece, 0, HttpResponseLimit - response.size());
         return response.size() < HttpResponseLimit;
     });
@@ -147,7 +185,7 @@ std::string httpGetUrl(const std::string& url, const UrlRules& rules, unsigned r
     return getRequest(to, urlRequestTarget(url, rules), "", "", readLimitMs);
 }
 
-std::string httpPostForm(const std::string& url, const std::string& data, const UrlRules& rules)
+std::string httpPostForm(const std::string& url, const std::string& data, const UrlRules& rules, unsigned readLimitMs)
 {
     const Endpoint to { urlHost(url, rules), urlPort(url, rules), urlIsSecure(url) };
     const std::string body = upToNul(data);
@@ -159,5 +197,5 @@ std::string httpPostForm(const std::string& url, const std::string& data, const 
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     request += "\r\n";
     request += body;
-    return fetch(to, request, HeadEnd::CrlfOnly, HttpReadLimitMs);
+    return fetch(to, request, HeadEnd::CrlfOnly, readLimitMs);
 }

@@ -19,9 +19,13 @@ constexpr unsigned HttpReadLimitMs = 10000;
 
 std::string base64Encode(const unsigned char* bytes, size_t count);
 
+// Every exchange ends within its time limit as a whole: the look-up, the
+// connect, a TLS handshake, sending the request and reading the response
+// together take at most readLimitMs.
+
 // Sends the request on a new plain connection and collects everything
-// received, up to HttpResponseLimit, until the server closes or readLimitMs
-// have passed since the send.
+// received, up to HttpResponseLimit, until the server closes or the time
+// limit passes.
 std::string httpExchange(const std::string& host, int port, const std::string& request,
     unsigned readLimitMs = HttpReadLimitMs);
 
@@ -33,4 +37,4 @@ std::string httpGetUrl(const std::string& url, const UrlRules& rules = buildUrlR
     unsigned readLimitMs = HttpReadLimitMs);
 // data goes out exactly as given: callers escape it themselves.
 std::string httpPostForm(const std::string& url, const std::string& data,
-    const UrlRules& rules = buildUrlRules);
+    const UrlRules& rules = buildUrlRules, unsigned readLimitMs = HttpReadLimitMs);

@@ -265,9 +265,14 @@ void HttpResponseReader::endChunkSizeLine()
     chunkState_ = ChunkState::Data;
 }
 
-std::string HttpResponseReader::result() const { return framing_ == Framing::Head ? head_ : body_; }
+std::string HttpResponseReader::result() const { return framing_ == Framing::Head ? std::string() : body_; }
 
-std::string HttpResponseReader::takeResult() { return std::move(framing_ == Framing::Head ? head_ : body_); }
+std::string HttpResponseReader::takeResult()
+{
+    if (framing_ == Framing::Head)
+        return std::string();
+    return std::move(body_);
+}
 
 std::string readHttpResponse(const std::string& bytes, HeadEnd rule)
 {

@@ -32,8 +32,8 @@ public:
     // or its last chunk, a chunk stream was malformed, or the limit was hit.
     bool complete() const { return complete_; }
     // What the caller gets, as it stands now: the body, decoded when it
-    // came in chunks, cut at its Content-Length; the whole response when its
-    // head never ended; empty when nothing came.
+    // came in chunks, cut at its Content-Length; empty when nothing came or
+    // the head never ended (a status line is no body).
     std::string result() const;
     // The same, moved out: the reader is left empty.
     std::string takeResult();

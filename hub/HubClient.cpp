@@ -50,6 +50,10 @@ struct HubClient::State {
     // Receiving.
     void poll()
     {
+        // NMDC's empty command keeps a quiet link open on hubs that drop
+        // users who say nothing.
+        if (session.quietTooLong())
+            session.send("|", "|");
         session.poll([this](const std::string& piece) { handlePiece(piece); });
     }
     void handlePiece(const std::string& piece);
@@ -129,6 +133,8 @@ std::unique_ptr<HubConnectAttempt> HubClient::startConnecting(const HubAddress& 
 }
 
 const char* HubClient::clientTag() { return ClientTag; }
+
+void HubClient::setKeepAlive(const HubKeepAlive& settings) { state_->session.setKeepAlive(settings); }
 
 bool HubClient::setEncoding(const std::string& name)
 {
@@ -373,7 +379,8 @@ void HubClient::State::onForceMove(const std::string& parameters)
 
 void HubClient::State::onHubName(const std::string& parameters)
 {
-    queue(HubEventKind::Status, std::string(), "Now talking on '" + parameters + "'.");
+    // Hubs that end their lines with CR LF end the name with CR too.
+    queue(HubEventKind::Status, std::string(), "Now talking on '" + stripLineEndCRs(parameters) + "'.");
 }
 
 void HubClient::State::onSupports(const std::string& parameters)

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+struct HubKeepAlive;
+
 class HubConnectAttempt;
 struct HubAddress;
 class StreamLink;
@@ -49,6 +51,8 @@ public:
     // is converted to the hub's encoding. Without it bytes pass unchanged.
     // False, and nothing changes, for an unknown name.
     bool setEncoding(const std::string& name) override;
+    // Replaces the keep-alive settings, on the link already up too.
+    void setKeepAlive(const HubKeepAlive& settings);
 
     // --- Sending half. Everything is dropped silently while the link is down.
     void say(const std::string& message) override;

@@ -2,6 +2,7 @@
 
 #include "common/StringUtil.h"
 #include "net/TcpLink.h"
+#include "platform/Clock.h"
 
 #include <vector>
 
@@ -19,8 +20,21 @@ HubSession::HubSession(const char* delimiter, size_t maxPending)
 void HubSession::attach(std::unique_ptr<StreamLink> link, const std::string& host)
 {
     link_ = std::move(link);
+    setKeepAlive(keepAlive_);
     link_->receive();
     queue(HubEventKind::Log, "CONN", host);
+}
+
+void HubSession::setKeepAlive(const HubKeepAlive& settings)
+{
+    keepAlive_ = settings;
+    link_->keepAlive(keepAlive_.idleSeconds, keepAlive_.intervalSeconds, keepAlive_.probes);
+    lastSendTick_ = platform::tickCount();
+}
+
+bool HubSession::quietTooLong() const
+{
+    return link_->isConnected() && platform::tickCount() - lastSendTick_ >= keepAlive_.quietSendMs;
 }
 
 void HubSession::queue(HubEventKind kind, std::string source, std::string text)
@@ -36,6 +50,7 @@ void HubSession::send(const std::string& text, const std::string& logText)
         return;
     queue(HubEventKind::Log, "SEND", logText);
     link_->send(text.c_str());
+    lastSendTick_ = platform::tickCount();
     // Replies that come back quickly are then already buffered for the next poll.
     link_->receive();
 }
@@ -45,6 +60,7 @@ void HubSession::poll(const PieceHandler& handle)
     // While the owner is behind, leave further bytes in the socket: a
     // log-in burst of a big hub then waits there (and in the hub) instead
     // of being parsed far ahead into a queue of events. Order is unchanged.
+    link_->flush();
     if (events_.size() >= QueueHighWater)
         return;
     link_->receive();

@@ -8,10 +8,26 @@
 #include "net/StreamLink.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+
+// How a hub connection notices a link that has gone dead without a word
+// (a hub or a network in between that stopped answering) and keeps a
+// quiet one open. Short times are for tests.
+struct HubKeepAlive {
+    // TCP keepalive: the first probe after this long without traffic, then
+    // one every intervalSeconds; probes unanswered end the link, as a lost
+    // connection: about two minutes with these.
+    int idleSeconds = 60;
+    int intervalSeconds = 10;
+    int probes = 6;
+    // The protocol's empty command goes after this long without sending,
+    // for hubs that drop users who say nothing.
+    uint32_t quietSendMs = 120000;
+};
 
 class HubSession {
 public:
@@ -21,16 +37,23 @@ public:
     // bytes is dropped. Without a link yet: one that never connected.
     HubSession(const char* delimiter, size_t maxPending);
 
-    // Takes the link, receives once and queues the "CONN" log event.
+    // Takes the link, sets its keepalive, receives once and queues the
+    // "CONN" log event.
     void attach(std::unique_ptr<StreamLink> link, const std::string& host);
+    // Replaces the keep-alive settings, on the link already up too.
+    void setKeepAlive(const HubKeepAlive& settings);
+    const HubKeepAlive& keepAlive() const { return keepAlive_; }
+    // Whether the link is up and nothing was sent for keepAlive().quietSendMs.
+    bool quietTooLong() const;
 
     // Chat, private messages and status lines lose the CRs of CR LF ends.
     void queue(HubEventKind kind, std::string source = std::string(), std::string text = std::string());
     // Sends while the link is up, with logText as the "SEND" trace.
     void send(const std::string& text, const std::string& logText);
 
-    // Receives and hands each complete command to handle, unless the owner
-    // is behind; then reports a link lost after data, once.
+    // Sends on what the link kept unsent, then receives and hands each
+    // complete command to handle, unless the owner is behind; then reports
+    // a link lost after data, once.
     void poll(const PieceHandler& handle);
     // One batch, as a poll takes it: traced as "RECV", then framed.
     void frame(const std::string& data, const PieceHandler& handle);
@@ -53,6 +76,8 @@ private:
     std::deque<HubEvent> events_;
     std::string pending_;
     bool gotData_ = false;
+    HubKeepAlive keepAlive_;
+    uint32_t lastSendTick_ = 0;
 };
 
 // Hubs end the lines of multi-line texts (MOTD, help, rules) with CR LF:

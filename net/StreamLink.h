@@ -25,4 +25,10 @@ public:
     // Whether sent bytes wait for the socket to take them: an owner that
     // waits with poll(2) then also waits for it to turn writable, and polls.
     virtual bool hasUnsent() const { return false; }
+    // Gives the socket what it takes now of the bytes kept unsent; a link
+    // that sends them on its own receives needs nothing here.
+    virtual void flush() {}
+    // TCP keepalive on the connection (see platform::Socket::keepAlive);
+    // nothing for a link without a socket of its own.
+    virtual void keepAlive(int /*idleSeconds*/, int /*intervalSeconds*/, int /*probes*/) {}
 };

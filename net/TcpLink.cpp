@@ -14,6 +14,9 @@ struct TcpLink::State {
     bool connected = false;
     std::string failure;
     std::string received;
+    // Bytes given to send that the socket has not taken yet, from sentUpTo.
+    std::string unsent;
+    size_t sentUpTo = 0;
 };
 
 TcpLink::TcpLink(const char* host, int port, int connectTimeLimitMs) : state_(new State)
@@ -83,10 +86,65 @@ void TcpLink::send(const char* text)
 {
     if (!state_->connected || !text)
         return;
-    size_t count = 0;
-    // A partial send is not followed up: there is no send queue.
-    if (state_->handle.send(text, std::strlen(text), count) == platform::IoResult::Failed)
+    std::string& unsent = state_->unsent;
+    const size_t length = std::strlen(text);
+    if (unsent.size() - state_->sentUpTo + length > UnsentLimit) {
         close();
+        return;
+    }
+    if (!hasUnsent()) {
+        // The usual case: the socket takes it all and nothing is copied.
+        size_t count = 0;
+        const platform::IoResult result = state_->handle.send(text, length, count);
+        if (result == platform::IoResult::Failed) {
+            close();
+            return;
+        }
+        if (result == platform::IoResult::Done && count == length)
+            return;
+        const size_t taken = result == platform::IoResult::Done ? count : 0;
+        unsent.assign(text + taken, length - taken);
+        state_->sentUpTo = 0;
+        return;
+    }
+    unsent.append(text, length);
+    flush();
+}
+
+void TcpLink::flush()
+{
+    std::string& unsent = state_->unsent;
+    while (state_->connected && hasUnsent()) {
+        size_t count = 0;
+        const platform::IoResult result
+            = state_->handle.send(unsent.data() + state_->sentUpTo, unsent.size() - state_->sentUpTo, count);
+        if (result == platform::IoResult::Failed) {
+            close();
+            return;
+        }
+        if (result != platform::IoResult::Done)
+            break;
+        state_->sentUpTo += count;
+    }
+    // What has gone is dropped now and then rather than at every send, so
+    // that a link kept behind by a slow reader moves each byte few times.
+    if (state_->sentUpTo >= ReceiveChunk && state_->sentUpTo * 2 >= unsent.size()) {
+        unsent.erase(0, state_->sentUpTo);
+        state_->sentUpTo = 0;
+    }
+    if (!hasUnsent()) {
+        // A large post's room goes once it has left.
+        std::string().swap(unsent);
+        state_->sentUpTo = 0;
+    }
+}
+
+bool TcpLink::hasUnsent() const { return state_->sentUpTo < state_->unsent.size(); }
+
+void TcpLink::keepAlive(int idleSeconds, int intervalSeconds, int probes)
+{
+    if (state_->connected)
+        state_->handle.keepAlive(idleSeconds, intervalSeconds, probes);
 }
 
 void TcpLink::close()
@@ -95,4 +153,6 @@ void TcpLink::close()
         return;
     state_->handle.close();
     state_->connected = false;
+    std::string().swap(state_->unsent);
+    state_->sentUpTo = 0;
 }

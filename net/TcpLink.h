@@ -1,11 +1,14 @@
 #pragma once
 // One outgoing TCP connection, opened by host name and port (waiting for
 // it, or over a connect its owner ran without waiting), then polled without
-// ever blocking. Failures are silent: they show only as isConnected()
-// turning false, and a connect that failed also as failure().
+// ever blocking. What the socket cannot take at once is kept and sent as it
+// drains, so that a send is never cut: it arrives whole, or the link ends.
+// Failures are silent: they show only as isConnected() turning false, and a
+// connect that failed also as failure().
 
 #include "net/StreamLink.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -18,6 +21,8 @@ public:
     // Long enough for a slow hub across the world, short enough that a
     // host that never answers does not freeze a console for long.
     static constexpr int DefaultConnectTimeLimitMs = 8000;
+    // Room for a large HTTP post or many hub lines ahead of a slow reader.
+    static constexpr size_t UnsentLimit = 64 * 1024 * 1024;
 
     // Resolves and connects, blocking for at most connectTimeLimitMs, then
     // receives once. Only the low 16 bits of port are used.
@@ -50,10 +55,17 @@ public:
     void takeReceived(std::string& into);
     // Whether bytes are buffered, without taking them.
     bool hasReceived() const override;
-    // One non-blocking send of the text up to its NUL; what the socket does
-    // not take is dropped.
+    // The text up to its NUL, after whatever is still unsent: what the
+    // socket takes at once goes, the rest is kept for flush. A peer that
+    // leaves more than UnsentLimit unread ends the link.
     void send(const char* text) override;
+    // Gives the socket as much of the kept bytes as it takes now.
+    void flush() override;
+    // Whether bytes wait for the socket to drain: the owner then waits for
+    // the descriptor to turn writable and flushes.
+    bool hasUnsent() const override;
     void close() override;
+    void keepAlive(int idleSeconds, int intervalSeconds, int probes) override;
 
     // The socket's descriptor while connected, -1 otherwise; for owners that
     // wait for data with poll.

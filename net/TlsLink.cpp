@@ -203,6 +203,17 @@ int TlsLink::descriptor() const { return isConnected() ? state_->socket.descript
 
 bool TlsLink::hasUnsent() const { return isConnected() && state_->unsent() > 0; }
 
+void TlsLink::flush()
+{
+    if (isConnected())
+        state_->flush();
+}
+
+void TlsLink::keepAlive(int idleSeconds, int intervalSeconds, int probes)
+{
+    state_->socket.keepAlive(idleSeconds, intervalSeconds, probes);
+}
+
 void TlsLink::receive()
 {
     State& s = *state_;

@@ -57,6 +57,8 @@ public:
     void close() override;
     int descriptor() const override;
     bool hasUnsent() const override;
+    void flush() override;
+    void keepAlive(int idleSeconds, int intervalSeconds, int probes) override;
 
 private:
     struct State;

@@ -38,7 +38,7 @@ struct TlsStream::State {
 
     bool setUp(const char* host);
     bool waitFor(int error, uint32_t t0) const;
-    bool handshake();
+    bool handshake(uint32_t t0);
 };
 
 bool TlsStream::State::setUp(const char* host)
@@ -88,9 +88,8 @@ bool TlsStream::State::waitFor(int error, uint32_t t0) const
     return true;
 }
 
-bool TlsStream::State::handshake()
+bool TlsStream::State::handshake(uint32_t t0)
 {
-    const uint32_t t0 = platform::tickCount();
     for (;;) {
         const int rc = SSL_connect(session.get());
         if (rc == 1)
@@ -103,13 +102,14 @@ bool TlsStream::State::handshake()
 TlsStream::TlsStream(const char* host, int port, unsigned limitMs) : state_(new State)
 {
     state_->limitMs = limitMs;
-    // The connect gets the same limit; why it failed is not reported.
+    const uint32_t t0 = platform::tickCount();
+    // The handshake gets what the connect left; why it failed is not reported.
     std::string failure;
     state_->socket = platform::Socket::connectTcp(host, port, static_cast<int>(std::min(limitMs, 1u << 30)), failure);
     if (!state_->socket.isOpen())
         return;
     state_->connected = true;
-    if (!state_->setUp(host) || !state_->handshake())
+    if (!state_->setUp(host) || !state_->handshake(t0))
         close();
     // Nothing of a failed handshake is kept for whoever asks OpenSSL next.
     ERR_clear_error();
@@ -118,6 +118,8 @@ TlsStream::TlsStream(const char* host, int port, unsigned limitMs) : state_(new 
 TlsStream::~TlsStream() { close(); }
 
 bool TlsStream::isConnected() const { return state_->connected; }
+
+void TlsStream::setLimit(unsigned limitMs) { state_->limitMs = limitMs; }
 
 int TlsStream::descriptor() const { return state_->connected ? state_->socket.descriptor() : -1; }
 

@@ -11,14 +11,16 @@
 
 class TlsStream {
 public:
-    // Resolves and connects (blocking), then shakes hands, waiting at most
-    // limitMs for the server. The same limit bounds every later send.
+    // Resolves and connects (blocking), then shakes hands, the two together
+    // within limitMs. The same limit bounds every later send.
     TlsStream(const char* host, int port, unsigned limitMs);
     ~TlsStream();
     TlsStream(const TlsStream&) = delete;
     TlsStream& operator=(const TlsStream&) = delete;
 
     bool isConnected() const;
+    // The limit of each later send, for an owner whose own deadline is nearer.
+    void setLimit(unsigned limitMs);
     // Decrypts what has arrived, without waiting, into the buffer.
     void receive();
     // All buffered bytes into `into`, whose old bytes are dropped; the

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -156,6 +157,20 @@ IoResult Socket::send(const char* data, size_t length, size_t& count)
         return IoResult::Done;
     }
     return isTransient(errno) ? IoResult::WouldBlock : IoResult::Failed;
+}
+
+bool Socket::keepAlive(int idleSeconds, int intervalSeconds, int probes)
+{
+    const int on = 1;
+    // Probes only go while nothing sent waits for its acknowledgement; with
+    // bytes in flight retransmission would keep a dead link for many
+    // minutes instead.
+    const unsigned userTimeoutMs = unsigned(idleSeconds + intervalSeconds * probes) * 1000u;
+    return fd_ >= 0 && ::setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0
+        && ::setsockopt(fd_, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds) == 0
+        && ::setsockopt(fd_, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds) == 0
+        && ::setsockopt(fd_, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == 0
+        && ::setsockopt(fd_, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs) == 0;
 }
 
 void Socket::close()

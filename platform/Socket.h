@@ -49,6 +49,11 @@ public:
     IoResult receive(char* buffer, size_t capacity, size_t& count);
     // One non-blocking send; never raises SIGPIPE. count receives the bytes taken.
     IoResult send(const char* data, size_t length, size_t& count);
+    // TCP keepalive: after idleSeconds without traffic the system probes
+    // the peer every intervalSeconds, and probes unanswered end the
+    // connection as failed. Bytes sent and never acknowledged for as long
+    // end it too. False when the system refused the settings.
+    bool keepAlive(int idleSeconds, int intervalSeconds, int probes);
     // Shuts both directions down and closes; harmless when not open.
     void close();
 

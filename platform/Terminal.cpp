@@ -155,8 +155,8 @@ void Terminal::fill(int waitMilliseconds)
     ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
     if (n > 0)
         decoder_.feed(buffer, static_cast<size_t>(n));
-    else if (n == 0 && !inputIsTerminal_)
-        inputEnded_ = true; // end of a pipe or file: no more keys, ever
+    else if (n == 0 && (!inputIsTerminal_ || (watch.revents & POLLHUP)))
+        inputEnded_ = true; // end of a pipe or file, or a terminal that hung up: no more keys, ever
     else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
         inputEnded_ = true;
 }

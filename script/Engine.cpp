@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "script/CycleCollector.h"
 #include "script/ParseGuards.h"
+#include "script/ScriptMemory.h"
 #include "script/Tokenizer.h"
 #include "script/ScriptInternals.h"
 
@@ -163,18 +165,50 @@ CScriptException* CScriptEngine::wrapError(CScriptException* inner)
     return wrapped;
 }
 
+namespace {
+
+const char* const OutOfMemory = "Out of memory";
+
+// A run counted against the engine's memory limit. When it ends in "Out of
+// memory", what it built goes once the error has left the outermost run,
+// with every temporary of it released; the system running out before the
+// limit ends the same way.
+template <class Body>
+void runWithinMemoryLimit(CScriptEngine& engine, Body body)
+{
+    scriptmemory::Run counted(engine.memoryLimit);
+    try {
+        body();
+    } catch (CScriptException*) {
+        if (counted.isOutermost() && scriptmemory::wasExhausted())
+            counted.freeWhatItBuilt(engine);
+        throw;
+    } catch (const std::bad_alloc&) {
+        scriptmemory::markExhausted();
+        if (counted.isOutermost())
+            counted.freeWhatItBuilt(engine);
+        throw new CScriptException("Error " + std::string(OutOfMemory));
+    }
+}
+
+} // namespace
+
 void CScriptEngine::execute(const std::string& code)
 {
     SafePoint end;
-    RunState run(this, code);
-    try {
-        bool live = true;
-        while (tokenizer->tokenKind != TOK_END)
-            parseStatement(live);
-    } catch (CScriptException* e) {
-        throw wrapError(e);
-    }
+    runWithinMemoryLimit(*this, [&] {
+        RunState run(this, code);
+        try {
+            bool live = true;
+            while (tokenizer->tokenKind != TOK_END)
+                parseStatement(live);
+        } catch (CScriptException* e) {
+            throw wrapError(e);
+        }
+    });
 }
+
+void CScriptEngine::setMemoryLimit(size_t bytes) { memoryLimit = bytes; }
 
 CScriptVarRef CScriptEngine::callFunction(CScriptVar* function, CScriptVar* thisValue,
                                           const std::vector<CScriptVar*>& arguments)
@@ -182,49 +216,58 @@ CScriptVarRef CScriptEngine::callFunction(CScriptVar* function, CScriptVar* this
     if (!function->isFunction())
         throw new CScriptException("Expecting a function");
     CScriptVarRef functionHold(function);
-    CallState call(this);
-    CScriptVar scope;  // nothing counts on it: it ends with the call
-    scope.kindFlags = VK_FUNCTION;
-    if (thisValue)
-        scope.setChild("this", thisValue);
-    // As in a script's call: values without children pass as copies.
-    int parameterCount = function->childCount;
-    CScriptVarRef* parameter = function->firstRef;
-    for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
-        CScriptVar* value = size_t(i) < arguments.size() ? arguments[size_t(i)] : nullptr;
-        if (value && !value->firstRef)
-            value = value->cloneDeep();
-        scope.appendChild(parameter->entryName, value);
-    }
-    CScriptVar* placeholder = parseOnlyResult->target;
-    CScriptVarRef* ret = scope.appendChild("return", function->isNative() ? nullptr : placeholder);
-    {
-        NestingGuard depth(callDepth, callDepthLimit, "Too much recursion");
-        scopeStack.push_back(&scope);
-        bool live = true;
-        runFunction(function, &scope, live);
-    }
-    if (ret->target == placeholder)
-        ret->rebind(new CScriptVar());
-    return CScriptVarRef(ret->target);
+    std::unique_ptr<CScriptVarRef> result;
+    // A hook called from C++ counts against the limit as a run of text does.
+    runWithinMemoryLimit(*this, [&] {
+        CallState call(this);
+        CScriptVar scope;  // nothing counts on it: it ends with the call
+        scope.kindFlags = VK_FUNCTION;
+        if (thisValue)
+            scope.setChild("this", thisValue);
+        // As in a script's call: values without children pass as copies.
+        int parameterCount = function->childCount;
+        CScriptVarRef* parameter = function->firstRef;
+        for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+            CScriptVar* value = size_t(i) < arguments.size() ? arguments[size_t(i)] : nullptr;
+            if (value && !value->firstRef)
+                value = value->cloneDeep();
+            scope.appendChild(parameter->entryName, value);
+        }
+        CScriptVar* placeholder = parseOnlyResult->target;
+        CScriptVarRef* ret = scope.appendChild("return", function->isNative() ? nullptr : placeholder);
+        {
+            NestingGuard depth(callDepth, callDepthLimit, "Too much recursion");
+            scopeStack.push_back(&scope);
+            bool live = true;
+            runFunction(function, &scope, live);
+        }
+        if (ret->target == placeholder)
+            ret->rebind(new CScriptVar());
+        result.reset(new CScriptVarRef(ret->target));
+    });
+    return *result;
 }
 
 CScriptVarRef CScriptEngine::evalExpressions(const std::string& code)
 {
     SafePoint end;
-    RunState run(this, code);
-    TempRef v;
-    try {
-        bool live = true;
-        do {
-            v.reset(parseAssignment(live));
-            if (tokenizer->tokenKind != TOK_END)
-                tokenizer->expect(';');
-        } while (tokenizer->tokenKind != TOK_END);
-    } catch (CScriptException* e) {
-        throw wrapError(e);
-    }
-    return CScriptVarRef(v->target, v->entryName);
+    std::unique_ptr<CScriptVarRef> result;
+    runWithinMemoryLimit(*this, [&] {
+        RunState run(this, code);
+        TempRef v;
+        try {
+            bool live = true;
+            do {
+                v.reset(parseAssignment(live));
+                if (tokenizer->tokenKind != TOK_END)
+                    tokenizer->expect(';');
+            } while (tokenizer->tokenKind != TOK_END);
+        } catch (CScriptException* e) {
+            throw wrapError(e);
+        }
+        result.reset(new CScriptVarRef(v->target, v->entryName));
+    });
+    return *result;
 }
 
 void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, void* userdata)
@@ -302,6 +345,10 @@ void CScriptEngine::parseStatementHere(bool& live)
     HeldTemporariesScope held(this);
     if (statementBudget == 0)
         throw new CScriptException("Too much work");
+    if (scriptmemory::isExhausted()) {
+        scriptmemory::markExhausted();
+        throw new CScriptException(OutOfMemory);
+    }
     if (statementBudget > 0)
         statementBudget--;
     switch (tokenizer->tokenKind) {

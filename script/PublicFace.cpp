@@ -160,6 +160,7 @@ void CScriptEngine::setLimits(const CScriptLimits& limits)
     inner_->statementBudget = limits.statements;
     inner_->loopRoundLimit = std::max(1, limits.loopRounds);
     inner_->callDepthLimit = std::min(std::max(1, limits.callDepth), veltscript::MAX_CALL_DEPTH);
+    inner_->setMemoryLimit(limits.memoryBytes);
 }
 
 CScriptLimits CScriptEngine::limits()
@@ -168,6 +169,7 @@ CScriptLimits CScriptEngine::limits()
     limits.statements = inner_->statementBudget;
     limits.loopRounds = inner_->loopRoundLimit;
     limits.callDepth = inner_->callDepthLimit;
+    limits.memoryBytes = inner_->memoryLimit;
     return limits;
 }
 

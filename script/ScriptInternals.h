@@ -38,6 +38,8 @@ constexpr int MAX_LOOP_ROUNDS = 8192;
 // native stack must hold them (ParseGuards.h).
 constexpr int MAX_CALL_DEPTH = 250;
 constexpr int MAX_JSON_ELEMENTS = 10000;
+// What the values of a script may hold, unless the engine is told otherwise.
+constexpr size_t DEFAULT_SCRIPT_MEMORY_LIMIT = size_t(256) << 20;
 
 class CScriptVar;
 class CScriptVarRef;
@@ -152,6 +154,10 @@ public:
     // A script function's body cut into tokens at its first call, so that
     // later calls replay them; it is cut again when textValue has changed.
     std::shared_ptr<const TokenList> bodyTokens;
+    // For the memory limit (ScriptMemory.h): the bytes of textValue counted,
+    // and the run that built the value or last grew its text.
+    size_t countedText = 0;
+    unsigned builtInRun = 0;
 
     // Beside the child list, which stays the source of truth: an index by
     // name to the first entry of each name, kept once the list is long, and
@@ -266,6 +272,9 @@ public:
     // Frees the reference cycles nothing holds any more. A safe point: it
     // does nothing while a script runs on this thread.
     void collectCycles();
+    // The most bytes the values of the scripts may hold (0: no limit); past
+    // it a statement fails with "Out of memory".
+    void setMemoryLimit(size_t bytes);
 
     // Statements (Engine.cpp).
     void parseStatement(bool& live);
@@ -330,6 +339,7 @@ public:
     // A collection after every statement, even inside a run: for a harness
     // that checks that no collection changes what a script does.
     bool collectEveryStatement = false;
+    size_t memoryLimit = DEFAULT_SCRIPT_MEMORY_LIMIT;
 
 private:
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);

@@ -6,6 +6,7 @@
 
 #include "script/CycleCollector.h"
 #include "script/ParseGuards.h"
+#include "script/ScriptMemory.h"
 #include "script/Tokenizer.h"
 #include "script/ScriptInternals.h"
 
@@ -116,6 +117,7 @@ public:
         CScriptVar* r = fresh();
         r->kindFlags = VK_STRING;
         r->textValue = std::move(s);
+        scriptmemory::countText(*r);
         return r;
     }
 
@@ -315,55 +317,70 @@ void* CScriptVar::operator new(size_t size)
 {
     void* block = cacheBlocks && size == sizeof(CScriptVar) ? valueBlocks.take() : ::operator new(size);
     liveValues++;
+    scriptmemory::countBlock(size);
     return block;
 }
 
 void CScriptVar::operator delete(void* block, size_t size)
 {
     liveValues--;
+    scriptmemory::uncountBlock(size);
     if (cacheBlocks && size == sizeof(CScriptVar))
         valueBlocks.give(block);
     else
         ::operator delete(block);
 }
 
+// An entry is counted with what a long list's index spends on it.
+constexpr size_t CountedIndexBytes = 48;
+
 void* CScriptVarRef::operator new(size_t size)
 {
     void* block = cacheBlocks && size == sizeof(CScriptVarRef) ? entryBlocks.take() : ::operator new(size);
     liveEntries++;
+    scriptmemory::countBlock(size + CountedIndexBytes);
     return block;
 }
 
 void CScriptVarRef::operator delete(void* block, size_t size)
 {
     liveEntries--;
+    scriptmemory::uncountBlock(size + CountedIndexBytes);
     if (cacheBlocks && size == sizeof(CScriptVarRef))
         entryBlocks.give(block);
     else
         ::operator delete(block);
 }
 
-CScriptVar::CScriptVar() {}
+CScriptVar::CScriptVar() { scriptmemory::noteBuilt(*this); }
 
-CScriptVar::CScriptVar(const std::string& text) : textValue(text), kindFlags(VK_STRING) {}
+CScriptVar::CScriptVar(const std::string& text) : textValue(text), kindFlags(VK_STRING)
+{
+    scriptmemory::noteBuilt(*this);
+    scriptmemory::countText(*this);
+}
 
 CScriptVar::CScriptVar(const std::string& text, int flags) : kindFlags(flags)
 {
+    scriptmemory::noteBuilt(*this);
     if (flags & VK_INTEGER)
         intValue = integerLiteralValue(text);
     else if (flags & VK_DOUBLE)
         realValue = std::strtod(text.c_str(), nullptr);
     else
         textValue = text;
+    scriptmemory::countText(*this);
 }
 
 CScriptVar::CScriptVar(double number)
 {
+    scriptmemory::noteBuilt(*this);
     setReal(number);
 }
 
 CScriptVar::CScriptVar(int number)
 {
+    scriptmemory::noteBuilt(*this);
     setInt(number);
 }
 
@@ -373,6 +390,7 @@ CScriptVar::~CScriptVar()
         CycleCollector::forThisThread().forgetCandidate(this);
     if (firstRef)
         dropAllChildren();
+    scriptmemory::uncountText(*this);
 }
 
 // The count reaching 0 (or, by a counting fault, below).
@@ -641,6 +659,7 @@ void CScriptVar::setString(const std::string& s)
 {
     kindFlags = (kindFlags & VK_NATIVE) | VK_STRING;
     textValue = s;
+    scriptmemory::countText(*this);
     intValue = 0;
     realValue = 0;
 }
@@ -723,6 +742,7 @@ bool CScriptVar::appendInPlace(CScriptVar* other)
     if (textValue.size() + y.size() > MAX_STRING_LENGTH)
         throw new CScriptException("String too long");
     textValue.append(y);
+    scriptmemory::countText(*this);
     return true;
 }
 
@@ -731,6 +751,7 @@ bool CScriptVar::appendInPlace(CScriptVar* other)
 void CScriptVar::assignScalar(CScriptVar* src)
 {
     textValue = src->textValue;
+    scriptmemory::countText(*this);
     bodyTokens = src->bodyTokens;
     intValue = src->intValue;
     realValue = src->realValue;

@@ -109,6 +109,9 @@ struct CScriptLimits {
     long statements = -1;     // statements run per engine (negative: no bound): "Too much work"
     int loopRounds = 8192;    // rounds of one loop: the dump and "LOOP_ERROR"
     int callDepth = 250;      // nested calls, at most 250: "Too much recursion"
+    // Bytes the values of the scripts may hold (0: no bound): past it a
+    // statement fails with "Out of memory" and what that run built is freed.
+    size_t memoryBytes = size_t(256) << 20;
 };
 
 // The text as a double-quoted script string literal.

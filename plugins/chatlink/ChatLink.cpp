@@ -8,6 +8,7 @@
 #include "bot/HookLoop.h"
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
+#include "common/VisibleText.h"
 #include "hub/HubAddress.h"
 #include "hub/HubClient.h"
 #include "hub/HubConnectAttempt.h"
@@ -16,6 +17,7 @@
 #include "platform/Clock.h"
 #include "velt/VeltScript.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -51,6 +53,10 @@ void runGuarded(Work work)
         if (state.reportError)
             state.reportError(error->errorText.c_str());
         delete error;
+    } catch (const std::exception& error) {
+        // A hook that fails below the script must not take the connection with it.
+        if (state.reportError)
+            state.reportError(error.what());
     }
 }
 
@@ -69,7 +75,13 @@ void runHooks(const bot::HookLoop& loop)
 // would end the script text, are dropped.
 std::string literalOf(const std::string& text) { return getJSString(withoutZeroBytes(text)); }
 
-void showLine(const std::string& line) { runText("velt_console(" + literalOf(line) + ");"); }
+// What is shown of one hub line at most, as in the console.
+constexpr size_t ShownLineLimit = 64 * 1024;
+
+void showLine(const std::string& line)
+{
+    runText("velt_console(" + literalOf(cutShownLine(line, ShownLineLimit)) + ");");
+}
 
 void callHooks(const char* list, const std::string& nick, const std::string& message)
 {

@@ -87,6 +87,10 @@ TEST(CommandLine, MistakesGiveOneLineErrors)
         { { "-e" }, "option '-e' needs a value" },
         { { "--log" }, "option '--log' needs a value" },
         { { "--no-init=1" }, "option '--no-init' takes no value" },
+        { { "--script-memory" }, "option '--script-memory' needs a value" },
+        { { "--script-memory=0" }, "invalid memory size '0'" },
+        { { "--script-memory", "1.5" }, "invalid memory size '1.5'" },
+        { { "--script-memory=1048577" }, "invalid memory size '1048577'" },
     };
     for (const auto& c : cases) {
         CommandLine line = parseCommandLine(c.arguments);
@@ -122,11 +126,29 @@ TEST(CommandLine, EncodingLogAndNoInit)
     }
 }
 
+TEST(CommandLine, ScriptMemoryInMiB)
+{
+    const struct {
+        Args arguments;
+        size_t megabytes;
+    } cases[] = {
+        { { "hub" }, 256 },
+        { { "--script-memory", "64" }, 64 },
+        { { "--script-memory=1", "hub" }, 1 },
+        { { "--script-memory=1048576" }, 1048576 },
+    };
+    for (const auto& c : cases) {
+        CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_NE(line.action, Action::Error) << line.error;
+        EXPECT_EQ(line.scriptMemoryMB, c.megabytes);
+    }
+}
+
 TEST(CommandLine, HelpListsEveryOption)
 {
     std::string help = commandLineHelp();
     EXPECT_EQ(help.rfind("Usage: velt [OPTION]... [HUB [NICK]]\n", 0), 0u) << help;
-    for (const char* row : { "  -l, --load=SCRIPT", "  -r, --reconnect ", "  -e, --encoding=CHARSET", "      --log=DIR ", "  -n, --no-init ", "  -h, --help ", "  -V, --version ", "      --no-bell " })
+    for (const char* row : { "  -l, --load=SCRIPT", "  -r, --reconnect ", "  -e, --encoding=CHARSET", "      --log=DIR ", "      --script-memory=MB ", "  -n, --no-init ", "  -h, --help ", "  -V, --version ", "      --no-bell " })
         EXPECT_NE(help.find(row), std::string::npos) << row << "\n" << help;
     // The console's commands with their arguments, and the chat-mode ones.
     for (const char* form : { "connect [HOST[:PORT] [NICK]]", "msg [NICK [TEXT]]", "/msg NICK TEXT", "/r TEXT", "NO_COLOR" })

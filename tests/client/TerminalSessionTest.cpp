@@ -3,11 +3,17 @@
 
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ScriptedHub.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TmuxSession.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -404,6 +410,36 @@ TEST_F(TerminalSession, CtrlCEndsTheWaitForAHostThatNeverAnswers)
     shell.sendKeys("C-c");
     EXPECT_TRUE(shell.waitForText("velt ended"));
     EXPECT_FALSE(shell.waitForText("Could not connect", std::chrono::milliseconds(0)));
+}
+
+// Gone, or a zombie nobody has reaped yet: either way it no longer runs.
+bool processRuns(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// A bot started with setsid keeps no controlling terminal: when its window
+// goes, the terminal only reads as ended, and that must end the client.
+TEST_F(TerminalSession, ClientInItsOwnSessionEndsWhenTheTerminalGoes)
+{
+    testsupport::TempDir dir;
+    const std::string pidFile = dir.path() + "/velt.pid";
+    std::unique_ptr<TmuxSession> window(
+        new TmuxSession("setsid -f sh -c 'echo $$ > " + pidFile + "; exec " + Velt + "'; sleep 60"));
+    ASSERT_TRUE(window->waitForLastRow(":"));
+    const pid_t pid = static_cast<pid_t>(std::atoi(testsupport::readFile(pidFile).c_str()));
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(processRuns(pid));
+    window.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (processRuns(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(processRuns(pid));
 }
 
 } // namespace

@@ -168,9 +168,8 @@ TEST(HttpClient, StripsTheHead)
         std::string postBody;
     } rows[] = {
         { "CR LF", "HTTP/1.1 200 OK\r\nA: b\r\n\r\nhello", "hello", "hello" },
-        { "bare LF: GET only", "HTTP/1.1 200 OK\nA: b\n\nhello", "hello", "HTTP/1.1 200 OK\nA: b\n\nhello" },
-        { "no blank line", "HTTP/1.1 200 OK\r\nA: b\r\nhello", "HTTP/1.1 200 OK\r\nA: b\r\nhello",
-            "HTTP/1.1 200 OK\r\nA: b\r\nhello" },
+        { "bare LF: GET only, for a post the head never ends", "HTTP/1.1 200 OK\nA: b\n\nhello", "hello", "" },
+        { "no blank line: the head never ends", "HTTP/1.1 200 OK\r\nA: b\r\nhello", "", "" },
         { "bare LF blank line before CR LF one", "H\n\nx\r\n\r\ny", "x\r\n\r\ny", "y" },
         { "chunked body decoded", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
             "hello", "hello" },

@@ -22,7 +22,8 @@ struct Row {
 
 const Row rows[] = {
     { "nothing", "", "", false },
-    { "head never ends", Ok + "A: b\r\nhello", Ok + "A: b\r\nhello", false },
+    { "head never ends", Ok + "A: b\r\nhello", "", false },
+    { "status line cut", "HTTP/1.1 2", "", false },
     { "no framing: until close", Ok + "\r\nhello", "hello", false },
     { "bare LF head end", "HTTP/1.1 200 OK\nContent-Length: 2\n\nhiXX", "hi", true },
     { "Content-Length stops and cuts", Ok + "Content-Length: 5\r\n\r\nhelloEXTRA", "hello", true },
@@ -90,7 +91,7 @@ TEST(HttpResponse, PiecesGiveTheSameResultWhereverTheyAreCut)
 TEST(HttpResponse, PostKnowsOnlyTheCrLfHeadEnd)
 {
     const std::string bare = "HTTP/1.1 200 OK\nContent-Length: 2\n\nhi";
-    EXPECT_EQ(readHttpResponse(bare, HeadEnd::CrlfOnly), bare);
+    EXPECT_EQ(readHttpResponse(bare, HeadEnd::CrlfOnly), "");
     EXPECT_EQ(readHttpResponse("H\n\nx\r\n\r\ny", HeadEnd::CrlfOnly), "y");
     EXPECT_EQ(readHttpResponse("H\n\nx\r\n\r\ny", HeadEnd::CrlfOrLf), "x\r\n\r\ny");
     EXPECT_EQ(readHttpResponse(Ok + "Content-Length: 2\r\n\r\nhiX", HeadEnd::CrlfOnly), "hi");
@@ -98,8 +99,8 @@ TEST(HttpResponse, PostKnowsOnlyTheCrLfHeadEnd)
 
 TEST(HttpResponse, NeverTakesMoreThanTheLimit)
 {
-    // A head that never ends comes back whole; otherwise the body is what
-    // the limit leaves after the head.
+    // A head that never ends gives nothing, once the limit ends it;
+    // otherwise the body is what the limit leaves after the head.
     const struct {
         const char* name;
         std::string head;
@@ -116,6 +117,6 @@ TEST(HttpResponse, NeverTakesMoreThanTheLimit)
         for (size_t sent = 0; sent < HttpResponseLimit + piece.size() && !reader.complete(); sent += piece.size())
             reader.take(piece.data(), piece.size());
         EXPECT_TRUE(reader.complete());
-        EXPECT_EQ(reader.result().size(), HttpResponseLimit - c.head.size());
+        EXPECT_EQ(reader.result().size(), c.head.empty() ? 0 : HttpResponseLimit - c.head.size());
     }
 }

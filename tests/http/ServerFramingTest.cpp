@@ -100,11 +100,10 @@ TEST_F(ServerFraming, ReadsAsFarAsTheHeadSaysPlainAndOverTls)
     }
 }
 
-TEST_F(ServerFraming, HeadThatNeverEndsIsCutAtTheResponseLimit)
+// Reading stops at the response limit, and a head is no body.
+TEST_F(ServerFraming, HeadThatNeverEndsIsCutAtTheResponseLimitAndGivesNothing)
 {
     const std::string results[] = { plainGet("/endless-head/0"), tlsGet("/endless-head/0") };
-    for (const std::string& head : results) {
-        EXPECT_EQ(head.size(), HttpResponseLimit);
-        EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\nX-Field: value\r\n", 0), 0u);
-    }
+    for (const std::string& head : results)
+        EXPECT_EQ(head, "");
 }

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <dirent.h>
 #include <memory>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -240,3 +244,62 @@ TEST(TcpLink, SendToAVanishedPeerNeverRaisesSigpipe)
 }
 
 } // namespace
+
+namespace {
+
+// A peer that accepts and never reads: everything sent piles up.
+class NonReadingPeer {
+public:
+    NonReadingPeer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(listener_, 1) == 0
+            && ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~NonReadingPeer()
+    {
+        if (accepted_ >= 0)
+            ::close(accepted_);
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+    void accept() { accepted_ = ::accept(listener_, nullptr, nullptr); }
+
+private:
+    int listener_ = -1;
+    int accepted_ = -1;
+    int port_ = 0;
+};
+
+} // namespace
+
+// What the socket does not take is kept, up to a limit: a peer that leaves
+// more than that unread ends the link rather than the memory.
+TEST(TcpLink, KeepsWhatTheSocketDidNotTakeUpToALimit)
+{
+    NonReadingPeer peer;
+    ASSERT_NE(peer.port(), 0);
+    TcpLink link("127.0.0.1", peer.port());
+    peer.accept();
+    ASSERT_TRUE(link.isConnected());
+    const std::string piece(1 << 20, 'x');
+    size_t sent = 0;
+    while (link.isConnected() && !link.hasUnsent()) {
+        link.send(piece.c_str());
+        sent += piece.size();
+    }
+    ASSERT_TRUE(link.isConnected());
+    // The kernel is full: what follows is kept.
+    while (link.isConnected() && sent < TcpLink::UnsentLimit + (size_t(64) << 20)) {
+        link.send(piece.c_str());
+        sent += piece.size();
+        link.flush();
+    }
+    EXPECT_FALSE(link.isConnected());
+    EXPECT_FALSE(link.hasUnsent());
+}

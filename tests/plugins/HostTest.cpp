@@ -50,6 +50,30 @@ TEST(Host, RunsABotUntilItQuits)
     EXPECT_TRUE(hub.waitForClose());
 }
 
+// Hub text reaches the host's output with its control characters in caret
+// form, the hub name without its CR and one long line cut; the hook still
+// gets the text as it came.
+TEST(Host, HubTextCannotDriveTheTerminal)
+{
+    ScriptedHub hub;
+    TempDir dir;
+    std::string bot = dir.write("bot.js",
+        "function onChat(nick, message) { if (message == \"!quit\") host_quit(); else nmdc_say(\"echo \" + message); }\n"
+        "_onPublic.push(onChat);\n"
+        "nmdc_connect(\"127.0.0.1\", " + std::to_string(hub.port()) + ", \"bot\", \"\", 0);\n");
+    ChildProcess host(Host, { Lib + "libchatlink.so", bot });
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+    hub.send("$Hello bot|$HubName Test \x1b]2;PWNED\x07hub\r|<evil> hi \x1b[2J|" + std::string(100000, 'x') + "|");
+    ASSERT_TRUE(hub.waitFor("<bot> echo hi \x1b[2J|"));
+    hub.send("<bob> !quit|");
+    EXPECT_EQ(host.waitForExit(), 0);
+    const std::string output = host.output();
+    EXPECT_NE(output.find("* Now talking on 'Test ^[]2;PWNED^Ghub'.\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("<evil> hi ^[[2J\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("* " + std::string(64 * 1024 - 2, 'x') + "(...)\n"), std::string::npos);
+    EXPECT_EQ(output.find('\x1b'), std::string::npos);
+}
+
 // The example bot as a user would run it, with the test hub's port and waits
 // of a second: the hub closes, refuses a while, and the bot comes back.
 TEST(Host, HeadlessBotExampleReconnectsItself)

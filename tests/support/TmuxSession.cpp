@@ -56,6 +56,14 @@ std::string TmuxSession::tmux(const std::string& arguments)
     return run("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
 }
 
+std::string TmuxSession::paneTitle()
+{
+    std::string title = tmux("display-message -p -t main '#{pane_title}'");
+    if (!title.empty() && title.back() == '\n')
+        title.pop_back();
+    return title;
+}
+
 void TmuxSession::sendKeys(const std::string& keyName) { tmux("send-keys -t main " + keyName); }
 
 void TmuxSession::type(const std::string& literal)

@@ -25,6 +25,8 @@ public:
     // The program gets SIGWINCH, as from a terminal window changing size.
     void resize(int width, int height = 24);
 
+    // The title the program running in the pane has set, or tmux's default.
+    std::string paneTitle();
     // The visible rows, trailing blanks removed.
     std::vector<std::string> screen();
     // The visible rows with the attributes tmux shows them in, as escape
