@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 namespace {
-const char* const Banner = "Velt 1.0.0, a scriptable console chat client for NMDC hubs";
+const char* const Banner = "Velt 1.0.0, a scriptable console chat client for Direct Connect hubs";
 } // namespace
 
 ClientApp::ClientApp(const CommandLine& commandLine)
