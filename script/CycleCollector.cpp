@@ -34,7 +34,8 @@ void prefetchEntries(const CScriptVar* value, int known)
 {
     const CScriptVarRef* r = value->firstRef;
     for (int i = 0; r && i < known; i++) {
-        __builtin_prefetch(r->target);
+        if (r->mayTakePart)
+            __builtin_prefetch(r->target);
         r = r->nextRef;
     }
     if (r)
@@ -142,6 +143,7 @@ size_t CycleCollector::collectNow()
     } catch (const std::bad_alloc&) {
         return 0;  // nothing is touched yet; the next safe point tries again
     }
+    leafEntriesKnown = liveGrownLeaves() == 0;
     std::vector<CScriptVar*> roots;
     takeCandidates(roots);
     markGray(roots);
@@ -173,6 +175,12 @@ void CycleCollector::takeCandidates(std::vector<CScriptVar*>& roots)
         root->candidateSlot = -1;
 }
 
+// The entries whose references a trial takes off their targets' counts.
+bool CycleCollector::reachesPart(const CScriptVarRef* entry) const
+{
+    return (entry->mayTakePart || !leafEntriesKnown) && takesPart(entry->target);
+}
+
 // Takes every reference among the values reachable from the roots off
 // their counts, once per entry. The values reached go into the trial list
 // (their place in it kept in candidateSlot, free while a collection runs),
@@ -192,6 +200,8 @@ void CycleCollector::markGray(const std::vector<CScriptVar*>& roots)
         // The child list is read through first, asking for every target on
         // the way, so that a long list waits for one entry at a time only.
         for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
+            if (!r->mayTakePart && leafEntriesKnown)
+                continue;
             __builtin_prefetch(r->target);
             edges.push_back(r->target);
         }
@@ -281,7 +291,7 @@ size_t CycleCollector::freeGarbage()
         if (value->cycleMark != WHITE)
             continue;
         for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
-            if (takesPart(r->target)) {
+            if (reachesPart(r)) {
                 sink.incRef();
                 r->target = &sink;
             }

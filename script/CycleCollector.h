@@ -11,7 +11,8 @@
 //
 // Values without children are left out of the trial: they cannot be part
 // of a cycle, and their counts stay as they are. Garbage releases them
-// through its entries in the usual way.
+// through its entries in the usual way. Most of them are numbers and texts,
+// which a child list's entry knows without reading the value.
 #ifndef VELT_SCRIPT_CYCLECOLLECTOR_H
 #define VELT_SCRIPT_CYCLECOLLECTOR_H
 
@@ -27,6 +28,10 @@ namespace veltscript {
 size_t liveScriptValues();
 // Entries alive on the calling thread: children and temporaries.
 size_t liveScriptEntries();
+// Values alive on the calling thread that gained children after an entry
+// was bound to them as a leaf: while there are any, no entry is trusted to
+// know that its target has no children.
+size_t liveGrownLeaves();
 
 // Values carry no pointer to an engine, so the candidates of the values a
 // thread makes and releases are kept per thread, like the value blocks;
@@ -62,6 +67,7 @@ public:
 private:
     enum Mark : unsigned char { BLACK = 0, GRAY, PENDING, WHITE };
 
+    bool reachesPart(const CScriptVarRef* entry) const;
     void markGray(const std::vector<CScriptVar*>& roots);
     void joinTrial(CScriptVar* value);
     void scan(CScriptVar* root);
@@ -74,6 +80,7 @@ private:
     size_t vacated = 0;
     size_t dueAt;
     int runningScripts = 0;
+    bool leafEntriesKnown = true;  // liveGrownLeaves() was 0 as the collection began
     // Lists of one collection, each reserved for every live value first, so
     // that no allocation can fail half-way through the counts.
     std::vector<CScriptVar*> trial;

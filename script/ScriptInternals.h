@@ -141,11 +141,17 @@ public:
     // Its place among the cycle collector's candidates (-1: none), and its
     // mark while a collection runs.
     int candidateSlot = -1;
+    // Beside the count, which every entry that binds the value touches.
+    int kindFlags = 0;
     unsigned char cycleMark = 0;
+    // Whether an entry in a child list was bound to it while it could not
+    // take part in a cycle (CScriptVarRef::mayTakePart false), and whether
+    // it has gained children since, which makes such entries wrong.
+    bool boundAsLeaf = false;
+    bool grewAsLeaf = false;
     std::string textValue;
     int intValue = 0;
     double realValue = 0.0;
-    int kindFlags = 0;
     NativeFunction nativeFn = nullptr;
     void* nativeData = nullptr;
     // Set while a recursive walk (dump, JSON, copy) is inside this value,
@@ -221,11 +227,17 @@ public:
     void rebind(CScriptVar* value);
     void rebindTo(CScriptVarRef* other);
 
+    // Whether the target may take part in a cycle, known without reading
+    // it: a child list's entries only.
+    void noteTargetKind();
+
     std::string entryName;
+    // Next to each other, so that a walk down a list reads one line of each.
     CScriptVarRef* nextRef = nullptr;
-    CScriptVarRef* prevRef = nullptr;
     CScriptVar* target = nullptr;
+    CScriptVarRef* prevRef = nullptr;
     bool inTree = false;
+    bool mayTakePart = true;
 };
 
 // Registers the interpreter's own native functions (eval, trace, Math...),

@@ -297,6 +297,7 @@ thread_local BlockCache<sizeof(CScriptVar)> valueBlocks;
 thread_local BlockCache<sizeof(CScriptVarRef)> entryBlocks;
 thread_local size_t liveValues = 0;
 thread_local size_t liveEntries = 0;
+thread_local size_t grownLeaves = 0;
 
 } // namespace
 
@@ -311,6 +312,11 @@ size_t liveScriptValues()
 size_t liveScriptEntries()
 {
     return liveEntries;
+}
+
+size_t liveGrownLeaves()
+{
+    return grownLeaves;
 }
 
 void* CScriptVar::operator new(size_t size)
@@ -354,7 +360,7 @@ void CScriptVarRef::operator delete(void* block, size_t size)
 
 CScriptVar::CScriptVar() { scriptmemory::noteBuilt(*this); }
 
-CScriptVar::CScriptVar(const std::string& text) : textValue(text), kindFlags(VK_STRING)
+CScriptVar::CScriptVar(const std::string& text) : kindFlags(VK_STRING), textValue(text)
 {
     scriptmemory::noteBuilt(*this);
     scriptmemory::countText(*this);
@@ -388,6 +394,8 @@ CScriptVar::~CScriptVar()
 {
     if (candidateSlot >= 0)
         CycleCollector::forThisThread().forgetCandidate(this);
+    if (grewAsLeaf)
+        grownLeaves--;
     if (firstRef)
         dropAllChildren();
     scriptmemory::uncountText(*this);
@@ -442,9 +450,14 @@ CScriptVarRef* CScriptVar::appendChild(const std::string& name, CScriptVar* chil
 
 CScriptVarRef* CScriptVar::adoptChild(CScriptVarRef* r)
 {
+    if (!firstRef && boundAsLeaf && !grewAsLeaf) {
+        grewAsLeaf = true;
+        grownLeaves++;
+    }
     if (isUndefined())
         kindFlags = VK_OBJECT;
     r->inTree = true;
+    r->noteTargetKind();
     r->nextRef = nullptr;
     r->prevRef = lastRef;
     if (lastRef)
@@ -939,7 +952,20 @@ void CScriptVarRef::rebind(CScriptVar* value)
     value->incRef();
     CScriptVar* old = target;
     target = value;
+    if (inTree)
+        noteTargetKind();
     old->decRef();
+}
+
+// Numbers, texts and null seldom gain children; undefined values become
+// objects when they do. While a leaf that gained children after all lives,
+// the collector reads the target of every such entry again.
+void CScriptVarRef::noteTargetKind()
+{
+    constexpr int LeafKinds = VK_INTEGER | VK_DOUBLE | VK_STRING | VK_NULL;
+    mayTakePart = target->firstRef || !(target->kindFlags & LeafKinds);
+    if (!mayTakePart)
+        target->boundAsLeaf = true;
 }
 
 void CScriptVarRef::rebindTo(CScriptVarRef* other)

@@ -55,6 +55,20 @@ const CycleCase cycleCases[] = {
      "r = ring(2000); r = 0;", "k = ring(3); k.v = 13; k.next.next.next.next.v = 14;", "k.v", "14"},
     {"cycle_holding_live_value", "live = {v: 15};", "g = {}; g.self = g; g.keep = live; g = 0;",
      "k = {}; k.self = k; k.keep = live;", "k.self.keep.v + live.v", "30"},
+    // Values that were leaves when an entry was bound to them, and gained
+    // members since, or an entry bound again to what is no leaf.
+    {"number_gains_member", "", "o = {}; o.n = 5; o.n.back = o; o = 0;",
+     "k = {v: 16}; k.n = 5; k.n.back = k;", "k.n.back.n.back.v", "16"},
+    {"text_gains_member", "", "o = {s: \"text\"}; o.s.up = o; o = 0;",
+     "k = {s: \"kept\"}; k.s.up = k;", "k.s.up.s.up.s", "kept"},
+    {"null_gains_member", "", "o = {n: null}; o.n.up = o; o = 0;",
+     "k = {n: null, v: 17}; k.n.up = k;", "k.n.up.n.up.v", "17"},
+    {"undefined_member_grows", "", "o = {}; o.u.up = o; o = 0;",
+     "k = {v: 18}; k.u.up = k;", "k.u.up.u.up.v", "18"},
+    {"member_rebound_from_number", "", "o = {n: 1}; o.n = {}; o.n.up = o; o = 0;",
+     "k = {n: 1, v: 19}; k.n = {}; k.n.up = k;", "k.n.up.n.up.v", "19"},
+    {"element_rebound_from_text", "", "a = [\"x\"]; a[0] = [a]; a = 0;",
+     "k = [\"x\", 20]; k[0] = [k];", "k[0][0][0][0][1]", "20"},
 };
 
 class CycleCollectorTest : public testing::TestWithParam<CycleCase> {};
@@ -190,6 +204,22 @@ TEST(CycleCollectorSafePoints, CollectingAfterEveryStatementChangesNothing)
     }
     EXPECT_EQ(results[1], results[0]);
     EXPECT_EQ(results[0].substr(0, 5), "22222");
+}
+
+// A collection skips what a child list's entries know to be numbers and
+// texts, unless one of those has gained members since: then every such
+// entry is read again, until that value is gone.
+TEST(CycleCollectorLeaves, ALeafThatGainedMembersIsReadUntilItIsGone)
+{
+    CScriptEngine engine;
+    size_t before = liveGrownLeaves();
+    ASSERT_EQ(scripttest::run(engine, "k = {n: 5, s: \"text\"}; k.n.back = k; k.s.v = 1;").error, "");
+    EXPECT_EQ(liveGrownLeaves(), before + 2);
+    ASSERT_EQ(scripttest::run(engine, "k.s = \"other\";").error, "");
+    EXPECT_EQ(liveGrownLeaves(), before + 1);
+    ASSERT_EQ(scripttest::run(engine, "k = 0;").error, "");
+    engine.collectCycles();
+    EXPECT_EQ(liveGrownLeaves(), before);
 }
 
 } // namespace
