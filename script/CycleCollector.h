@@ -28,9 +28,9 @@ namespace veltscript {
 size_t liveScriptValues();
 // Entries alive on the calling thread: children and temporaries.
 size_t liveScriptEntries();
-// Values alive on the calling thread that gained children after an entry
-// was bound to them as a leaf: while there are any, no entry is trusted to
-// know that its target has no children.
+// Values on the calling thread that have children although an entry was
+// bound to them as a leaf: while there are any, no entry is trusted to know
+// that its target has none.
 size_t liveGrownLeaves();
 
 // Values carry no pointer to an engine, so the candidates of the values a

@@ -145,10 +145,9 @@ public:
     int kindFlags = 0;
     unsigned char cycleMark = 0;
     // Whether an entry in a child list was bound to it while it could not
-    // take part in a cycle (CScriptVarRef::mayTakePart false), and whether
-    // it has gained children since, which makes such entries wrong.
+    // take part in a cycle (CScriptVarRef::mayTakePart false): once it has
+    // children, such entries are wrong about it.
     bool boundAsLeaf = false;
-    bool grewAsLeaf = false;
     std::string textValue;
     int intValue = 0;
     double realValue = 0.0;
@@ -204,6 +203,7 @@ public:
 
 private:
     void indexChild(CScriptVarRef* entry);
+    void indexLongList(CScriptVarRef* entry);
     void unindexChild(CScriptVarRef* entry);
     void forgetChildren();
     void printTreeAt(const std::string& indent, const std::string& name, int depth, std::string& out);

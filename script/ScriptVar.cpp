@@ -394,8 +394,6 @@ CScriptVar::~CScriptVar()
 {
     if (candidateSlot >= 0)
         CycleCollector::forThisThread().forgetCandidate(this);
-    if (grewAsLeaf)
-        grownLeaves--;
     if (firstRef)
         dropAllChildren();
     scriptmemory::uncountText(*this);
@@ -448,43 +446,48 @@ CScriptVarRef* CScriptVar::appendChild(const std::string& name, CScriptVar* chil
     return adoptChild(new CScriptVarRef(child, name));
 }
 
+// The index keys are the entries' own names, which never change while the
+// entries are in the list.
+inline void CScriptVar::indexChild(CScriptVarRef* entry)
+{
+    childCount++;
+    nameMask |= nameBit(entry->entryName);
+    if (largestIndex != UNCOUNTED)
+        largestIndex = std::max(largestIndex, arrayIndexOf(entry->entryName));
+    if (childIndex || childCount > INDEXED_LIST_LENGTH)
+        indexLongList(entry);
+}
+
+void CScriptVar::indexLongList(CScriptVarRef* entry)
+{
+    if (childIndex) {
+        childIndex->emplace(entry->entryName, entry);  // an earlier entry of the name stays first
+        return;
+    }
+    childIndex.reset(new ChildIndex());
+    childIndex->reserve(childCount * 2);
+    for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
+        childIndex->emplace(r->entryName, r);
+}
+
 CScriptVarRef* CScriptVar::adoptChild(CScriptVarRef* r)
 {
-    if (!firstRef && boundAsLeaf && !grewAsLeaf) {
-        grewAsLeaf = true;
-        grownLeaves++;
-    }
     if (isUndefined())
         kindFlags = VK_OBJECT;
     r->inTree = true;
     r->noteTargetKind();
     r->nextRef = nullptr;
     r->prevRef = lastRef;
-    if (lastRef)
+    if (lastRef) {
         lastRef->nextRef = r;
-    else
+    } else {
         firstRef = r;
+        if (boundAsLeaf)
+            grownLeaves++;
+    }
     lastRef = r;
     indexChild(r);
     return r;
-}
-
-// The index keys are the entries' own names, which never change while the
-// entries are in the list.
-void CScriptVar::indexChild(CScriptVarRef* entry)
-{
-    childCount++;
-    nameMask |= nameBit(entry->entryName);
-    if (largestIndex != UNCOUNTED)
-        largestIndex = std::max(largestIndex, arrayIndexOf(entry->entryName));
-    if (childIndex) {
-        childIndex->emplace(entry->entryName, entry);  // an earlier entry of the name stays first
-    } else if (childCount > INDEXED_LIST_LENGTH) {
-        childIndex.reset(new ChildIndex());
-        childIndex->reserve(childCount * 2);
-        for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
-            childIndex->emplace(r->entryName, r);
-    }
 }
 
 void CScriptVar::unindexChild(CScriptVarRef* entry)
@@ -508,6 +511,8 @@ void CScriptVar::unindexChild(CScriptVarRef* entry)
 
 void CScriptVar::forgetChildren()
 {
+    if (firstRef && boundAsLeaf)
+        grownLeaves--;
     firstRef = nullptr;
     lastRef = nullptr;
     childIndex.reset();
@@ -545,6 +550,8 @@ CScriptVarRef* CScriptVar::releaseChild(CScriptVarRef* entry)
         entry->nextRef->prevRef = entry->prevRef;
     else
         lastRef = entry->prevRef;
+    if (!firstRef && boundAsLeaf)
+        grownLeaves--;
     entry->prevRef = nullptr;
     entry->nextRef = nullptr;
     entry->inTree = false;
@@ -945,21 +952,31 @@ CScriptVarRef::CScriptVarRef(const CScriptVarRef& other) : entryName(other.entry
     target->incRef();
 }
 
-void CScriptVarRef::rebind(CScriptVar* value)
+namespace {
+
+// Every assignment rebinds an entry: one body, inlined in both ways in.
+__attribute__((always_inline)) inline void bindEntry(CScriptVarRef* entry, CScriptVar* value)
 {
     if (!value)
         value = new CScriptVar();
     value->incRef();
-    CScriptVar* old = target;
-    target = value;
-    if (inTree)
-        noteTargetKind();
+    CScriptVar* old = entry->target;
+    entry->target = value;
+    if (entry->inTree)
+        entry->noteTargetKind();
     old->decRef();
 }
 
+} // namespace
+
+void CScriptVarRef::rebind(CScriptVar* value)
+{
+    bindEntry(this, value);
+}
+
 // Numbers, texts and null seldom gain children; undefined values become
-// objects when they do. While a leaf that gained children after all lives,
-// the collector reads the target of every such entry again.
+// objects when they do. While a value bound as a leaf has children after
+// all, the collector reads the target of every such entry again.
 void CScriptVarRef::noteTargetKind()
 {
     constexpr int LeafKinds = VK_INTEGER | VK_DOUBLE | VK_STRING | VK_NULL;
@@ -970,7 +987,7 @@ void CScriptVarRef::noteTargetKind()
 
 void CScriptVarRef::rebindTo(CScriptVarRef* other)
 {
-    rebind(other ? other->target : new CScriptVar());
+    bindEntry(this, other ? other->target : nullptr);
 }
 
 } // namespace veltscript
