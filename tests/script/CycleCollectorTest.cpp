@@ -53,6 +53,8 @@ const CycleCase cycleCases[] = {
      "function ring(n) { var first = {}; var last = first; for (i = 0; i < n; i++) "
      "{ var x = {}; last.next = x; last = x; } last.next = first; return first; }",
      "r = ring(2000); r = 0;", "k = ring(3); k.v = 13; k.next.next.next.next.v = 14;", "k.v", "14"},
+    {"two_members_to_one", "", "a = {}; b = {}; a.x = b; a.y = b; b.a = a; b.b = b; a = 0; b = 0;",
+     "k = {}; j = {v: 21}; k.x = j; k.y = j; j.k = k; j = 0;", "k.y.k.x.v", "21"},
     {"cycle_holding_live_value", "live = {v: 15};", "g = {}; g.self = g; g.keep = live; g = 0;",
      "k = {}; k.self = k; k.keep = live;", "k.self.keep.v + live.v", "30"},
     // Values that were leaves when an entry was bound to them, and gained
