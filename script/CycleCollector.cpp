@@ -1,6 +1,7 @@
 #include "script/CycleCollector.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 namespace veltscript {
@@ -209,8 +210,13 @@ void CycleCollector::markGray(const std::vector<CScriptVar*>& roots)
         edgeStart.push_back(static_cast<Slot>(edges.size()));
         // A stretch of the child list is read through first, asking for
         // every target on the way, so that a long list waits for one entry
-        // at a time only.
-        const CScriptVarRef* r = trial[next]->firstRef;
+        // at a time only. Past its last entry that may take part, the rest
+        // of a list is leaves.
+        const CScriptVar* value = trial[next];
+        unsigned left = leafEntriesKnown && value->partakingEntries != CScriptVar::UNCOUNTED_ENTRIES
+                            ? value->partakingEntries
+                            : UINT_MAX;
+        const CScriptVarRef* r = left > 0 ? value->firstRef : nullptr;
         while (r) {
             CScriptVar* stretch[STRETCH];
             int reached = 0;
@@ -219,6 +225,10 @@ void CycleCollector::markGray(const std::vector<CScriptVar*>& roots)
                     continue;
                 __builtin_prefetch(r->target);
                 stretch[reached++] = r->target;
+                if (--left == 0) {
+                    r = nullptr;
+                    break;
+                }
             }
             for (int i = 0; i < reached; i++)
                 takeEdge(stretch[i]);

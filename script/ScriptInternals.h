@@ -148,6 +148,16 @@ public:
     // take part in a cycle (CScriptVarRef::mayTakePart false): once it has
     // children, such entries are wrong about it.
     bool boundAsLeaf = false;
+    // The entries of its list that may take part (mayTakePart), so that a
+    // collection stops reading the list after the last of them; past
+    // UNCOUNTED_ENTRIES no longer counted until the list is empty.
+    unsigned short partakingEntries = 0;
+    static constexpr unsigned short UNCOUNTED_ENTRIES = 0xFFFF;
+    void countPartaking(bool more)
+    {
+        if (partakingEntries != UNCOUNTED_ENTRIES)
+            partakingEntries = static_cast<unsigned short>(partakingEntries + (more ? 1 : -1));
+    }
     std::string textValue;
     int intValue = 0;
     double realValue = 0.0;
@@ -238,6 +248,7 @@ public:
     CScriptVarRef* prevRef = nullptr;
     bool inTree = false;
     bool mayTakePart = true;
+    CScriptVar* owner = nullptr;  // whose list holds it, while inTree
 };
 
 // Registers the interpreter's own native functions (eval, trace, Math...),

@@ -475,7 +475,10 @@ CScriptVarRef* CScriptVar::adoptChild(CScriptVarRef* r)
     if (isUndefined())
         kindFlags = VK_OBJECT;
     r->inTree = true;
+    r->owner = this;
     r->noteTargetKind();
+    if (r->mayTakePart)
+        countPartaking(true);
     r->nextRef = nullptr;
     r->prevRef = lastRef;
     if (lastRef) {
@@ -515,6 +518,7 @@ void CScriptVar::forgetChildren()
         grownLeaves--;
     firstRef = nullptr;
     lastRef = nullptr;
+    partakingEntries = 0;
     childIndex.reset();
     childCount = 0;
     nameMask = 0;
@@ -552,6 +556,8 @@ CScriptVarRef* CScriptVar::releaseChild(CScriptVarRef* entry)
         lastRef = entry->prevRef;
     if (!firstRef && boundAsLeaf)
         grownLeaves--;
+    if (entry->mayTakePart)
+        countPartaking(false);
     entry->prevRef = nullptr;
     entry->nextRef = nullptr;
     entry->inTree = false;
@@ -962,8 +968,12 @@ __attribute__((always_inline)) inline void bindEntry(CScriptVarRef* entry, CScri
     value->incRef();
     CScriptVar* old = entry->target;
     entry->target = value;
-    if (entry->inTree)
+    if (entry->inTree) {
+        bool before = entry->mayTakePart;
         entry->noteTargetKind();
+        if (entry->mayTakePart != before)
+            entry->owner->countPartaking(entry->mayTakePart);
+    }
     old->decRef();
 }
 

@@ -3,6 +3,7 @@
 // while a script runs.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "script/CycleCollector.h"
@@ -222,6 +223,45 @@ TEST(CycleCollectorLeaves, ALeafThatGainedMembersIsReadUntilItIsGone)
     ASSERT_EQ(scripttest::run(engine, "k = 0;").error, "");
     engine.collectCycles();
     EXPECT_EQ(liveGrownLeaves(), before);
+}
+
+// What a collection knows of a list without reading its targets agrees
+// with the list: the entries that may take part are counted, and an entry
+// that says its target is a leaf is right while no leaf has grown.
+void checkLists(CScriptVar* value, std::set<CScriptVar*>& seen, std::string& faults)
+{
+    if (!seen.insert(value).second)
+        return;
+    int partaking = 0;
+    for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
+        partaking += r->mayTakePart ? 1 : 0;
+        if (r->owner != value)
+            faults += r->entryName + ": owner; ";
+        if (!r->mayTakePart && r->target->firstRef && liveGrownLeaves() == 0)
+            faults += r->entryName + ": a leaf with children; ";
+        checkLists(r->target, seen, faults);
+    }
+    if (value->partakingEntries != partaking)
+        faults += "a list counts " + std::to_string(value->partakingEntries) + " of " + std::to_string(partaking) + "; ";
+}
+
+TEST(CycleCollectorLeaves, ListsKnowWhichEntriesMayTakePart)
+{
+    CScriptEngine engine;
+    installBuiltins(&engine);
+    installConsoleExtras(&engine);
+    ASSERT_EQ(scripttest::run(engine,
+                              "o = {n: 1, s: \"t\", o: {}, u: undefined}; o.n = {}; o.s = 2; o.o = \"x\"; o.o = [];"
+                              "a = [1, {}, \"s\"]; a[0] = a; a[1] = 5; a.push({}); a.push(3); w = \"a,b\"; p = w.split(\",\");"
+                              "function f(x, y) { var l = {k: x}; l.k = y; l.m = l; return l; } r = f(1, {}); q = f({}, 2);"
+                              "c = {}; c.prototype = o; i = new c; i.z = i; t = JSON.stringify(o, 0);")
+                  .error,
+              "");
+    std::set<CScriptVar*> seen;
+    std::string faults;
+    checkLists(engine.getGlobalObject(), seen, faults);
+    EXPECT_EQ(faults, "");
+    EXPECT_GT(seen.size(), 20u);
 }
 
 } // namespace
