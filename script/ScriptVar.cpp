@@ -971,7 +971,8 @@ __attribute__((always_inline)) inline void bindEntry(CScriptVarRef* entry, CScri
     if (entry->inTree) {
         bool before = entry->mayTakePart;
         entry->noteTargetKind();
-        if (entry->mayTakePart != before)
+        // The engine's parse-only result says it is in a tree, and is in no list.
+        if (entry->mayTakePart != before && entry->owner)
             entry->owner->countPartaking(entry->mayTakePart);
     }
     old->decRef();
