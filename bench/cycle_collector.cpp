@@ -111,6 +111,7 @@ void buildChains(CScriptEngine& engine, long values)
 int pause(long values, const std::string& layout)
 {
     CScriptEngine engine;
+    engine.setMemoryLimit(0);  // a million values pass the default limit
     engine.execute("function touch(o) { return 0; }");
     if (layout == "chains")
         buildChains(engine, values);

@@ -1,6 +1,7 @@
 #include "script/CycleCollector.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 namespace veltscript {
@@ -18,23 +19,29 @@ bool takesPart(const CScriptVar* value)
 }
 
 // A traversal is a chase of pointers through memory the script filled in
-// any order. Values wait in a queue, their first entry asked for as they
-// join it; each step further down the queue asks for one more entry of its
-// list and for the targets of those before, so that the front finds the
-// short lists most values have in the cache.
+// any order. Values wait in a queue, their first and last entries asked
+// for as they join it; each step further down the queue asks for one more
+// entry of its list and for the targets of those before, so that the front
+// finds the short lists most values have in the cache.
 constexpr size_t PREFETCH_STEP = 8;
 constexpr int PREFETCH_STAGES = 4;
+// Entries of a child list read ahead of the first target asked for.
+constexpr int STRETCH = 16;
 
-void prefetchFirstEntry(const CScriptVar* value)
+// A short list, a linked node's, is then read without waiting for one
+// entry to learn where the next is.
+void prefetchFirstEntries(const CScriptVar* value)
 {
     __builtin_prefetch(value->firstRef);
+    __builtin_prefetch(value->lastRef);
 }
 
 void prefetchEntries(const CScriptVar* value, int known)
 {
     const CScriptVarRef* r = value->firstRef;
     for (int i = 0; r && i < known; i++) {
-        __builtin_prefetch(r->target);
+        if (r->mayTakePart)
+            __builtin_prefetch(r->target);
         r = r->nextRef;
     }
     if (r)
@@ -134,6 +141,8 @@ size_t CycleCollector::collectNow()
     size_t values = liveScriptValues() + 1;
     try {
         trial.reserve(values);
+        counts.reserve(values);
+        marks.reserve(values);
         edgeStart.reserve(values + 1);
         edges.reserve(liveScriptEntries() + 1);
         pending.reserve(values);
@@ -142,18 +151,23 @@ size_t CycleCollector::collectNow()
     } catch (const std::bad_alloc&) {
         return 0;  // nothing is touched yet; the next safe point tries again
     }
+    leafEntriesKnown = liveGrownLeaves() == 0;
     std::vector<CScriptVar*> roots;
     takeCandidates(roots);
     markGray(roots);
     // A collection costs what it traverses: the more that is, the more
     // candidates gather before the next.
     dueAt = std::max(MINIMUM_DUE, trial.size() / 2);
-    for (CScriptVar* root : roots)
-        scan(root);
-    for (CScriptVar* value : trial)
-        value->candidateSlot = -1;
+    marks.assign(trial.size(), GRAY);
+    for (CScriptVar* root : roots) {
+        if (root->cycleMark == GRAY)
+            scan(static_cast<Slot>(root->candidateSlot));
+    }
+    detachGarbage();
+    leaveTrial();
     size_t freed = freeGarbage();
     trial.clear();
+    counts.clear();
     edgeStart.clear();
     edges.clear();
     roots.clear();
@@ -173,11 +187,18 @@ void CycleCollector::takeCandidates(std::vector<CScriptVar*>& roots)
         root->candidateSlot = -1;
 }
 
-// Takes every reference among the values reachable from the roots off
-// their counts, once per entry. The values reached go into the trial list
-// (their place in it kept in candidateSlot, free while a collection runs),
-// and the targets of each one's entries into edges: the scan that follows
-// walks those lists instead of the values' child lists again.
+// The entries whose references a trial takes off their targets' counts.
+bool CycleCollector::reachesPart(const CScriptVarRef* entry) const
+{
+    return (entry->mayTakePart || !leafEntriesKnown) && takesPart(entry->target);
+}
+
+// Puts every value reachable from the roots into the trial (its slot kept
+// in candidateSlot, free while a collection runs; cycleMark GRAY says it
+// has one), and takes every reference among them off their counts in the
+// trial, once per entry. The values' own counts stay as they are. Each
+// value's targets go into edges by slot: the scan that follows walks
+// those lists alone, and reads no value again.
 void CycleCollector::markGray(const std::vector<CScriptVar*>& roots)
 {
     for (CScriptVar* root : roots) {
@@ -185,64 +206,81 @@ void CycleCollector::markGray(const std::vector<CScriptVar*>& roots)
             joinTrial(root);
     }
     for (size_t next = 0; next < trial.size(); next++) {
-        CScriptVar* value = trial[next];
         prefetchAhead(trial, next);
-        size_t start = edges.size();
-        edgeStart.push_back(start);
-        // The child list is read through first, asking for every target on
-        // the way, so that a long list waits for one entry at a time only.
-        for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
-            __builtin_prefetch(r->target);
-            edges.push_back(r->target);
+        edgeStart.push_back(static_cast<Slot>(edges.size()));
+        // A stretch of the child list is read through first, asking for
+        // every target on the way, so that a long list waits for one entry
+        // at a time only. Past its last entry that may take part, the rest
+        // of a list is leaves.
+        const CScriptVar* value = trial[next];
+        unsigned left = leafEntriesKnown && value->partakingEntries != CScriptVar::UNCOUNTED_ENTRIES
+                            ? value->partakingEntries
+                            : UINT_MAX;
+        const CScriptVarRef* r = left > 0 ? value->firstRef : nullptr;
+        while (r) {
+            CScriptVar* stretch[STRETCH];
+            int reached = 0;
+            for (; r && reached < STRETCH; r = r->nextRef) {
+                if (!r->mayTakePart && leafEntriesKnown)
+                    continue;
+                __builtin_prefetch(r->target);
+                stretch[reached++] = r->target;
+                if (--left == 0) {
+                    r = nullptr;
+                    break;
+                }
+            }
+            for (int i = 0; i < reached; i++)
+                takeEdge(stretch[i]);
         }
-        size_t kept = start;
-        for (size_t e = start; e < edges.size(); e++) {
-            CScriptVar* child = edges[e];
-            if (!takesPart(child))
-                continue;
-            child->refCount--;
-            edges[kept++] = child;
-            if (child->cycleMark != GRAY)
-                joinTrial(child);
-        }
-        edges.resize(kept);
     }
-    edgeStart.push_back(edges.size());
+    edgeStart.push_back(static_cast<Slot>(edges.size()));
+}
+
+void CycleCollector::takeEdge(CScriptVar* child)
+{
+    if (!takesPart(child))
+        return;
+    if (child->cycleMark != GRAY)
+        joinTrial(child);
+    Slot slot = static_cast<Slot>(child->candidateSlot);
+    counts[slot]--;
+    edges.push_back(slot);
 }
 
 void CycleCollector::joinTrial(CScriptVar* value)
 {
     value->cycleMark = GRAY;
     value->candidateSlot = static_cast<int>(trial.size());
-    prefetchFirstEntry(value);
+    prefetchFirstEntries(value);
     trial.push_back(value);
+    counts.push_back(value->refCount);
 }
 
 // A gray value with a count left is held from outside: it and all it
 // reaches are live. One without is white, garbage unless a live value
 // reaches it later in the scan.
-void CycleCollector::scan(CScriptVar* root)
+void CycleCollector::scan(Slot root)
 {
-    if (root->cycleMark != GRAY)
+    if (marks[root] != GRAY)
         return;
-    root->cycleMark = PENDING;
+    marks[root] = PENDING;
     pending.push_back(root);
     while (!pending.empty()) {
-        CScriptVar* value = pending.back();
+        Slot value = pending.back();
         pending.pop_back();
-        if (value->cycleMark != PENDING)
+        if (marks[value] != PENDING)
             continue;  // made live meanwhile
-        if (value->refCount > 0) {
+        if (counts[value] > 0) {
             scanBlack(value);
             continue;
         }
-        value->cycleMark = WHITE;
+        marks[value] = WHITE;
         whites.push_back(value);
-        size_t slot = static_cast<size_t>(value->candidateSlot);
-        for (size_t e = edgeStart[slot]; e < edgeStart[slot + 1]; e++) {
-            CScriptVar* child = edges[e];
-            if (child->cycleMark == GRAY) {
-                child->cycleMark = PENDING;
+        for (Slot e = edgeStart[value]; e < edgeStart[value + 1]; e++) {
+            Slot child = edges[e];
+            if (marks[child] == GRAY) {
+                marks[child] = PENDING;
                 pending.push_back(child);
             }
         }
@@ -250,47 +288,66 @@ void CycleCollector::scan(CScriptVar* root)
 }
 
 // Gives the references of a live value and of all it reaches back to their
-// targets.
-void CycleCollector::scanBlack(CScriptVar* value)
+// targets' counts in the trial.
+void CycleCollector::scanBlack(Slot value)
 {
-    value->cycleMark = BLACK;
+    marks[value] = BLACK;
     stack.clear();
     stack.push_back(value);
     while (!stack.empty()) {
-        CScriptVar* live = stack.back();
+        Slot live = stack.back();
         stack.pop_back();
-        size_t slot = static_cast<size_t>(live->candidateSlot);
-        for (size_t e = edgeStart[slot]; e < edgeStart[slot + 1]; e++) {
-            CScriptVar* child = edges[e];
-            child->refCount++;
-            if (child->cycleMark != BLACK) {
-                child->cycleMark = BLACK;
+        for (Slot e = edgeStart[live]; e < edgeStart[live + 1]; e++) {
+            Slot child = edges[e];
+            counts[child]++;
+            if (marks[child] != BLACK) {
+                marks[child] = BLACK;
                 stack.push_back(child);
             }
         }
     }
 }
 
-// The whites still white are garbage. Their entries to values in the trial
-// are already off those counts: they are pointed at the sink first, then
-// the values are deleted, which releases their other entries as usual.
+// Everything that holds a garbage value is garbage itself. The entries
+// from garbage to garbage are pointed at the sink, their references taken
+// off their targets by hand, so that deleting the garbage releases only
+// what lives on (and the leaves), and no garbage value twice.
+void CycleCollector::detachGarbage()
+{
+    for (Slot slot : whites) {
+        if (marks[slot] != WHITE)
+            continue;
+        for (CScriptVarRef* r = trial[slot]->firstRef; r; r = r->nextRef) {
+            if (!reachesPart(r) || marks[r->target->candidateSlot] != WHITE)
+                continue;
+            r->target->refCount--;
+            sink.incRef();
+            r->target = &sink;
+        }
+    }
+}
+
+// Every value of the trial is no candidate and unmarked again.
+void CycleCollector::leaveTrial()
+{
+    size_t n = trial.size();
+    for (size_t i = 0; i < n; i++) {
+        if (i + PREFETCH_STEP < n)
+            __builtin_prefetch(trial[i + PREFETCH_STEP], 1);
+        trial[i]->candidateSlot = -1;
+        trial[i]->cycleMark = BLACK;
+    }
+}
+
+// The whites still white are garbage, held by nothing but each other: none
+// has a count left once detached.
 size_t CycleCollector::freeGarbage()
 {
     size_t freed = 0;
-    for (CScriptVar* value : whites) {
-        if (value->cycleMark != WHITE)
+    for (Slot slot : whites) {
+        if (marks[slot] != WHITE)
             continue;
-        for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
-            if (takesPart(r->target)) {
-                sink.incRef();
-                r->target = &sink;
-            }
-        }
-    }
-    for (CScriptVar* value : whites) {
-        if (value->cycleMark != WHITE)
-            continue;
-        delete value;
+        delete trial[slot];
         freed++;
     }
     whites.clear();

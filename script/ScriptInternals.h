@@ -141,11 +141,26 @@ public:
     // Its place among the cycle collector's candidates (-1: none), and its
     // mark while a collection runs.
     int candidateSlot = -1;
+    // Beside the count, which every entry that binds the value touches.
+    int kindFlags = 0;
     unsigned char cycleMark = 0;
+    // Whether an entry in a child list was bound to it while it could not
+    // take part in a cycle (CScriptVarRef::mayTakePart false): once it has
+    // children, such entries are wrong about it.
+    bool boundAsLeaf = false;
+    // The entries of its list that may take part (mayTakePart), so that a
+    // collection stops reading the list after the last of them; past
+    // UNCOUNTED_ENTRIES no longer counted until the list is empty.
+    unsigned short partakingEntries = 0;
+    static constexpr unsigned short UNCOUNTED_ENTRIES = 0xFFFF;
+    void countPartaking(bool more)
+    {
+        if (partakingEntries != UNCOUNTED_ENTRIES)
+            partakingEntries = static_cast<unsigned short>(partakingEntries + (more ? 1 : -1));
+    }
     std::string textValue;
     int intValue = 0;
     double realValue = 0.0;
-    int kindFlags = 0;
     NativeFunction nativeFn = nullptr;
     void* nativeData = nullptr;
     // Set while a recursive walk (dump, JSON, copy) is inside this value,
@@ -198,6 +213,7 @@ public:
 
 private:
     void indexChild(CScriptVarRef* entry);
+    void indexLongList(CScriptVarRef* entry);
     void unindexChild(CScriptVarRef* entry);
     void forgetChildren();
     void printTreeAt(const std::string& indent, const std::string& name, int depth, std::string& out);
@@ -221,11 +237,18 @@ public:
     void rebind(CScriptVar* value);
     void rebindTo(CScriptVarRef* other);
 
+    // Whether the target may take part in a cycle, known without reading
+    // it: a child list's entries only.
+    void noteTargetKind();
+
     std::string entryName;
+    // Next to each other, so that a walk down a list reads one line of each.
     CScriptVarRef* nextRef = nullptr;
-    CScriptVarRef* prevRef = nullptr;
     CScriptVar* target = nullptr;
+    CScriptVarRef* prevRef = nullptr;
     bool inTree = false;
+    bool mayTakePart = true;
+    CScriptVar* owner = nullptr;  // whose list holds it, while inTree
 };
 
 // Registers the interpreter's own native functions (eval, trace, Math...),

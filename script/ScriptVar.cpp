@@ -297,6 +297,7 @@ thread_local BlockCache<sizeof(CScriptVar)> valueBlocks;
 thread_local BlockCache<sizeof(CScriptVarRef)> entryBlocks;
 thread_local size_t liveValues = 0;
 thread_local size_t liveEntries = 0;
+thread_local size_t grownLeaves = 0;
 
 } // namespace
 
@@ -311,6 +312,11 @@ size_t liveScriptValues()
 size_t liveScriptEntries()
 {
     return liveEntries;
+}
+
+size_t liveGrownLeaves()
+{
+    return grownLeaves;
 }
 
 void* CScriptVar::operator new(size_t size)
@@ -354,7 +360,7 @@ void CScriptVarRef::operator delete(void* block, size_t size)
 
 CScriptVar::CScriptVar() { scriptmemory::noteBuilt(*this); }
 
-CScriptVar::CScriptVar(const std::string& text) : textValue(text), kindFlags(VK_STRING)
+CScriptVar::CScriptVar(const std::string& text) : kindFlags(VK_STRING), textValue(text)
 {
     scriptmemory::noteBuilt(*this);
     scriptmemory::countText(*this);
@@ -440,38 +446,51 @@ CScriptVarRef* CScriptVar::appendChild(const std::string& name, CScriptVar* chil
     return adoptChild(new CScriptVarRef(child, name));
 }
 
-CScriptVarRef* CScriptVar::adoptChild(CScriptVarRef* r)
-{
-    if (isUndefined())
-        kindFlags = VK_OBJECT;
-    r->inTree = true;
-    r->nextRef = nullptr;
-    r->prevRef = lastRef;
-    if (lastRef)
-        lastRef->nextRef = r;
-    else
-        firstRef = r;
-    lastRef = r;
-    indexChild(r);
-    return r;
-}
-
 // The index keys are the entries' own names, which never change while the
 // entries are in the list.
-void CScriptVar::indexChild(CScriptVarRef* entry)
+inline void CScriptVar::indexChild(CScriptVarRef* entry)
 {
     childCount++;
     nameMask |= nameBit(entry->entryName);
     if (largestIndex != UNCOUNTED)
         largestIndex = std::max(largestIndex, arrayIndexOf(entry->entryName));
+    if (childIndex || childCount > INDEXED_LIST_LENGTH)
+        indexLongList(entry);
+}
+
+void CScriptVar::indexLongList(CScriptVarRef* entry)
+{
     if (childIndex) {
         childIndex->emplace(entry->entryName, entry);  // an earlier entry of the name stays first
-    } else if (childCount > INDEXED_LIST_LENGTH) {
-        childIndex.reset(new ChildIndex());
-        childIndex->reserve(childCount * 2);
-        for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
-            childIndex->emplace(r->entryName, r);
+        return;
     }
+    childIndex.reset(new ChildIndex());
+    childIndex->reserve(childCount * 2);
+    for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
+        childIndex->emplace(r->entryName, r);
+}
+
+CScriptVarRef* CScriptVar::adoptChild(CScriptVarRef* r)
+{
+    if (isUndefined())
+        kindFlags = VK_OBJECT;
+    r->inTree = true;
+    r->owner = this;
+    r->noteTargetKind();
+    if (r->mayTakePart)
+        countPartaking(true);
+    r->nextRef = nullptr;
+    r->prevRef = lastRef;
+    if (lastRef) {
+        lastRef->nextRef = r;
+    } else {
+        firstRef = r;
+        if (boundAsLeaf)
+            grownLeaves++;
+    }
+    lastRef = r;
+    indexChild(r);
+    return r;
 }
 
 void CScriptVar::unindexChild(CScriptVarRef* entry)
@@ -495,8 +514,11 @@ void CScriptVar::unindexChild(CScriptVarRef* entry)
 
 void CScriptVar::forgetChildren()
 {
+    if (firstRef && boundAsLeaf)
+        grownLeaves--;
     firstRef = nullptr;
     lastRef = nullptr;
+    partakingEntries = 0;
     childIndex.reset();
     childCount = 0;
     nameMask = 0;
@@ -532,6 +554,10 @@ CScriptVarRef* CScriptVar::releaseChild(CScriptVarRef* entry)
         entry->nextRef->prevRef = entry->prevRef;
     else
         lastRef = entry->prevRef;
+    if (!firstRef && boundAsLeaf)
+        grownLeaves--;
+    if (entry->mayTakePart)
+        countPartaking(false);
     entry->prevRef = nullptr;
     entry->nextRef = nullptr;
     entry->inTree = false;
@@ -932,19 +958,47 @@ CScriptVarRef::CScriptVarRef(const CScriptVarRef& other) : entryName(other.entry
     target->incRef();
 }
 
-void CScriptVarRef::rebind(CScriptVar* value)
+namespace {
+
+// Every assignment rebinds an entry: one body, inlined in both ways in.
+__attribute__((always_inline)) inline void bindEntry(CScriptVarRef* entry, CScriptVar* value)
 {
     if (!value)
         value = new CScriptVar();
     value->incRef();
-    CScriptVar* old = target;
-    target = value;
+    CScriptVar* old = entry->target;
+    entry->target = value;
+    if (entry->inTree) {
+        bool before = entry->mayTakePart;
+        entry->noteTargetKind();
+        // The engine's parse-only result says it is in a tree, and is in no list.
+        if (entry->mayTakePart != before && entry->owner)
+            entry->owner->countPartaking(entry->mayTakePart);
+    }
     old->decRef();
+}
+
+} // namespace
+
+void CScriptVarRef::rebind(CScriptVar* value)
+{
+    bindEntry(this, value);
+}
+
+// Numbers, texts and null seldom gain children; undefined values become
+// objects when they do. While a value bound as a leaf has children after
+// all, the collector reads the target of every such entry again.
+void CScriptVarRef::noteTargetKind()
+{
+    constexpr int LeafKinds = VK_INTEGER | VK_DOUBLE | VK_STRING | VK_NULL;
+    mayTakePart = target->firstRef || !(target->kindFlags & LeafKinds);
+    if (!mayTakePart)
+        target->boundAsLeaf = true;
 }
 
 void CScriptVarRef::rebindTo(CScriptVarRef* other)
 {
-    rebind(other ? other->target : new CScriptVar());
+    bindEntry(this, other ? other->target : nullptr);
 }
 
 } // namespace veltscript

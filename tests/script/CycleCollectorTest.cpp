@@ -3,6 +3,7 @@
 // while a script runs.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "script/CycleCollector.h"
@@ -53,8 +54,24 @@ const CycleCase cycleCases[] = {
      "function ring(n) { var first = {}; var last = first; for (i = 0; i < n; i++) "
      "{ var x = {}; last.next = x; last = x; } last.next = first; return first; }",
      "r = ring(2000); r = 0;", "k = ring(3); k.v = 13; k.next.next.next.next.v = 14;", "k.v", "14"},
+    {"two_members_to_one", "", "a = {}; b = {}; a.x = b; a.y = b; b.a = a; b.b = b; a = 0; b = 0;",
+     "k = {}; j = {v: 21}; k.x = j; k.y = j; j.k = k; j = 0;", "k.y.k.x.v", "21"},
     {"cycle_holding_live_value", "live = {v: 15};", "g = {}; g.self = g; g.keep = live; g = 0;",
      "k = {}; k.self = k; k.keep = live;", "k.self.keep.v + live.v", "30"},
+    // Values that were leaves when an entry was bound to them, and gained
+    // members since, or an entry bound again to what is no leaf.
+    {"number_gains_member", "", "o = {}; o.n = 5; o.n.back = o; o = 0;",
+     "k = {v: 16}; k.n = 5; k.n.back = k;", "k.n.back.n.back.v", "16"},
+    {"text_gains_member", "", "o = {s: \"text\"}; o.s.up = o; o = 0;",
+     "k = {s: \"kept\"}; k.s.up = k;", "k.s.up.s.up.s", "kept"},
+    {"null_gains_member", "", "o = {n: null}; o.n.up = o; o = 0;",
+     "k = {n: null, v: 17}; k.n.up = k;", "k.n.up.n.up.v", "17"},
+    {"undefined_member_grows", "", "o = {}; o.u.up = o; o = 0;",
+     "k = {v: 18}; k.u.up = k;", "k.u.up.u.up.v", "18"},
+    {"member_rebound_from_number", "", "o = {n: 1}; o.n = {}; o.n.up = o; o = 0;",
+     "k = {n: 1, v: 19}; k.n = {}; k.n.up = k;", "k.n.up.n.up.v", "19"},
+    {"element_rebound_from_text", "", "a = [\"x\"]; a[0] = [a]; a = 0;",
+     "k = [\"x\", 20]; k[0] = [k];", "k[0][0][0][0][1]", "20"},
 };
 
 class CycleCollectorTest : public testing::TestWithParam<CycleCase> {};
@@ -190,6 +207,61 @@ TEST(CycleCollectorSafePoints, CollectingAfterEveryStatementChangesNothing)
     }
     EXPECT_EQ(results[1], results[0]);
     EXPECT_EQ(results[0].substr(0, 5), "22222");
+}
+
+// A collection skips what a child list's entries know to be numbers and
+// texts, unless one of those has gained members since: then every such
+// entry is read again, until that value is gone.
+TEST(CycleCollectorLeaves, ALeafThatGainedMembersIsReadUntilItIsGone)
+{
+    CScriptEngine engine;
+    size_t before = liveGrownLeaves();
+    ASSERT_EQ(scripttest::run(engine, "k = {n: 5, s: \"text\"}; k.n.back = k; k.s.v = 1;").error, "");
+    EXPECT_EQ(liveGrownLeaves(), before + 2);
+    ASSERT_EQ(scripttest::run(engine, "k.s = \"other\";").error, "");
+    EXPECT_EQ(liveGrownLeaves(), before + 1);
+    ASSERT_EQ(scripttest::run(engine, "k = 0;").error, "");
+    engine.collectCycles();
+    EXPECT_EQ(liveGrownLeaves(), before);
+}
+
+// What a collection knows of a list without reading its targets agrees
+// with the list: the entries that may take part are counted, and an entry
+// that says its target is a leaf is right while no leaf has grown.
+void checkLists(CScriptVar* value, std::set<CScriptVar*>& seen, std::string& faults)
+{
+    if (!seen.insert(value).second)
+        return;
+    int partaking = 0;
+    for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
+        partaking += r->mayTakePart ? 1 : 0;
+        if (r->owner != value)
+            faults += r->entryName + ": owner; ";
+        if (!r->mayTakePart && r->target->firstRef && liveGrownLeaves() == 0)
+            faults += r->entryName + ": a leaf with children; ";
+        checkLists(r->target, seen, faults);
+    }
+    if (value->partakingEntries != partaking)
+        faults += "a list counts " + std::to_string(value->partakingEntries) + " of " + std::to_string(partaking) + "; ";
+}
+
+TEST(CycleCollectorLeaves, ListsKnowWhichEntriesMayTakePart)
+{
+    CScriptEngine engine;
+    installBuiltins(&engine);
+    installConsoleExtras(&engine);
+    ASSERT_EQ(scripttest::run(engine,
+                              "o = {n: 1, s: \"t\", o: {}, u: undefined}; o.n = {}; o.s = 2; o.o = \"x\"; o.o = [];"
+                              "a = [1, {}, \"s\"]; a[0] = a; a[1] = 5; a.push({}); a.push(3); w = \"a,b\"; p = w.split(\",\");"
+                              "function f(x, y) { var l = {k: x}; l.k = y; l.m = l; return l; } r = f(1, {}); q = f({}, 2);"
+                              "c = {}; c.prototype = o; i = new c; i.z = i; t = JSON.stringify(o, 0);")
+                  .error,
+              "");
+    std::set<CScriptVar*> seen;
+    std::string faults;
+    checkLists(engine.getGlobalObject(), seen, faults);
+    EXPECT_EQ(faults, "");
+    EXPECT_GT(seen.size(), 20u);
 }
 
 } // namespace
