@@ -2,6 +2,7 @@
 
 #include "common/StringUtil.h"
 
+#include <climits>
 #include <memory>
 
 namespace bot {
@@ -33,6 +34,9 @@ bool plainArray(CScriptEngine& engine, CScriptVar* list)
     }
     return true;
 }
+
+// The loop's step, _jsti++: script integers wrap round past the largest.
+int nextIndex(int index) { return index == INT_MAX ? INT_MIN : index + 1; }
 
 } // namespace
 
@@ -148,7 +152,7 @@ void HookLoop::runDirectly(CScriptEngine& engine) const
         // A hook made the counter something else: the loop's own step
         // takes it on, and the next round hands over.
         if (counterValue(engine, index))
-            engine.setGlobal(Counter, engine.newInt(index + 1));
+            engine.setGlobal(Counter, engine.newInt(nextIndex(index)));
         else
             engine.execute("_jsti++;");
     }

@@ -90,6 +90,10 @@ const HookCase hookCases[] = {
     {"a_hook_moves_the_counter", "log = \"\"; _onPublic = [function(n, m) { log += \"a\"; _jsti = 1; },"
      "function(n, m) { log += \"b\"; }, function(n, m) { log += \"c\"; }];",
      "_onPublic", {"bob", "hi"}, LoopSpelling::Console, nullptr},
+    // The loop's own step wraps round as script arithmetic does.
+    {"a_hook_moves_the_counter_to_the_last_int",
+     "calls = 0; _onPublic = [function(n, m) { _jsti = 2147483647; calls++; }];",
+     "_onPublic", {"bob", "hi"}, LoopSpelling::Console, nullptr},
     {"a_hook_makes_the_counter_a_text", "_onPublic = [function(n, m) { _jsti = \"x\"; }, function(n, m) { y = 1; }];",
      "_onPublic", {"bob", "hi"}, LoopSpelling::Console, nullptr},
     {"a_hook_replaces_the_list", "_onPublic = [function(n, m) { _onPublic = 3; }, function(n, m) { y = 1; }];",
