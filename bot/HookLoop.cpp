@@ -118,6 +118,26 @@ void HookLoop::run(CScriptEngine& engine) const
         engine.execute(loopText(false));
 }
 
+// The rest of the loop as script text. An error in that text's own syntax
+// (a call with more arguments than the hook takes) quotes the text it was
+// read from: it quotes the whole loop, as the loop run as text would, at
+// the same columns (the blanked start is as long as the one it stands for).
+void HookLoop::runFromCurrentIndex(CScriptEngine& engine) const
+{
+    const std::string rest = loopText(true);
+    try {
+        engine.execute(rest);
+    } catch (CScriptException* error) {
+        const std::string quoted = " in '" + rest + "' at (line: 1, col: ";
+        const size_t at = error->errorText.rfind(quoted);
+        // The quote that ends the text is the loop's own; one further in is
+        // a text a hook ran.
+        if (at != std::string::npos && error->errorText.find(" at ", at + quoted.size()) == std::string::npos)
+            error->errorText.replace(at + 5, rest.size(), loopText(false));
+        throw;
+    }
+}
+
 void HookLoop::runDirectly(CScriptEngine& engine) const
 {
     if (onlyWhenNotEmpty_ && engine.getGlobalObject()->findChild(list_)->getArrayLength() == 0)
@@ -132,13 +152,13 @@ void HookLoop::runDirectly(CScriptEngine& engine) const
         // Anything a hook changed that the direct way would not follow
         // exactly: the rest runs as the loop's text from here.
         if (!counterValue(engine, index) || !plainArray(engine, list.get()) || round + 1 >= rounds) {
-            engine.execute(loopText(true));
+            runFromCurrentIndex(engine);
             return;
         }
         if (index >= list->getArrayLength())
             return;
         if (index < 0 || !entryFits(list.get(), index)) {
-            engine.execute(loopText(true));
+            runFromCurrentIndex(engine);
             return;
         }
         std::vector<CScriptValue> arguments;

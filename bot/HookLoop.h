@@ -48,6 +48,7 @@ private:
     bool runsDirectly(CScriptEngine& engine) const;
     bool entryFits(CScriptVar* list, int index) const;
     void runDirectly(CScriptEngine& engine) const;
+    void runFromCurrentIndex(CScriptEngine& engine) const;
     std::string loopText(bool fromCurrentIndex) const;
     std::string textBefore(bool fromCurrentIndex) const;
     int closingColumn() const;

@@ -94,6 +94,12 @@ const HookCase hookCases[] = {
     {"a_hook_moves_the_counter_to_the_last_int",
      "calls = 0; _onPublic = [function(n, m) { _jsti = 2147483647; calls++; }];",
      "_onPublic", {"bob", "hi"}, LoopSpelling::Console, nullptr},
+    // Handed over to the loop's text, whose syntax error quotes the text.
+    {"a_hook_swaps_in_a_hook_taking_fewer_parameters",
+     "_onPublic = [function(n, m) { _onPublic = [0, function(n) { }]; }];", "_onPublic", {"bob", "hi"},
+     LoopSpelling::Console, nullptr},
+    {"a_join_hook_swaps_in_a_hook_taking_none", "_onQuit = [function(n) { _onQuit = [0, function() { }]; }];",
+     "_onQuit", {"carol"}, LoopSpelling::ChatLink, ""},
     {"a_hook_makes_the_counter_a_text", "_onPublic = [function(n, m) { _jsti = \"x\"; }, function(n, m) { y = 1; }];",
      "_onPublic", {"bob", "hi"}, LoopSpelling::Console, nullptr},
     {"a_hook_replaces_the_list", "_onPublic = [function(n, m) { _onPublic = 3; }, function(n, m) { y = 1; }];",
