@@ -81,6 +81,15 @@ void HookLoop::raiseAt(CScriptException* inner, int column) const
     throw error;
 }
 
+// The loop's step alone, where the loop's text has it: a step that fails
+// (the counter is an object) reports the loop's column.
+std::string HookLoop::stepText() const
+{
+    const std::string before = textBefore(false);
+    const std::string step = std::string(Counter) + "++";
+    return std::string(before.rfind(step), ' ') + step + ";";
+}
+
 // Where the loop's text has the call's closing parenthesis: the column an
 // error in a hook reports.
 int HookLoop::closingColumn() const
@@ -174,7 +183,7 @@ void HookLoop::runDirectly(CScriptEngine& engine) const
         if (counterValue(engine, index))
             engine.setGlobal(Counter, engine.newInt(nextIndex(index)));
         else
-            engine.execute("_jsti++;");
+            engine.execute(stepText());
     }
 }
 

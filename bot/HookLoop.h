@@ -51,6 +51,7 @@ private:
     void runFromCurrentIndex(CScriptEngine& engine) const;
     std::string loopText(bool fromCurrentIndex) const;
     std::string textBefore(bool fromCurrentIndex) const;
+    std::string stepText() const;
     int closingColumn() const;
     [[noreturn]] void raiseAt(CScriptException* inner, int column) const;
 

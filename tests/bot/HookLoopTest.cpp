@@ -100,6 +100,11 @@ const HookCase hookCases[] = {
      LoopSpelling::Console, nullptr},
     {"a_join_hook_swaps_in_a_hook_taking_none", "_onQuit = [function(n) { _onQuit = [0, function() { }]; }];",
      "_onQuit", {"carol"}, LoopSpelling::ChatLink, ""},
+    // The loop's step fails on an object counter, at the step's column.
+    {"a_hook_makes_the_counter_an_object", "_onPublic = [function(n, m) { _jsti = {}; }, function(n, m) { y = 1; }];",
+     "_onPublic", {"bob", "hi"}, LoopSpelling::Console, nullptr},
+    {"a_join_hook_makes_the_counter_an_array", "_onJoin = [function(n) { _jsti = [1]; }];", "_onJoin", {"carol"},
+     LoopSpelling::ChatLink, "_joinAtLogin = 0; "},
     {"a_hook_makes_the_counter_a_text", "_onPublic = [function(n, m) { _jsti = \"x\"; }, function(n, m) { y = 1; }];",
      "_onPublic", {"bob", "hi"}, LoopSpelling::Console, nullptr},
     {"a_hook_replaces_the_list", "_onPublic = [function(n, m) { _onPublic = 3; }, function(n, m) { y = 1; }];",
