@@ -2,6 +2,7 @@
 
 #include "common/StringUtil.h"
 
+#include <climits>
 #include <memory>
 
 namespace bot {
@@ -33,6 +34,9 @@ bool plainArray(CScriptEngine& engine, CScriptVar* list)
     }
     return true;
 }
+
+// The loop's step, _jsti++: script integers wrap round past the largest.
+int nextIndex(int index) { return index == INT_MAX ? INT_MIN : index + 1; }
 
 } // namespace
 
@@ -77,6 +81,15 @@ void HookLoop::raiseAt(CScriptException* inner, int column) const
     throw error;
 }
 
+// The loop's step alone, where the loop's text has it: a step that fails
+// (the counter is an object) reports the loop's column.
+std::string HookLoop::stepText() const
+{
+    const std::string before = textBefore(false);
+    const std::string step = std::string(Counter) + "++";
+    return std::string(before.rfind(step), ' ') + step + ";";
+}
+
 // Where the loop's text has the call's closing parenthesis: the column an
 // error in a hook reports.
 int HookLoop::closingColumn() const
@@ -114,6 +127,26 @@ void HookLoop::run(CScriptEngine& engine) const
         engine.execute(loopText(false));
 }
 
+// The rest of the loop as script text. An error in that text's own syntax
+// (a call with more arguments than the hook takes) quotes the text it was
+// read from: it quotes the whole loop, as the loop run as text would, at
+// the same columns (the blanked start is as long as the one it stands for).
+void HookLoop::runFromCurrentIndex(CScriptEngine& engine) const
+{
+    const std::string rest = loopText(true);
+    try {
+        engine.execute(rest);
+    } catch (CScriptException* error) {
+        const std::string quoted = " in '" + rest + "' at (line: 1, col: ";
+        const size_t at = error->errorText.rfind(quoted);
+        // The quote that ends the text is the loop's own; one further in is
+        // a text a hook ran.
+        if (at != std::string::npos && error->errorText.find(" at ", at + quoted.size()) == std::string::npos)
+            error->errorText.replace(at + 5, rest.size(), loopText(false));
+        throw;
+    }
+}
+
 void HookLoop::runDirectly(CScriptEngine& engine) const
 {
     if (onlyWhenNotEmpty_ && engine.getGlobalObject()->findChild(list_)->getArrayLength() == 0)
@@ -128,13 +161,13 @@ void HookLoop::runDirectly(CScriptEngine& engine) const
         // Anything a hook changed that the direct way would not follow
         // exactly: the rest runs as the loop's text from here.
         if (!counterValue(engine, index) || !plainArray(engine, list.get()) || round + 1 >= rounds) {
-            engine.execute(loopText(true));
+            runFromCurrentIndex(engine);
             return;
         }
         if (index >= list->getArrayLength())
             return;
         if (index < 0 || !entryFits(list.get(), index)) {
-            engine.execute(loopText(true));
+            runFromCurrentIndex(engine);
             return;
         }
         std::vector<CScriptValue> arguments;
@@ -148,9 +181,9 @@ void HookLoop::runDirectly(CScriptEngine& engine) const
         // A hook made the counter something else: the loop's own step
         // takes it on, and the next round hands over.
         if (counterValue(engine, index))
-            engine.setGlobal(Counter, engine.newInt(index + 1));
+            engine.setGlobal(Counter, engine.newInt(nextIndex(index)));
         else
-            engine.execute("_jsti++;");
+            engine.execute(stepText());
     }
 }
 

@@ -48,8 +48,10 @@ private:
     bool runsDirectly(CScriptEngine& engine) const;
     bool entryFits(CScriptVar* list, int index) const;
     void runDirectly(CScriptEngine& engine) const;
+    void runFromCurrentIndex(CScriptEngine& engine) const;
     std::string loopText(bool fromCurrentIndex) const;
     std::string textBefore(bool fromCurrentIndex) const;
+    std::string stepText() const;
     int closingColumn() const;
     [[noreturn]] void raiseAt(CScriptException* inner, int column) const;
 

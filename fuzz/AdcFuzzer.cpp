@@ -1,10 +1,12 @@
 // The ADC client's receiving half on arbitrary bytes from a hub: batches
 // fed as the socket might deliver them, every event drained after each and
 // answered the way owners answer (the password, chat back), the user list
-// read at the end. The first byte of the input chooses the batch cuts (see
+// read at the end; whatever an event holds, its shown form drives no
+// terminal. The first byte of the input chooses the batch cuts (see
 // InputPieces.h).
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/InputPieces.h"
+#include "fuzz/ShownTextCheck.h"
 #include "fuzz/UserListCheck.h"
 
 #include <memory>
@@ -37,6 +39,7 @@ private:
 void drain(AdcClient& client)
 {
     for (HubEvent event = client.nextEvent(); event.kind != HubEventKind::None; event = client.nextEvent()) {
+        checkShown(event);
         if (event.kind == HubEventKind::PasswordRequest)
             client.sendPassword("secret");
         else if (event.kind == HubEventKind::Private)

@@ -5,12 +5,12 @@
 // Whatever an event holds, its shown form drives no terminal.
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/InputPieces.h"
+#include "fuzz/ShownTextCheck.h"
 #include "fuzz/UserListCheck.h"
 
 #include <string>
 #include <vector>
 
-#include "common/VisibleText.h"
 #include "hub/HubClient.h"
 
 namespace {
@@ -18,30 +18,10 @@ namespace {
 // None first: most hubs are left as they send.
 const char* const Encodings[] = { "", "CP1251", "windows-1252", "ISO-8859-2" };
 
-void fail(const char* why)
-{
-    std::fprintf(stderr, "%s\n", why);
-    std::abort();
-}
-
-void checkShown(const std::string& text)
-{
-    const std::string shown = visibleText(text);
-    if (!isVisibleText(shown))
-        fail("a control character is left in shown text");
-    for (unsigned char byte : shown) {
-        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f)
-            fail("a control byte is left in shown text");
-    }
-    if ((text == shown) != isVisibleText(text))
-        fail("visibleText and isVisibleText disagree");
-}
-
 void drain(HubClient& client)
 {
     for (HubEvent event = client.nextEvent(); event.kind != HubEventKind::None; event = client.nextEvent()) {
-        checkShown(event.source);
-        checkShown(event.text);
+        checkShown(event);
     }
 }
 

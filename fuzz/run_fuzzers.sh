@@ -11,13 +11,13 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=${FUZZ_TARGETS:-"script hub adc http_response url percent_escape key_decoder hub_address"}
+targets=${FUZZ_TARGETS:-"script hub adc http_response url percent_escape key_decoder hub_address hook_loop"}
 
 # Per target: the longest input worth trying, and a dictionary where the
 # input has words.
 flagsFor() {
   case $1 in
-    script) echo "-max_len=4096 -dict=$here/script.dict" ;;
+    script | hook_loop) echo "-max_len=4096 -dict=$here/script.dict" ;;
     hub) echo "-max_len=8192 -dict=$here/hub.dict" ;;
     adc) echo "-max_len=8192 -dict=$here/adc.dict" ;;
     http_response) echo "-max_len=4096 -dict=$here/http.dict" ;;
@@ -31,7 +31,7 @@ for t in $targets; do
   mkdir -p "$work" "$found" "$logs"
   kept=("$here/corpus/$t")
   [ -d "$here/findings/$t" ] && kept+=("$here/findings/$t")
-  [ "$t" = script ] && kept+=("$here/../examples")
+  case $t in script | hook_loop) kept+=("$here/../examples") ;; esac
   read -ra own <<<"$(flagsFor "$t")"
   echo "== $t for ${seconds}s (log: $logs)"
   # libFuzzer writes the logs of its -jobs into the current directory.

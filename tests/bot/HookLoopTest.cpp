@@ -90,6 +90,21 @@ const HookCase hookCases[] = {
     {"a_hook_moves_the_counter", "log = \"\"; _onPublic = [function(n, m) { log += \"a\"; _jsti = 1; },"
      "function(n, m) { log += \"b\"; }, function(n, m) { log += \"c\"; }];",
      "_onPublic", {"bob", "hi"}, LoopSpelling::Console, nullptr},
+    // The loop's own step wraps round as script arithmetic does.
+    {"a_hook_moves_the_counter_to_the_last_int",
+     "calls = 0; _onPublic = [function(n, m) { _jsti = 2147483647; calls++; }];",
+     "_onPublic", {"bob", "hi"}, LoopSpelling::Console, nullptr},
+    // Handed over to the loop's text, whose syntax error quotes the text.
+    {"a_hook_swaps_in_a_hook_taking_fewer_parameters",
+     "_onPublic = [function(n, m) { _onPublic = [0, function(n) { }]; }];", "_onPublic", {"bob", "hi"},
+     LoopSpelling::Console, nullptr},
+    {"a_join_hook_swaps_in_a_hook_taking_none", "_onQuit = [function(n) { _onQuit = [0, function() { }]; }];",
+     "_onQuit", {"carol"}, LoopSpelling::ChatLink, ""},
+    // The loop's step fails on an object counter, at the step's column.
+    {"a_hook_makes_the_counter_an_object", "_onPublic = [function(n, m) { _jsti = {}; }, function(n, m) { y = 1; }];",
+     "_onPublic", {"bob", "hi"}, LoopSpelling::Console, nullptr},
+    {"a_join_hook_makes_the_counter_an_array", "_onJoin = [function(n) { _jsti = [1]; }];", "_onJoin", {"carol"},
+     LoopSpelling::ChatLink, "_joinAtLogin = 0; "},
     {"a_hook_makes_the_counter_a_text", "_onPublic = [function(n, m) { _jsti = \"x\"; }, function(n, m) { y = 1; }];",
      "_onPublic", {"bob", "hi"}, LoopSpelling::Console, nullptr},
     {"a_hook_replaces_the_list", "_onPublic = [function(n, m) { _onPublic = 3; }, function(n, m) { y = 1; }];",
