@@ -6,6 +6,7 @@
 
 #include "tests/client/PlainSession.h"
 #include "tests/support/AdcPeer.h"
+#include "tests/support/TmuxSession.h"
 #include "tests/support/ScriptServer.h"
 #include "tests/support/UhubServer.h"
 
@@ -254,6 +255,68 @@ TEST(MultiHubAdc, AnAdcAndAnNmdcHubSideBySide)
     velt.write("quit\n");
     EXPECT_EQ(velt.waitForExit(), 0);
     EXPECT_EQ(countOf(nmdc.received(), "seen on 1"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+using testsupport::TmuxSession;
+
+class MultiHubTerminal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!TmuxSession::available())
+            GTEST_SKIP() << "tmux is not installed";
+    }
+
+    void enter(const std::string& line)
+    {
+        tty->type(line);
+        tty->sendKeys("Enter");
+    }
+
+    void logIn(ScriptedHub& hub, const std::string& joined)
+    {
+        enter("connect " + addressOf(hub) + " me");
+        ASSERT_TRUE(hub.waitFor("$ValidateNick me|"));
+        hub.send("$Hello me|$NickList alice$$me$$|");
+        ASSERT_TRUE(tty->waitForText(joined));
+    }
+
+    ScriptedHub one;
+    ScriptedHub two;
+    std::unique_ptr<TmuxSession> tty;
+};
+
+TEST_F(MultiHubTerminal, TagsThePromptAndTabFollowTheCurrentHub)
+{
+    tty.reset(new TmuxSession("env NO_COLOR=1 " + Velt + " -n"));
+    ASSERT_TRUE(tty->waitForLastRow(":"));
+    logIn(one, "* Joins: alice");
+    logIn(two, "[2] * Joins: alice");
+    one.send("$MyINFO $ALL bobby box$ $10 $$0$|<bobby> hello from one|");
+    ASSERT_TRUE(tty->waitForText("] [1] <bobby> hello from one"));
+    enter("say");
+    ASSERT_TRUE(tty->waitForLastRow(": [2] <me>"));
+    // bobby is on hub 1 only: Tab finds nothing here, then there.
+    tty->type("bob");
+    tty->sendKeys("Tab");
+    ASSERT_TRUE(tty->waitForLastRow(": [2] <me> bob"));
+    tty->sendKeys("BSpace");
+    tty->sendKeys("BSpace");
+    tty->sendKeys("BSpace");
+    enter("/hub 1");
+    ASSERT_TRUE(tty->waitForLastRow(": [1] <me>"));
+    tty->type("bob");
+    tty->sendKeys("Tab");
+    ASSERT_TRUE(tty->waitForLastRow(": [1] <me> bobby:"));
+    tty->sendKeys("Enter");
+    ASSERT_TRUE(one.waitFor("<me> bobby: |"));
+    EXPECT_EQ(two.received().find("bobby"), std::string::npos);
+    enter("");
+    enter("quit");
 }
 
 } // namespace
