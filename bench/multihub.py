@@ -5,7 +5,8 @@
 
 N scripted hubs on loopback (bench/fakehub.py) each log the client in and
 send a burst of M "$MyINFO" lines and then the chat line "<bench>
-burst-done". The client is started with every hub on its command line. The
+burst-done". The client gets every hub on its command line (terminal) or
+one connect line per hub at once (plain mode). The
 time runs from the first hub's first burst byte until every hub's chat line
 ("[K] <bench> burst-done") has reached the terminal (tmux, its output
 recorded with pipe-pane) or the stdout pipe (plain mode). Then, with all
@@ -44,49 +45,84 @@ def command_line(velt, hubs):
 
 class Recording:
     """What the client wrote: the terminal's bytes through pipe-pane, or the
-    plain client's pipe."""
+    plain client's pipe; scanned as it grows for the hubs' chat lines."""
 
     def __init__(self, client, workdir):
         self.client = client
         self.path = None
+        self.offset = 0
+        self.tail = b""
+        self.shown = set()
         if isinstance(client, TerminalClient):
             self.path = os.path.join(workdir, "terminal.out")
             client.tmux("pipe-pane", "-t", "bench", "cat >> " + self.path)
 
-    def text(self):
+    def new_bytes(self):
         if self.path is None:
-            self.client.read_available(0.01)
-            return bytes(self.client.output)
+            self.client.read_available(0.001)
+            fresh = bytes(self.client.output[self.offset:])
+            # Only what is still to be scanned is kept.
+            del self.client.output[:]
+            return fresh
+        # The control client's notifications must be read, or tmux stops
+        # taking the pane's output: a look at the screen reads them.
+        self.client.screen()
         try:
             with open(self.path, "rb") as recorded:
-                return recorded.read()
+                recorded.seek(self.offset)
+                fresh = recorded.read()
         except OSError:
             return b""
+        self.offset += len(fresh)
+        return fresh
+
+    def update(self):
+        """The number of hubs whose chat line has been seen so far."""
+        text = self.tail + self.new_bytes()
+        for match in DONE.finditer(text):
+            self.shown.add(match.group(1) or b"1")
+        self.tail = text[-64:]
+        return len(self.shown)
 
 
-def shown_hubs(text):
-    return {match.group(1) or b"1" for match in DONE.finditer(text)}
+def wait_for_bursts(hubs, recording):
+    """Every hub's burst under way; the client's output is read meanwhile,
+    so that a full pipe never holds it up."""
+    deadline = time.monotonic() + 60
+    for hub in hubs:
+        while "BURST" not in hub.events:
+            if time.monotonic() > deadline:
+                raise BenchError("hub: no BURST line within 60 s")
+            recording.update()
+            try:
+                hub.expect("BURST", 0.05)
+            except BenchError:
+                pass
 
 
 def run_client(velt, mode, hub_count, users, idle_seconds, workdir):
     hubs = [Hub(users) for _ in range(hub_count)]
     client = None
     try:
-        # The command line is run as the client: start_client takes a program.
-        client = start_client(mode, " ".join(command_line(velt, hubs)) if mode == "terminal" else velt, workdir)
-        recording = Recording(client, workdir)
-        wait_loaded(client)
-        if mode != "terminal":
-            for hub in hubs:
-                client.type_lines(["connect 127.0.0.1:%d %s" % (hub.port, NICK)])
-        for hub in hubs:
-            hub.expect("BURST", 30)
+        if mode == "terminal":
+            # The hubs on the command line, as a user would start it; the
+            # shell waits so that the recording starts before velt does.
+            client = start_client(mode, "sh -c 'sleep 0.5; exec %s'" % " ".join(command_line(velt, hubs)), workdir)
+            recording = Recording(client, workdir)
+        else:
+            # Pipes cannot take a command line here: connect lines, which
+            # plain mode carries out one after the other.
+            client = start_client(mode, velt, workdir)
+            wait_loaded(client)
+            recording = Recording(client, workdir)
+            client.type_lines(["connect 127.0.0.1:%d %s" % (hub.port, NICK) for hub in hubs])
+        wait_for_bursts(hubs, recording)
         first_burst_ns = min(int(hub.events["BURST"][0]) for hub in hubs)
         deadline = time.monotonic() + 120
-        while len(shown_hubs(recording.text())) < hub_count:
+        while recording.update() < hub_count:
             if time.monotonic() > deadline:
                 raise BenchError("%s: only %d of %d hubs showed their chat line" % (
-                    mode, len(shown_hubs(recording.text())), hub_count))
+                    mode, len(recording.shown), hub_count))
             time.sleep(0.002)
         all_shown_s = (time.monotonic_ns() - first_burst_ns) / 1e9
         time.sleep(2.0)  # the log-in lists end, the display settles
@@ -94,7 +130,7 @@ def run_client(velt, mode, hub_count, users, idle_seconds, workdir):
         t0 = time.monotonic_ns()
         end = time.monotonic() + idle_seconds
         while time.monotonic() < end:
-            recording.text()
+            recording.update()
             time.sleep(0.2)
         idle_percent = 100.0 * (process_cpu_ns(client.pid) - cpu0) / (time.monotonic_ns() - t0)
         peak_mb = process_memory_mb(client.pid)
@@ -125,7 +161,7 @@ def measure(args, workdir):
 
 def report(args, figures):
     lines = ["## Several hubs", "",
-             "%d scripted NMDC hubs of %d users each, all on the command line; time from the first hub's first "
+             "%d scripted NMDC hubs of %d users each, on the command line in the terminal, by connect lines typed at once in plain mode; time from the first hub's first "
              "burst byte until every hub's chat line has reached the terminal (tmux pipe-pane) or the pipe; then "
              "idle CPU over %.0f s with every hub connected, and peak memory (VmHWM), beside one such hub. "
              "Targets: all shown within %.0f s, idle CPU within twice one hub's, memory within %d times one hub's."

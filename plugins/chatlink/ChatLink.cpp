@@ -29,7 +29,6 @@ namespace {
 struct Connection {
     int number = 0;
     std::string address; // as the script gave it
-    int port = 0;
     std::unique_ptr<HubConnection> hub;
     std::string password;
     LoginList loginList;
@@ -263,12 +262,11 @@ int numberFor(int asked)
     return number;
 }
 
-Connection& addConnection(int number, const std::string& address, int port)
+Connection& addConnection(int number, const std::string& address)
 {
     std::unique_ptr<Connection> added(new Connection);
     added->number = number;
     added->address = address;
-    added->port = port;
     auto& connections = module().connections;
     auto at = std::find_if(connections.begin(), connections.end(),
         [number](const std::unique_ptr<Connection>& connection) { return connection->number > number; });
@@ -284,7 +282,7 @@ void connect(CScriptVar* scope, int number)
     const int port = scope->getParameter("port")->getInt();
     disconnect(number);
     showLine("Trying to open a new hub connection...");
-    Connection& connection = addConnection(number, address, port);
+    Connection& connection = addConnection(number, address);
     scope->getReturnVar()->setInt(number);
     if (isHubUrl(address)) {
         if (!connectUrl(connection, address, port, nick, share)) {
