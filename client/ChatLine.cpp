@@ -21,6 +21,11 @@ ChatLine parseChatLine(const std::string& line)
     } else if (word == "/r") {
         parsed.text = rest;
         parsed.kind = rest.empty() ? ChatLineKind::ReplyUsage : ChatLineKind::Reply;
+    } else if (word == "/hub" && rest.find(' ') == std::string::npos) {
+        // "/hub" with more words after it is left to the hub, which may
+        // have a command of that name.
+        parsed.text = rest;
+        parsed.kind = rest.empty() ? ChatLineKind::SwitchHubUsage : ChatLineKind::SwitchHub;
     }
     return parsed;
 }

@@ -12,12 +12,14 @@ enum class ChatLineKind {
     PrivateUsage, // "/msg" or "/pm" without a nick or without text
     Reply,        // "/r TEXT": TEXT to whoever wrote to us last
     ReplyUsage,   // "/r" without text
+    SwitchHub,    // "/hub N": N (a number, name or address) in text
+    SwitchHubUsage, // "/hub" alone
 };
 
 struct ChatLine {
     ChatLineKind kind = ChatLineKind::Public;
     std::string nick; // Private only
-    std::string text; // Private and Reply: the message as typed
+    std::string text; // Private and Reply: the message as typed; SwitchHub: the hub
 };
 
 ChatLine parseChatLine(const std::string& line);

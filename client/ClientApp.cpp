@@ -16,7 +16,7 @@ const char* const Banner = "Velt 1.0.0, a scriptable console chat client for Dir
 } // namespace
 
 ClientApp::ClientApp(const CommandLine& commandLine)
-    : commandLine(commandLine), reconnector([] { return platform::tickCount(); }), mentionAlert(!commandLine.noBell)
+    : commandLine(commandLine), mentionAlert(!commandLine.noBell)
 {
     screen.reset(new ConsoleScreen);
     screen->setAttributes(terminalAttributesAllowed(std::getenv("NO_COLOR"), std::getenv("TERM")));
@@ -33,15 +33,32 @@ void ClientApp::startFromCommandLine()
         loadInitFile();
     for (const std::string& script : commandLine.scripts)
         loadScriptFile(script);
-    if (!commandLine.hasHub)
+    commandLineHubs = commandLine.hubs;
+    if (commandLineHubs.empty())
         return;
-    hubAddress = commandLine.hub;
-    if (!commandLine.hasNick) {
+    if (!commandLineHubs[0].hasNick) {
+        hubAddress = commandLineHubs[0].address;
         setMode(ModeNick);
         return;
     }
-    ownNick = commandLine.nick;
-    startConnecting();
+    ownNick = commandLineHubs[0].nick;
+    openNextCommandLineHub();
+}
+
+// Each in turn, as connect would; a hub named without a nick takes the one
+// before it, which the first has or was asked for.
+void ClientApp::openNextCommandLineHub()
+{
+    while (!commandLineHubs.empty()) {
+        const CommandLineHub next = commandLineHubs.front();
+        commandLineHubs.erase(commandLineHubs.begin());
+        hubAddress = next.address;
+        if (next.hasNick)
+            ownNick = next.nick;
+        // Every one is a hub of its own, even after one that failed.
+        current = nullptr;
+        startConnecting(next.encoding.empty() ? commandLine.encoding : next.encoding);
+    }
 }
 
 void ClientApp::loadInitFile()
@@ -54,11 +71,12 @@ void ClientApp::loadInitFile()
 
 ClientApp::~ClientApp()
 {
-    // Nothing is sent to the hub: destroying the client just closes the link.
+    // Nothing is sent to the hubs: destroying the client just closes the links.
     interpreter.reset();
     screen.reset();
-    hub.reset();
-    connecting.reset();
+    current = nullptr;
+    hubs.clear();
+    closingHubs.clear();
 }
 
 void ClientApp::run()
@@ -69,9 +87,15 @@ void ClientApp::run()
 
 void ClientApp::runOneIteration()
 {
-    finishConnecting();
-    pollHub();
-    noticeConnectionEnd();
+    // Each hub gets one step and one event per pass, so that a busy hub
+    // does not hold the others up.
+    for (size_t i = 0; i < hubs.size(); i++)
+        finishConnecting(*hubs[i]);
+    for (size_t i = 0; i < hubs.size(); i++)
+        pollHub(*hubs[i]);
+    pollClosingHubs();
+    for (size_t i = 0; i < hubs.size(); i++)
+        noticeConnectionEnd(*hubs[i]);
     // Piped lines wait for a connect to end, as they would behind one that
     // blocks, so that what they print comes in the same order.
     if (connectHoldsInput()) {
@@ -79,12 +103,21 @@ void ClientApp::runOneIteration()
         return;
     }
     handleKeyboard();
-    reconnectIfDue();
+    for (size_t i = 0; i < hubs.size(); i++)
+        reconnectIfDue(*hubs[i]);
     runTickIfDue();
     waitForWork();
 }
 
-bool ClientApp::connectHoldsInput() const { return connecting && !screen->terminal().inputIsTerminal(); }
+bool ClientApp::connectHoldsInput() const
+{
+    if (screen->terminal().inputIsTerminal())
+        return false;
+    for (const auto& hub : hubs)
+        if (hub->isConnecting())
+            return true;
+    return false;
+}
 
 void ClientApp::runTickIfDue()
 {
@@ -102,62 +135,55 @@ void ClientApp::waitForWork()
     // sleeping a fixed millisecond. With work waiting it goes straight on,
     // otherwise it sleeps until a key, hub data or the next tick.
     const bool holdsInput = connectHoldsInput();
-    if (quitRequested || (hub && hub->hasQueuedEvents()) || (!holdsInput && screen->terminal().hasBufferedKey()))
+    if (quitRequested || (!holdsInput && screen->terminal().hasBufferedKey()))
         return;
-    // A connect that needs no wait for its next step (one that ended at
-    // once) is finished by the next pass.
-    const int connectDescriptor = connecting ? connecting->descriptor() : -1;
-    if (connecting && connectDescriptor < 0)
-        return;
-    int untilTick = ticks.millisecondsUntilDue(platform::tickCount());
+    const uint32_t now = platform::tickCount();
+    int until = ticks.millisecondsUntilDue(now);
     // Holding the input holds the ticks too: nothing runs while it waits.
     if (holdsInput)
-        untilTick = connecting->millisecondsLeft();
-    // Waking when the log-in list may be over lets an empty poll end it on
-    // time, so that a newcomer right after it is not taken for part of it.
-    // Without a hub there is no poll to wait for.
-    int untilDecision = hub ? loginList.msUntilDecision(platform::tickCount()) : -1;
-    if (untilDecision >= 0 && untilDecision < untilTick)
-        untilTick = untilDecision;
-    int untilReconnect = reconnector.millisecondsUntilDue();
-    if (untilReconnect >= 0 && untilReconnect < untilTick)
-        untilTick = untilReconnect;
-    int untilConnectEnds = connecting ? connecting->millisecondsLeft() : -1;
-    if (untilConnectEnds >= 0 && untilConnectEnds < untilTick)
-        untilTick = untilConnectEnds;
-    const bool connectWrites = connecting && connecting->waitsForWritable();
-    // Text the hub's socket has not taken yet goes on as soon as it can.
-    const int hubDescriptor = hub ? hub->descriptor() : -1;
-    const int writable = connectWrites ? connectDescriptor : hub && hub->hasUnsent() ? hubDescriptor : -1;
-    platform::waitForEither({ holdsInput ? -1 : screen->terminal().inputDescriptor(), hubDescriptor,
-                                connectWrites ? -1 : connectDescriptor },
-        writable, untilTick);
+        until = -1;
+    std::vector<int> readable { holdsInput ? -1 : screen->terminal().inputDescriptor() };
+    std::vector<int> writable;
+    for (const auto& hub : hubs) {
+        const HubWait wait = hub->wait(now);
+        if (wait.busy)
+            return;
+        readable.push_back(wait.readable);
+        writable.push_back(wait.writable);
+        if (wait.dueMs >= 0 && (until < 0 || wait.dueMs < until))
+            until = wait.dueMs;
+    }
+    // A closed hub's last lines are taken at once.
+    if (!closingHubs.empty())
+        return;
+    platform::waitForAny(readable, writable, until);
 }
 
-void ClientApp::noticeConnectionEnd()
+void ClientApp::noticeConnectionEnd(OpenHub& hub)
 {
     // Only once everything the connection brought has been shown, so that
     // the wait is announced after the hub's last words and the
     // "Disconnected" line.
-    if (!reconnector.isWatching() || !hub || hub->isConnected() || hub->hasQueuedEvents())
+    HubConnection* connection = hub.connection();
+    if (!hub.reconnector().isWatching() || !connection || connection->isConnected() || connection->hasQueuedEvents())
         return;
     // Sent elsewhere, or our password refused: trying again on our own
     // would only repeat that.
-    if (hub->wasRedirected() || hub->passwordRefused()) {
-        reconnector.stop();
+    if (connection->wasRedirected() || connection->passwordRefused()) {
+        hub.reconnector().stop();
         return;
     }
-    int seconds = reconnector.connectionEnded();
-    screen->print("%s * Reconnecting to %s in %d s.\n", timeStamp().c_str(), hubAddress.c_str(), seconds);
+    int seconds = hub.reconnector().connectionEnded();
+    screen->print("%s * Reconnecting to %s in %d s.\n", timeStamp().c_str(), hub.address().c_str(), seconds);
 }
 
-void ClientApp::reconnectIfDue()
+void ClientApp::reconnectIfDue(OpenHub& hub)
 {
     // The same address and nick: both change only through connect, which
     // stops the reconnecting. The mode stays, so a half-typed line is kept.
-    if (!reconnector.takeDue())
+    if (!hub.reconnector().takeDue())
         return;
-    hub.reset();
     screen->print("%s Connecting...\n", timeStamp().c_str());
-    connectToHub();
+    hub.connect();
+    finishConnecting(hub);
 }

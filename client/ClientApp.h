@@ -1,5 +1,5 @@
 #pragma once
-// The console program's application object: owns the hub connection, the
+// The console program's application object: owns the open hubs, the
 // screen and the script environment for the whole run, and drives the
 // single-threaded main loop.
 
@@ -13,9 +13,11 @@
 #include "client/InputHistory.h"
 #include "client/MentionAlert.h"
 #include "client/NickCompletion.h"
+#include "client/OpenHub.h"
 #include "client/PrivateConversation.h"
 #include "client/TerminalAttributes.h"
 #include "hub/HubAddress.h"
+#include "hub/HubEvent.h"
 #include "hub/LoginList.h"
 
 #include <cstdint>
@@ -38,8 +40,8 @@ public:
     // Start-up: the screen, the prompt, the banner, "Loaded.", the scripts,
     // then what the command line asks for.
     explicit ClientApp(const CommandLine& commandLine = CommandLine());
-    // Teardown: the interpreter, the screen, then the hub connection (or
-    // the connect under way).
+    // Teardown: the interpreter, the screen, then the hubs (and the
+    // connects under way).
     ~ClientApp();
     ClientApp(const ClientApp&) = delete;
     ClientApp& operator=(const ClientApp&) = delete;
@@ -52,12 +54,13 @@ private:
     void runOneIteration();
     void runTickIfDue();
     void startFromCommandLine();
+    void openNextCommandLineHub();
     void loadInitFile();
     void waitForWork();
 
     // Reconnecting (velt -r).
-    void noticeConnectionEnd();
-    void reconnectIfDue();
+    void noticeConnectionEnd(OpenHub& hub);
+    void reconnectIfDue(OpenHub& hub);
 
     // Commands and input modes.
     void setMode(int m);
@@ -66,10 +69,11 @@ private:
     void endOfInput();
     void handleLine(const std::string& line);
     void handleCommand(const std::string& line);
-    void startConnecting();
-    void connectToHub();
-    void finishConnecting();
-    void abandonConnecting();
+    void takeAddress(const std::string& address);
+    bool answersAlreadyConnected(const std::string& address);
+    void startConnecting(const std::string& encoding);
+    void finishConnecting(OpenHub& hub);
+    void dropIdleCurrentHub();
     bool connectHoldsInput() const;
     void printUsers();
     void printUserDetails(const std::string& nick);
@@ -79,7 +83,22 @@ private:
     bool hubIsConnected();
     std::vector<std::string> hubNicks();
     // The hub the console talks to; null before the first connect ends.
-    HubConnection* currentHub() { return hub.get(); }
+    HubConnection* currentHub() { return current ? current->connection() : nullptr; }
+
+    // The open hubs (HubList.cpp).
+    OpenHub* findHub(const std::string& which);
+    OpenHub* findHub(const HubAddress& address);
+    OpenHub* findHubByNumber(int number);
+    OpenHub& openHub(const std::string& address, const HubAddress& target, const std::string& encoding);
+    void closeCurrentHub();
+    void closeAllHubs();
+    void printHubs();
+    void switchHub(const std::string& which, const std::string& name);
+    void showCurrentHub();
+    // "[2] " while more than one hub is open, else nothing.
+    std::string hubTag(const OpenHub& hub) const;
+    const std::string& currentNick() const;
+    PrivateConversation& conversation();
 
     // Private messages from the keyboard.
     void handleSayLine(const std::string& line);
@@ -90,52 +109,70 @@ private:
     void showStatus(const std::string& text);
 
     // Hub event display.
-    void pollHub();
-    void showHubLine(const std::string& line);
-    void showHubLine(const std::string& line, LineLook look);
+    // The kind of event it showed (None for none).
+    HubEventKind pollHub(OpenHub& hub);
+    void pollClosingHubs();
+    void showHubLine(OpenHub& hub, const std::string& line);
+    void showHubLine(OpenHub& hub, const std::string& line, LineLook look);
     void alertMention();
-    void openChatLog();
-    void reportChatLogFailure();
+    void openChatLog(OpenHub& hub);
+    void reportChatLogFailure(OpenHub& hub);
 
     // Script bridge.
     void setupScript();
     void runScript(const std::string& text);
     void runHooks(const bot::HookLoop& loop);
     void runGuarded(const std::function<void()>& run);
-    void callNickHooks(const char* list, const char* prologue, const std::string& nick);
-    void callPublicHooks(const std::string& nick, const std::string& message);
-    void callPrivateHooks(const std::string& nick, const std::string& message);
-    void callChatHooks(const char* list, const std::string& nick, const std::string& message);
-    void callJoinHooks(const std::string& nick, bool atLogin);
-    void callQuitHooks(const std::string& nick);
+    void enterHookHub(OpenHub& hub);
+    void callNickHooks(OpenHub& hub, const char* list, const char* prologue, const std::string& nick);
+    void callPublicHooks(OpenHub& hub, const std::string& nick, const std::string& message);
+    void callPrivateHooks(OpenHub& hub, const std::string& nick, const std::string& message);
+    void callChatHooks(OpenHub& hub, const char* list, const std::string& nick, const std::string& message);
+    void callJoinHooks(OpenHub& hub, const std::string& nick, bool atLogin);
+    void callQuitHooks(OpenHub& hub, const std::string& nick);
     void registerNatives();
+    // Where a script's chat goes: the hub whose event runs the hooks, else
+    // the current one.
+    OpenHub* speakingHub() { return hookHub ? hookHub : current; }
     static void nativeHttpGet(CScriptVar* scope, void* userdata);
     static void nativeFileGet(CScriptVar* scope, void* userdata);
     static void nativeFilePut(CScriptVar* scope, void* userdata);
     static void nativeSayConsole(CScriptVar* scope, void* userdata);
     static void nativeSayPublic(CScriptVar* scope, void* userdata);
     static void nativeSayPrivate(CScriptVar* scope, void* userdata);
+    static void nativeSayPublicTo(CScriptVar* scope, void* userdata);
+    static void nativeSayPrivateTo(CScriptVar* scope, void* userdata);
+    static void nativeHubListText(CScriptVar* scope, void* userdata);
+    void sayPublicOn(OpenHub* hub, const std::string& text);
+    void sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text);
 
     const CommandLine commandLine;
-    // Members are destroyed in reverse order: interpreter, screen, hub.
-    std::unique_ptr<HubConnection> hub;
-    // A connect under way; hub is null meanwhile, as for a link not up.
-    std::unique_ptr<HubConnectAttempt> connecting;
+    // Members are destroyed in reverse order: interpreter, screen, hubs.
+    // The open hubs, by number.
+    std::vector<std::unique_ptr<OpenHub>> hubs;
+    // Hubs closed by the user that still show what they had brought, up to
+    // their "Disconnected" line.
+    std::vector<std::unique_ptr<OpenHub>> closingHubs;
+    // One of hubs, or null when none is open.
+    OpenHub* current = nullptr;
+    // The hub whose event the hooks are running for; null outside them.
+    OpenHub* hookHub = nullptr;
+    // The hub that asked for the password at the prompt.
+    int passwordHub = 0;
+    // Command-line hubs not opened yet: the first waits for its nick.
+    std::vector<CommandLineHub> commandLineHubs;
     std::unique_ptr<ConsoleScreen> screen;
     std::unique_ptr<CScriptEngine> interpreter;
     int mode = ModeCommand;
     bool quitRequested = false;
+    // What connect has been told so far: the address, then the nick.
     std::string hubAddress;
-    // hubAddress as read, once it has been read without a fault.
-    HubAddress hubTarget;
     std::string ownNick;
     bot::TickSchedule ticks{0};
-    Reconnector reconnector;
     // Up and Down at each prompt; the password prompt keeps none.
     std::map<int, InputHistory> histories;
     NickCompletion nickCompletion;
-    PrivateConversation conversation;
+    // The conversation state while no hub is open.
+    PrivateConversation noHubConversation;
     MentionAlert mentionAlert;
-    ChatLog chatLog;
-    LoginList loginList;
 };

@@ -161,14 +161,22 @@ private:
 
     void addOperand(const std::string& argument)
     {
-        if (!line_.hasHub) {
-            line_.hasHub = true;
-            line_.hub = argument;
-        } else if (!line_.hasNick) {
-            line_.hasNick = true;
-            line_.nick = argument;
+        const bool takesNick = !line_.hubs.empty() && !line_.hubs.back().hasNick;
+        if (takesNick && argument.find(':') == std::string::npos) {
+            line_.hubs.back().hasNick = true;
+            line_.hubs.back().nick = argument;
         } else {
-            fail("too many arguments: '" + argument + "'");
+            CommandLineHub hub;
+            hub.address = argument;
+            // The -e given last so far is the one in force here.
+            hub.encoding = line_.encoding;
+            line_.hubs.push_back(hub);
+        }
+        if (line_.hubs.size() == 1) {
+            line_.hasHub = true;
+            line_.hub = line_.hubs[0].address;
+            line_.hasNick = line_.hubs[0].hasNick;
+            line_.nick = line_.hubs[0].nick;
         }
     }
 
@@ -188,9 +196,12 @@ std::string commandLineHelp()
     size_t column = 0;
     for (const OptionSpec& option : Options)
         column = std::max(column, optionNames(option).size() + 2);
-    std::string text = "Usage: velt [OPTION]... [HUB [NICK]]\n"
+    std::string text = "Usage: velt [OPTION]... [HUB [NICK]]...\n"
                        "Connects to HUB (host, host:port or a dchub://, nmdcs://, adc:// or adcs:// URL) as NICK,\n"
-                       "asking for the nick when it is not given.\n";
+                       "asking for the nick when it is not given.\n"
+                       "Several HUBs are opened in turn; a HUB without NICK takes the one before it.\n"
+                       "-r applies to each; -e applies to the HUBs named after it (given once before\n"
+                       "them, to all), and its last value to those named before any and typed at connect.\n";
     for (const OptionSpec& option : Options) {
         std::string names = optionNames(option);
         names.resize(column, ' ');
@@ -198,9 +209,10 @@ std::string commandLineHelp()
     }
     // The console's own vocabulary, in short; velt(1) has it in full.
     text += "At the ':' prompt: connect [HOST[:PORT] [NICK]], say [TEXT], msg [NICK [TEXT]],\n"
-        "userinfo [NICK], loadjs [FILE], users, close, js, resetjs, help, quit.\n"
+        "userinfo [NICK], loadjs [FILE], users, hubs, hub N [NAME], close, js, resetjs,\n"
+        "help, quit.\n"
         "In say mode, /msg NICK TEXT (or /pm) sends TEXT privately and /r TEXT answers\n"
-        "the last private message. Lines that name you and private messages are bold\n"
+        "the last private message; /hub N switches hubs. Lines that name you and private messages are bold\n"
         "and ring the bell, in a terminal without NO_COLOR.\n";
     return text;
 }

@@ -9,12 +9,14 @@
 #include "common/VisibleText.h"
 #include "hub/HubDialer.h"
 #include "hub/HubConnectAttempt.h"
+#include "hub/HubConnection.h"
 
 #include <vector>
 
 namespace {
 
-std::string promptOf(int mode, const std::string& ownNick)
+// hubTag names the current hub while several are open ("[2] "), else "".
+std::string promptOf(int mode, const std::string& ownNick, const std::string& hubTag)
 {
     switch (mode) {
     case ModeAddress:
@@ -22,7 +24,7 @@ std::string promptOf(int mode, const std::string& ownNick)
     case ModeNick:
         return "-- Nick?    ";
     case ModeSay:
-        return ": <" + ownNick + "> ";
+        return ": " + hubTag + "<" + ownNick + "> ";
     case ModePassword:
         return "[Password] ";
     case ModeUserInfo:
@@ -40,6 +42,7 @@ std::string promptOf(int mode, const std::string& ownNick)
 const char* const UsageText = "%s Usage:\n"
                               " connect      Connect to a new hub\n"
                               " close        Leave the current hub\n"
+                              " hubs         List the open hubs\n"
                               " say          Public chat mode\n"
                               " users        List users\n"
                               " userinfo     Display details about a user\n"
@@ -55,8 +58,9 @@ const char* const UsageText = "%s Usage:\n"
                               " msg NICK [TEXT]              Private chat mode with NICK, or send it TEXT\n"
                               " userinfo NICK                Display details about NICK\n"
                               " loadjs FILE                  Load the JS file FILE\n"
+                              " hub N [NAME]                 Make hub N the current one; NAME tags it\n"
                               " In say mode, /msg NICK TEXT (or /pm) sends TEXT to NICK privately\n"
-                              " and /r TEXT answers the last private message.\n";
+                              " and /r TEXT answers the last private message; /hub N switches hubs.\n";
 
 std::string noSuffix(const std::string&) { return std::string(); }
 
@@ -66,8 +70,9 @@ void ClientApp::setMode(int m)
 {
     mode = m;
     if (m != ModePrivate)
-        conversation.close();
-    screen->setPrompt(m == ModePrivate ? conversation.prompt(ownNick) : promptOf(m, ownNick));
+        conversation().close();
+    const std::string tag = current ? hubTag(*current) : std::string();
+    screen->setPrompt(m == ModePrivate ? conversation().prompt(currentNick(), tag) : promptOf(m, currentNick(), tag));
     screen->setMasked(m == ModePassword);
     screen->setHistory(m == ModePassword ? nullptr : &histories[m]);
     NickCompletion::SuffixRule suffix = m == ModeMsgNick ? noSuffix : chatNickSuffix;
@@ -135,17 +140,20 @@ void ClientApp::handleLine(const std::string& line)
         handleCommand(line);
         break;
     case ModeAddress:
-        hubAddress = line;
-        setMode(ModeNick);
+        takeAddress(line);
         break;
     case ModeNick:
         ownNick = line;
-        startConnecting();
+        if (!commandLineHubs.empty()) {
+            openNextCommandLineHub();
+            break;
+        }
+        startConnecting(commandLine.encoding);
         break;
     case ModeSay:
         if (line.empty())
             setMode(ModeCommand);
-        else if (hub)
+        else if (current && current->connection())
             handleSayLine(line);
         break;
     case ModePrivate:
@@ -156,17 +164,20 @@ void ClientApp::handleLine(const std::string& line)
         if (!line.empty())
             messageUser(line, std::string());
         break;
-    case ModePassword:
+    case ModePassword: {
         setMode(ModeCommand);
-        if (hubIsConnected()) {
-            hub->sendPassword(line);
-            if (reconnector.isWatching())
-                reconnector.rememberPassword(line);
+        // To the hub that asked, whichever is current by now.
+        OpenHub* asking = findHubByNumber(passwordHub);
+        if (asking && asking->isConnected()) {
+            asking->connection()->sendPassword(line);
+            if (asking->reconnector().isWatching())
+                asking->reconnector().rememberPassword(line);
             screen->print("%s Sent password.\n", stamp.c_str());
         } else {
             screen->print("%s Not connected!\n", stamp.c_str());
         }
         break;
+    }
     case ModeUserInfo:
         setMode(ModeCommand);
         if (hubIsConnected())
@@ -188,54 +199,74 @@ void ClientApp::handleLine(const std::string& line)
     }
 }
 
-void ClientApp::startConnecting()
+// The address typed at connect's prompt: the nick is asked for next,
+// unless that hub is open and connected already.
+void ClientApp::takeAddress(const std::string& address)
+{
+    if (answersAlreadyConnected(address)) {
+        setMode(ModeCommand);
+        return;
+    }
+    hubAddress = address;
+    setMode(ModeNick);
+}
+
+bool ClientApp::answersAlreadyConnected(const std::string& address)
+{
+    HubAddress target;
+    std::string problem;
+    OpenHub* open = parseHubAddress(address, target, problem) ? findHub(target) : nullptr;
+    if (!open || !open->isConnected())
+        return false;
+    screen->print("%s Already connected!\n", timeStamp().c_str());
+    return true;
+}
+
+// Opens hubAddress as ownNick: one more hub, the current one from now. A
+// hub of that address that has lost its connection is connected again in
+// its place, and so is a current hub that is not connected.
+void ClientApp::startConnecting(const std::string& encoding)
 {
     // An address that names no hub is said so at once, and nothing is tried.
+    HubAddress target;
     std::string problem;
-    if (!parseHubAddress(hubAddress, hubTarget, problem)) {
-        reconnector.stop();
-        abandonConnecting();
-        hub.reset();
+    if (!parseHubAddress(hubAddress, target, problem)) {
+        dropIdleCurrentHub();
         screen->print("%s * %s\n", timeStamp().c_str(), problem.c_str());
         setMode(ModeCommand);
         return;
     }
-    if (commandLine.reconnect)
-        reconnector.watch();
-    hub.reset();
-    conversation.forgetHub();
+    if (answersAlreadyConnected(hubAddress)) {
+        setMode(ModeCommand);
+        return;
+    }
+    OpenHub& hub = openHub(hubAddress, target, encoding);
     screen->print("%s Connecting...\n", timeStamp().c_str());
     setMode(ModeCommand);
-    connectToHub();
+    hub.connect();
+    finishConnecting(hub);
 }
 
-void ClientApp::connectToHub()
+void ClientApp::finishConnecting(OpenHub& hub)
 {
-    // The look-up and the connect go on while the main loop reads keys;
-    // its passes finish them, within the link's time limit.
-    abandonConnecting();
-    connecting = startHubConnect(hubTarget);
-    finishConnecting();
-}
-
-void ClientApp::finishConnecting()
-{
-    if (!connecting || !connecting->advance())
+    if (!hub.finishConnecting())
         return;
-    hub = openHubConnection(*connecting, ownNick, 0);
-    connecting.reset();
-    // Before the first poll, so that the nick goes out in the hub's encoding.
-    if (!commandLine.encoding.empty())
-        hub->setEncoding(commandLine.encoding);
-    openChatLog();
-    // The client stays, not connected, as after a lost connection.
-    if (!hub->connectFailure().empty())
-        showHubLine("* Could not connect to " + hubAddress + ": " + hub->connectFailure() + ".");
+    openChatLog(hub);
+    // The hub stays open, not connected, as after a lost connection.
+    const std::string& failure = hub.connection()->connectFailure();
+    if (!failure.empty())
+        showHubLine(hub, "* Could not connect to " + hub.address() + ": " + failure + ".");
 }
 
-// Nothing of the attempt is heard of again: no socket, look-up or line
-// stays behind.
-void ClientApp::abandonConnecting() { connecting.reset(); }
+// Whatever connect is told next, a current hub that is not connected is
+// not tried again: the next hub takes its place.
+void ClientApp::dropIdleCurrentHub()
+{
+    if (current && !current->isConnected()) {
+        current->reconnector().stop();
+        current->abandonConnecting();
+    }
+}
 
 void ClientApp::handleCommand(const std::string& line)
 {
@@ -244,18 +275,10 @@ void ClientApp::handleCommand(const std::string& line)
     if (command.hasArguments() && runWithArguments(command))
         return;
     if (line == "connect") {
-        if (hubIsConnected())
-            screen->print("%s Already connected!\n", stamp.c_str());
-        else
-            setMode(ModeAddress);
-        // Whatever is typed next, the old hub is not tried again.
-        if (mode == ModeAddress) {
-            reconnector.stop();
-            abandonConnecting();
-        }
+        dropIdleCurrentHub();
+        setMode(ModeAddress);
     } else if (line == "quit") {
-        reconnector.stop();
-        abandonConnecting();
+        closeAllHubs();
         quitRequested = true;
     } else if (line == "say") {
         if (hubIsConnected())
@@ -263,12 +286,11 @@ void ClientApp::handleCommand(const std::string& line)
         else
             screen->print("%s Not connected!\n", stamp.c_str());
     } else if (line == "close") {
-        reconnector.stop();
-        abandonConnecting();
-        if (hub)
-            hub->close();
-        screen->print("%s Closed the hub.\n", stamp.c_str());
-        setMode(ModeCommand);
+        closeCurrentHub();
+    } else if (line == "hubs") {
+        printHubs();
+    } else if (line == "hub") {
+        showCurrentHub();
     } else if (line == "users") {
         if (hubIsConnected())
             printUsers();
@@ -311,6 +333,11 @@ bool ClientApp::runWithArguments(const CommandArguments& command)
             handleSayLine(command.rest);
         else
             screen->print("%s Not connected!\n", timeStamp().c_str());
+    } else if (command.word == "hub" && words <= 2) {
+        std::string which;
+        std::string name;
+        splitFirstWord(command.rest, which, name);
+        switchHub(which, name);
     } else if (command.word == "msg") {
         std::string nick;
         std::string text;
@@ -325,20 +352,19 @@ bool ClientApp::runWithArguments(const CommandArguments& command)
 // As connect and then the address (and the nick) at their prompts.
 void ClientApp::connectWithArguments(const std::string& arguments)
 {
-    if (hubIsConnected()) {
-        screen->print("%s Already connected!\n", timeStamp().c_str());
-        return;
-    }
-    reconnector.stop();
-    abandonConnecting();
+    std::string address;
     std::string nick;
-    splitFirstWord(arguments, hubAddress, nick);
+    splitFirstWord(arguments, address, nick);
+    if (answersAlreadyConnected(address))
+        return;
+    dropIdleCurrentHub();
+    hubAddress = address;
     if (nick.empty()) {
         setMode(ModeNick);
         return;
     }
     ownNick = nick;
-    startConnecting();
+    startConnecting(commandLine.encoding);
 }
 
 void ClientApp::printUsers()
@@ -358,7 +384,7 @@ void ClientApp::printUserDetails(const std::string& nick)
 {
     HubUser details;
     details.share = 0;
-    hub->findUser(nick, details);
+    currentHub()->findUser(nick, details);
     screen->print("%s User details:\nNick:        %s\nShare:       %llu\nDescription: %s\n", timeStamp().c_str(),
         visibleText(details.nick).c_str(), static_cast<unsigned long long>(details.share),
         visibleText(details.description).c_str());

@@ -14,75 +14,93 @@ namespace {
 constexpr size_t ShownLineLimit = 64 * 1024;
 } // namespace
 
-void ClientApp::pollHub()
+void ClientApp::pollClosingHubs()
 {
-    if (!hub)
-        return;
-    HubEvent event = hub->nextEvent();
-    const bool atLogin = loginList.observe(event, platform::tickCount());
+    for (size_t i = 0; i < closingHubs.size();) {
+        OpenHub& hub = *closingHubs[i];
+        const HubEventKind shown = pollHub(hub);
+        const bool drained = !hub.connection()
+            || (shown == HubEventKind::None && !hub.connection()->hasQueuedEvents());
+        if (shown == HubEventKind::Disconnected || drained)
+            closingHubs.erase(closingHubs.begin() + static_cast<long>(i));
+        else
+            i++;
+    }
+}
+
+HubEventKind ClientApp::pollHub(OpenHub& hub)
+{
+    HubConnection* connection = hub.connection();
+    if (!connection)
+        return HubEventKind::None;
+    HubEvent event = connection->nextEvent();
+    const bool atLogin = hub.loginList().observe(event, platform::tickCount());
+    const std::string& ownNick = hub.nick();
     switch (event.kind) {
     case HubEventKind::Public: {
         // The user's own lines come back from the hub: they never alert.
         const bool mention = event.source != ownNick && mentionsNick(event.text, ownNick);
-        showHubLine("<" + event.source + "> " + event.text, mention ? LineLook::Mention : LineLook::Normal);
+        showHubLine(hub, "<" + event.source + "> " + event.text, mention ? LineLook::Mention : LineLook::Normal);
         if (mention)
             alertMention();
-        callPublicHooks(event.source, event.text);
+        callPublicHooks(hub, event.source, event.text);
         break;
     }
     case HubEventKind::Private:
-        conversation.noteReceived(event.source);
+        hub.conversation().noteReceived(event.source);
         // Named with the nick last entered, whatever the message was addressed to.
-        showHubLine("[" + event.source + " -> " + ownNick + "] " + event.text, LineLook::Mention);
+        showHubLine(hub, "[" + event.source + " -> " + ownNick + "] " + event.text, LineLook::Mention);
         if (event.source != ownNick)
             alertMention();
-        callPrivateHooks(event.source, event.text);
+        callPrivateHooks(hub, event.source, event.text);
         break;
     case HubEventKind::Status:
-        showHubLine("* " + event.text);
+        showHubLine(hub, "* " + event.text);
         break;
     case HubEventKind::Join:
-        showHubLine("* Joins: " + event.source);
-        callJoinHooks(event.source, atLogin);
+        showHubLine(hub, "* Joins: " + event.source);
+        callJoinHooks(hub, event.source, atLogin);
         break;
     case HubEventKind::Quit:
-        showHubLine("* Parts: " + event.source);
-        callQuitHooks(event.source);
+        showHubLine(hub, "* Parts: " + event.source);
+        callQuitHooks(hub, event.source);
         break;
     case HubEventKind::PasswordRequest:
-        showHubLine("* The username \"" + ownNick + "\" is passworded.");
+        showHubLine(hub, "* The username \"" + ownNick + "\" is passworded.");
         // Reconnecting, the password the user gave this hub goes again,
         // without a prompt that would take over the input line.
-        if (reconnector.hasPassword()) {
-            hub->sendPassword(reconnector.password());
+        if (hub.reconnector().hasPassword()) {
+            connection->sendPassword(hub.reconnector().password());
             screen->print("%s Sent password.\n", timeStamp().c_str());
             break;
         }
         // What was typed so far stays and becomes the password, shown masked.
+        passwordHub = hub.number();
         setMode(ModePassword);
         break;
     case HubEventKind::Disconnected:
-        showHubLine("* Disconnected from server.");
-        hub->close();
+        showHubLine(hub, "* Disconnected from server.");
+        connection->close();
         break;
     default:
         break;
     }
+    return event.kind;
 }
 
-void ClientApp::showHubLine(const std::string& line)
+void ClientApp::showHubLine(OpenHub& hub, const std::string& line)
 {
-    showHubLine(line, line.compare(0, 2, "* ") == 0 ? LineLook::Status : LineLook::Normal);
+    showHubLine(hub, line, line.compare(0, 2, "* ") == 0 ? LineLook::Status : LineLook::Normal);
 }
 
-void ClientApp::showHubLine(const std::string& line, LineLook look)
+void ClientApp::showHubLine(OpenHub& hub, const std::string& line, LineLook look)
 {
     const std::string shown = cutShownLine(visibleText(line), ShownLineLimit);
     // Into the log first: a client killed right after showing a line has
-    // logged it.
-    if (chatLog.isOpen() && !chatLog.append(dateTimeStamp(), shown))
-        reportChatLogFailure();
-    screen->printLine(timeStamp(), shown, look);
+    // logged it. The log is the hub's own, so it needs no tag.
+    if (hub.chatLog().isOpen() && !hub.chatLog().append(dateTimeStamp(), shown))
+        reportChatLogFailure(hub);
+    screen->printLine(timeStamp(), hubTag(hub) + shown, look);
 }
 
 void ClientApp::alertMention()
@@ -91,17 +109,17 @@ void ClientApp::alertMention()
         screen->ringBell();
 }
 
-void ClientApp::openChatLog()
+void ClientApp::openChatLog(OpenHub& hub)
 {
     if (commandLine.logDirectory.empty())
         return;
-    if (!chatLog.open(commandLine.logDirectory, hubTarget.logName))
-        reportChatLogFailure();
+    if (!hub.chatLog().open(commandLine.logDirectory, hub.target().logName))
+        reportChatLogFailure(hub);
 }
 
-void ClientApp::reportChatLogFailure()
+void ClientApp::reportChatLogFailure(OpenHub& hub)
 {
     // Once per failure: the log is closed by then, and the client goes on.
-    screen->print("%s * Couldn't write the chat log \"%s\": %s.\n", timeStamp().c_str(), chatLog.path().c_str(),
-        chatLog.error().c_str());
+    screen->print("%s * Couldn't write the chat log \"%s\": %s.\n", timeStamp().c_str(),
+        hub.chatLog().path().c_str(), hub.chatLog().error().c_str());
 }

@@ -22,8 +22,12 @@ public:
         replyTarget_.clear();
     }
 
-    // The conversation mode's prompt, the mirror of ": <OWN> " in chat mode.
-    std::string prompt(const std::string& ownNick) const { return ": <" + ownNick + " -> " + peer_ + "> "; }
+    // The conversation mode's prompt, the mirror of ": <OWN> " in chat mode;
+    // hubTag names the hub while several are open.
+    std::string prompt(const std::string& ownNick, const std::string& hubTag = std::string()) const
+    {
+        return ": " + hubTag + "<" + ownNick + " -> " + peer_ + "> ";
+    }
 
 private:
     std::string peer_;

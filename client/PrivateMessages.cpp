@@ -22,23 +22,32 @@ void ClientApp::handleSayLine(const std::string& line)
         showStatus("* Usage: /msg NICK TEXT");
         break;
     case ChatLineKind::Reply:
-        if (conversation.replyTarget().empty())
+        if (conversation().replyTarget().empty())
             showStatus("* Nobody has sent you a private message here to reply to.");
         else
-            sendPrivateLine(conversation.replyTarget(), chat.text);
+            sendPrivateLine(conversation().replyTarget(), chat.text);
         break;
     case ChatLineKind::ReplyUsage:
         showStatus("* Usage: /r TEXT");
+        break;
+    case ChatLineKind::SwitchHub:
+        switchHub(chat.text, std::string());
+        break;
+    case ChatLineKind::SwitchHubUsage:
+        showStatus("* Usage: /hub N");
         break;
     }
 }
 
 void ClientApp::handlePrivateLine(const std::string& line)
 {
+    const ChatLine chat = parseChatLine(line);
     if (line.empty())
         setMode(ModeCommand);
+    else if (chat.kind == ChatLineKind::SwitchHub)
+        switchHub(chat.text, std::string());
     else
-        sendPrivateLine(conversation.peer(), line);
+        sendPrivateLine(conversation().peer(), line);
 }
 
 // msg NICK [TEXT], and the nick typed at msg's prompt: with text, that is
@@ -57,7 +66,7 @@ void ClientApp::messageUser(const std::string& nick, const std::string& text)
         showStatus("* No user " + nick + " on this hub.");
         return;
     }
-    conversation.open(nick);
+    conversation().open(nick);
     setMode(ModePrivate);
 }
 
@@ -74,7 +83,7 @@ void ClientApp::sendPrivateLine(const std::string& nick, const std::string& text
         return;
     }
     currentHub()->sendPrivate(nick, text);
-    showHubLine("[" + ownNick + " -> " + nick + "] " + text, LineLook::Normal);
+    showHubLine(*current, "[" + current->nick() + " -> " + nick + "] " + text, LineLook::Normal);
 }
 
 bool ClientApp::hubHasUser(const std::string& nick)

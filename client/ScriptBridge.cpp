@@ -26,6 +26,9 @@ void ClientApp::setupScript()
     installClock(interpreter.get());
     registerNatives();
     runScript("_onTick = []; _onPublic = []; _onPrivate = [];");
+    // A native hands back no arrays, so the list is built as script text
+    // made of literals only, and read once.
+    runScript("function hubList() { return eval(_hubListText()); }");
 }
 
 void ClientApp::registerNatives()
@@ -36,6 +39,9 @@ void ClientApp::registerNatives()
     interpreter->addNative("function sayConsole(text)", nativeSayConsole, this);
     interpreter->addNative("function sayPublic(text)", nativeSayPublic, this);
     interpreter->addNative("function sayPrivate(user,text)", nativeSayPrivate, this);
+    interpreter->addNative("function sayPublicTo(hub,text)", nativeSayPublicTo, this);
+    interpreter->addNative("function sayPrivateTo(hub,user,text)", nativeSayPrivateTo, this);
+    interpreter->addNative("function _hubListText()", nativeHubListText, this);
 }
 
 void ClientApp::runScript(const std::string& text)
@@ -62,42 +68,55 @@ void ClientApp::runGuarded(const std::function<void()>& run)
     screen->finishScriptOutput();
 }
 
-void ClientApp::callPublicHooks(const std::string& nick, const std::string& message)
+// The hooks learn which hub the event came from, and what they say goes
+// back there.
+void ClientApp::enterHookHub(OpenHub& hub)
 {
-    callChatHooks("_onPublic", nick, message);
+    hookHub = &hub;
+    interpreter->setGlobal("_hub", interpreter->newInt(hub.number()));
+    interpreter->setGlobal("_hubAddress", interpreter->newString(hub.address()));
 }
 
-void ClientApp::callPrivateHooks(const std::string& nick, const std::string& message)
+void ClientApp::callPublicHooks(OpenHub& hub, const std::string& nick, const std::string& message)
 {
-    callChatHooks("_onPrivate", nick, message);
+    callChatHooks(hub, "_onPublic", nick, message);
 }
 
-void ClientApp::callChatHooks(const char* list, const std::string& nick, const std::string& message)
+void ClientApp::callPrivateHooks(OpenHub& hub, const std::string& nick, const std::string& message)
 {
+    callChatHooks(hub, "_onPrivate", nick, message);
+}
+
+void ClientApp::callChatHooks(OpenHub& hub, const char* list, const std::string& nick, const std::string& message)
+{
+    enterHookHub(hub);
     runHooks(bot::HookLoop(bot::LoopSpelling::Console, list, {nick, message}));
+    hookHub = nullptr;
 }
 
 // The join and part hooks exist only for scripts that make the lists: a
 // script that never names _onJoin or _onQuit sees no new variable, and a
 // big hub's log-in burst costs no script run per user.
-void ClientApp::callNickHooks(const char* list, const char* prologue, const std::string& nick)
+void ClientApp::callNickHooks(OpenHub& hub, const char* list, const char* prologue, const std::string& nick)
 {
     if (!interpreter->getGlobalObject()->findChild(list))
         return;
     bot::HookLoop loop(bot::LoopSpelling::Console, list, {nick});
     loop.setPrologue(prologue);
     loop.setOnlyWhenNotEmpty(true);
+    enterHookHub(hub);
     runHooks(loop);
+    hookHub = nullptr;
 }
 
-void ClientApp::callJoinHooks(const std::string& nick, bool atLogin)
+void ClientApp::callJoinHooks(OpenHub& hub, const std::string& nick, bool atLogin)
 {
-    callNickHooks("_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", nick);
+    callNickHooks(hub, "_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", nick);
 }
 
-void ClientApp::callQuitHooks(const std::string& nick)
+void ClientApp::callQuitHooks(OpenHub& hub, const std::string& nick)
 {
-    callNickHooks("_onQuit", "", nick);
+    callNickHooks(hub, "_onQuit", "", nick);
 }
 
 void ClientApp::nativeHttpGet(CScriptVar* scope, void*)
@@ -118,20 +137,68 @@ void ClientApp::nativeSayConsole(CScriptVar* scope, void* userdata)
     app->screen->print("%s %s\n", timeStamp().c_str(), shown.c_str());
 }
 
+void ClientApp::sayPublicOn(OpenHub* hub, const std::string& text)
+{
+    if (hub && hub->isConnected())
+        hub->connection()->say(text);
+    else
+        screen->print("%s Error sending public message: Hub not connected.\n", timeStamp().c_str());
+}
+
+void ClientApp::sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text)
+{
+    if (hub && hub->isConnected())
+        hub->connection()->sendPrivate(nick, text);
+    else
+        screen->print("%s Error sending private message: Hub not connected.\n", timeStamp().c_str());
+}
+
 void ClientApp::nativeSayPublic(CScriptVar* scope, void* userdata)
 {
     ClientApp* app = static_cast<ClientApp*>(userdata);
-    if (app->hubIsConnected())
-        app->hub->say(scope->getParameter("text")->getString());
-    else
-        app->screen->print("%s Error sending public message: Hub not connected.\n", timeStamp().c_str());
+    app->sayPublicOn(app->speakingHub(), scope->getParameter("text")->getString());
 }
 
 void ClientApp::nativeSayPrivate(CScriptVar* scope, void* userdata)
 {
     ClientApp* app = static_cast<ClientApp*>(userdata);
-    if (app->hubIsConnected())
-        app->hub->sendPrivate(scope->getParameter("user")->getString(), scope->getParameter("text")->getString());
-    else
-        app->screen->print("%s Error sending private message: Hub not connected.\n", timeStamp().c_str());
+    app->sayPrivateOn(app->speakingHub(), scope->getParameter("user")->getString(),
+        scope->getParameter("text")->getString());
+}
+
+namespace {
+
+// A hub as a script names it: its number, or its address (its short name
+// too) as a string.
+std::string hubNamed(CScriptVar* hub)
+{
+    return hub->isInt() ? std::to_string(hub->getInt()) : hub->getString();
+}
+
+} // namespace
+
+void ClientApp::nativeSayPublicTo(CScriptVar* scope, void* userdata)
+{
+    ClientApp* app = static_cast<ClientApp*>(userdata);
+    app->sayPublicOn(app->findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("text")->getString());
+}
+
+void ClientApp::nativeSayPrivateTo(CScriptVar* scope, void* userdata)
+{
+    ClientApp* app = static_cast<ClientApp*>(userdata);
+    app->sayPrivateOn(app->findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("user")->getString(),
+        scope->getParameter("text")->getString());
+}
+
+void ClientApp::nativeHubListText(CScriptVar* scope, void* userdata)
+{
+    ClientApp* app = static_cast<ClientApp*>(userdata);
+    std::string text = "[";
+    for (const auto& hub : app->hubs) {
+        if (text.size() > 1)
+            text += ", ";
+        text += "{number: " + std::to_string(hub->number()) + ", address: " + getJSString(hub->address())
+            + ", nick: " + getJSString(hub->nick()) + ", connected: " + (hub->isConnected() ? "1" : "0") + "}";
+    }
+    scope->getReturnVar()->setString(text + "]");
 }

@@ -20,6 +20,19 @@ void waitForEither(std::initializer_list<int> readable, int writable, int timeou
     poll(watched, count, timeoutMs);
 }
 
+void waitForAny(const std::vector<int>& readable, const std::vector<int>& writable, int timeoutMs)
+{
+    std::vector<pollfd> watched;
+    for (int fd : readable)
+        if (fd >= 0)
+            watched.push_back(pollfd { fd, POLLIN, 0 });
+    for (int fd : writable)
+        if (fd >= 0)
+            watched.push_back(pollfd { fd, POLLOUT, 0 });
+    // An interrupted wait just ends early; the loop comes round again.
+    poll(watched.data(), watched.size(), timeoutMs < 0 ? 0 : timeoutMs);
+}
+
 void waitForReadable(std::initializer_list<int> descriptors, int timeoutMs)
 {
     waitForEither(descriptors, -1, timeoutMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
 namespace platform {
 
@@ -16,5 +17,8 @@ void waitForWritable(int descriptor, int timeoutMs);
 // Both at once: until one of readable can be read, writable can take bytes,
 // or timeoutMs has passed; negative descriptors are left out.
 void waitForEither(std::initializer_list<int> readable, int writable, int timeoutMs);
+
+// The same for any number of descriptors of either kind.
+void waitForAny(const std::vector<int>& readable, const std::vector<int>& writable, int timeoutMs);
 
 } // namespace platform

@@ -1,7 +1,9 @@
-// The hub plug-in: one hub connection for a host's scripts. Everything the
-// hub sends is shown through the host's script function velt_console, and
-// chat is handed to the _onPublic and _onPrivate hook lists, arrivals and
-// departures to _onJoin and _onQuit when the host's scripts made them.
+// The hub plug-in: hub connections for a host's scripts, numbered from 1.
+// Everything a hub sends is shown through the host's script function
+// velt_console (after the connection's number while there are several),
+// and chat is handed to the _onPublic and _onPrivate hook lists, arrivals
+// and departures to _onJoin and _onQuit when the host's scripts made them,
+// with _hub set to the connection's number.
 
 #include "plugins/PluginApi.h"
 
@@ -17,20 +19,30 @@
 #include "platform/Clock.h"
 #include "velt/VeltScript.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-// One set per loaded library: the host's interpreter and error callback,
-// the current connection and the password stored for it.
-struct ModuleState {
-    CScriptEngine* interpreter = nullptr;
-    void (*reportError)(const char*) = nullptr;
+// One hub connection and what belongs to it.
+struct Connection {
+    int number = 0;
+    std::string address; // as the script gave it
     std::unique_ptr<HubConnection> hub;
     std::string password;
     LoginList loginList;
+};
+
+// One set per loaded library: the host's interpreter and error callback,
+// the connections by number, and the one whose event the hooks run for.
+struct ModuleState {
+    CScriptEngine* interpreter = nullptr;
+    void (*reportError)(const char*) = nullptr;
+    std::vector<std::unique_ptr<Connection>> connections;
+    int hookConnection = 0;
     std::string encoding; // for the next connection; empty: bytes pass unchanged
 };
 
@@ -38,6 +50,28 @@ ModuleState& module()
 {
     static ModuleState state;
     return state;
+}
+
+Connection* findConnection(int number)
+{
+    for (const auto& connection : module().connections)
+        if (connection->number == number)
+            return connection.get();
+    return nullptr;
+}
+
+// The connection a call without a number means: inside a hook the one the
+// event came from, elsewhere 1.
+int defaultConnection()
+{
+    const int hooked = module().hookConnection;
+    return hooked ? hooked : 1;
+}
+
+HubConnection* hubOf(int number)
+{
+    Connection* connection = findConnection(number);
+    return connection ? connection->hub.get() : nullptr;
 }
 
 // Runs script work, an error going to the host's callback.
@@ -83,8 +117,33 @@ void showLine(const std::string& line)
     runText("velt_console(" + literalOf(cutShownLine(line, ShownLineLimit)) + ");");
 }
 
-void callHooks(const char* list, const std::string& nick, const std::string& message)
+// A line of one connection: tagged with its number while there are several.
+void showLine(const Connection& connection, const std::string& line)
 {
+    showLine(module().connections.size() > 1 ? "[" + std::to_string(connection.number) + "] " + line : line);
+}
+
+// Hooks learn which connection the event came from, and what they say
+// without a number goes back there.
+class HookConnection {
+public:
+    explicit HookConnection(const Connection& connection)
+    {
+        ModuleState& state = module();
+        state.hookConnection = connection.number;
+        if (state.interpreter) {
+            state.interpreter->setGlobal("_hub", state.interpreter->newInt(connection.number));
+            state.interpreter->setGlobal("_hubAddress", state.interpreter->newString(connection.address));
+        }
+    }
+    ~HookConnection() { module().hookConnection = 0; }
+    HookConnection(const HookConnection&) = delete;
+    HookConnection& operator=(const HookConnection&) = delete;
+};
+
+void callHooks(const Connection& connection, const char* list, const std::string& nick, const std::string& message)
+{
+    HookConnection hooked(connection);
     runHooks(bot::HookLoop(bot::LoopSpelling::ChatLink, list, {nick, message}));
 }
 
@@ -92,7 +151,7 @@ void callHooks(const char* list, const std::string& nick, const std::string& mes
 // text runs, so a big hub's log-in burst costs nothing extra and no
 // variable appears. The guard on the length keeps _jsti and _joinAtLogin
 // untouched while the list is empty.
-void callNickHooks(const char* list, const std::string& before, const std::string& nick)
+void callNickHooks(const Connection& connection, const char* list, const std::string& before, const std::string& nick)
 {
     ModuleState& state = module();
     if (!state.interpreter || !state.interpreter->getGlobalObject()->findChild(list))
@@ -100,76 +159,92 @@ void callNickHooks(const char* list, const std::string& before, const std::strin
     bot::HookLoop loop(bot::LoopSpelling::ChatLink, list, {nick});
     loop.setPrologue(before);
     loop.setOnlyWhenNotEmpty(true);
+    HookConnection hooked(connection);
     runHooks(loop);
 }
 
-void disconnect()
+void disconnect(int number)
 {
     ModuleState& state = module();
-    state.password.clear();
-    if (state.hub) {
-        state.hub->close();
-        state.hub.reset();
-    }
+    auto at = std::find_if(state.connections.begin(), state.connections.end(),
+        [number](const std::unique_ptr<Connection>& connection) { return connection->number == number; });
+    if (at == state.connections.end())
+        return;
+    (*at)->password.clear();
+    if ((*at)->hub)
+        (*at)->hub->close();
+    state.connections.erase(at);
 }
 
-void showEvent(const HubEvent& event, bool atLogin)
+void disconnectAll()
 {
-    ModuleState& state = module();
+    while (!module().connections.empty())
+        disconnect(module().connections.front()->number);
+}
+
+void showEvent(Connection& connection, const HubEvent& event, bool atLogin)
+{
     switch (event.kind) {
     case HubEventKind::Public:
-        showLine("<" + event.source + "> " + event.text);
-        callHooks("_onPublic", event.source, event.text);
+        showLine(connection, "<" + event.source + "> " + event.text);
+        callHooks(connection, "_onPublic", event.source, event.text);
         break;
     case HubEventKind::Private:
-        showLine("<@@" + event.source + "@@> " + event.text);
-        callHooks("_onPrivate", event.source, event.text);
+        showLine(connection, "<@@" + event.source + "@@> " + event.text);
+        callHooks(connection, "_onPrivate", event.source, event.text);
         break;
     case HubEventKind::Status:
-        showLine("* " + event.text);
+        showLine(connection, "* " + event.text);
         break;
     case HubEventKind::Join:
-        showLine("* Joins: " + event.source);
-        callNickHooks("_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", event.source);
+        showLine(connection, "* Joins: " + event.source);
+        callNickHooks(connection, "_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", event.source);
         break;
     case HubEventKind::Quit:
-        showLine("* Parts: " + event.source);
-        callNickHooks("_onQuit", "", event.source);
+        showLine(connection, "* Parts: " + event.source);
+        callNickHooks(connection, "_onQuit", "", event.source);
         break;
     case HubEventKind::PasswordRequest:
-        showLine("Username locked, sending password..");
-        if (state.hub)
-            state.hub->sendPassword(state.password);
+        showLine(connection, "Username locked, sending password..");
+        connection.hub->sendPassword(connection.password);
         break;
     case HubEventKind::Disconnected:
-        showLine("Disconnected from server.");
-        if (state.hub)
-            state.hub->close();
+        showLine(connection, "Disconnected from server.");
+        connection.hub->close();
         break;
     default:
         break;
     }
 }
 
-void drainEvents()
+void drainEvents(int number)
 {
     // The connection is looked up afresh for every event: a hook may have
     // disconnected or replaced it meanwhile.
     for (;;) {
-        HubConnection* hub = module().hub.get();
-        if (!hub)
+        Connection* connection = findConnection(number);
+        if (!connection || !connection->hub)
             return;
-        HubEvent event = hub->nextEvent();
-        const bool atLogin = module().loginList.observe(event, platform::tickCount());
+        HubEvent event = connection->hub->nextEvent();
+        const bool atLogin = connection->loginList.observe(event, platform::tickCount());
         if (event.kind == HubEventKind::None)
             return;
-        showEvent(event, atLogin);
+        showEvent(*connection, event, atLogin);
     }
+}
+
+void drainAllEvents()
+{
+    std::vector<int> numbers;
+    for (const auto& connection : module().connections)
+        numbers.push_back(connection->number);
+    for (int number : numbers)
+        drainEvents(number);
 }
 
 // A URL's own port wins over the port argument; a URL that names no hub, or
 // a hub that could not be joined over it, is one line and no connection.
-bool connectUrl(const std::string& text, int port, const std::string& nick, long long share)
+bool connectUrl(Connection& connection, const std::string& text, int port, const std::string& nick, long long share)
 {
     HubAddress address;
     std::string error;
@@ -181,55 +256,106 @@ bool connectUrl(const std::string& text, int port, const std::string& nick, long
         address.port = port;
     std::unique_ptr<HubConnectAttempt> attempt = startHubConnect(address);
     attempt->runToEnd();
-    module().hub = openHubConnection(*attempt, nick, share);
+    connection.hub = openHubConnection(*attempt, nick, share);
     if (!attempt->failure().empty())
-        showLine("* Could not connect to " + text + ": " + attempt->failure() + ".");
+        showLine(connection, "* Could not connect to " + text + ": " + attempt->failure() + ".");
     return true;
 }
 
-void nativeConnect(CScriptVar* scope, void*)
+// The number connect_on opens: the one asked for, or for 0 (or less) the
+// lowest that no connection has.
+int numberFor(int asked)
 {
-    disconnect();
-    showLine("Trying to open a new hub connection...");
+    if (asked > 0)
+        return asked;
+    int number = 1;
+    while (findConnection(number))
+        number++;
+    return number;
+}
+
+Connection& addConnection(int number, const std::string& address)
+{
+    std::unique_ptr<Connection> added(new Connection);
+    added->number = number;
+    added->address = address;
+    auto& connections = module().connections;
+    auto at = std::find_if(connections.begin(), connections.end(),
+        [number](const std::unique_ptr<Connection>& connection) { return connection->number > number; });
+    return **connections.insert(at, std::move(added));
+}
+
+// Opens connection number in place of the one it had, if any.
+void connect(CScriptVar* scope, int number)
+{
     const std::string nick = scope->getParameter("nick")->getString();
     const std::string address = scope->getParameter("address")->getString();
     const long long share = scope->getParameter("share")->getInt();
     const int port = scope->getParameter("port")->getInt();
+    disconnect(number);
+    showLine("Trying to open a new hub connection...");
+    Connection& connection = addConnection(number, address);
+    scope->getReturnVar()->setInt(number);
     if (isHubUrl(address)) {
-        if (!connectUrl(address, port, nick, share))
+        if (!connectUrl(connection, address, port, nick, share)) {
+            disconnect(number);
             return;
+        }
     } else {
-        module().hub.reset(new HubClient(address, port, nick, share));
+        connection.hub.reset(new HubClient(address, port, nick, share));
     }
     if (!module().encoding.empty())
-        module().hub->setEncoding(module().encoding);
-    module().password = scope->getParameter("pass")->getString();
-    drainEvents();
+        connection.hub->setEncoding(module().encoding);
+    connection.password = scope->getParameter("pass")->getString();
+    drainEvents(number);
 }
 
-void nativeDisconnect(CScriptVar*, void*)
+// A one-connection script's connect replaces its connection, as it always
+// did: 1, or inside a hook the hook's own.
+void nativeConnect(CScriptVar* scope, void*) { connect(scope, defaultConnection()); }
+void nativeConnectOn(CScriptVar* scope, void*)
+{
+    connect(scope, numberFor(scope->getParameter("connection")->getInt()));
+}
+
+// The connection a call names in its last argument.
+int connectionArgument(CScriptVar* scope) { return scope->getParameter("connection")->getInt(); }
+
+void disconnectLine(int number)
 {
     showLine("Disconnecting from hub.");
-    disconnect();
+    disconnect(number);
 }
 
-void nativeSay(CScriptVar* scope, void*)
+void nativeDisconnect(CScriptVar*, void*) { disconnectLine(defaultConnection()); }
+void nativeDisconnectOn(CScriptVar* scope, void*) { disconnectLine(connectionArgument(scope)); }
+
+void say(int number, CScriptVar* scope)
 {
-    if (module().hub)
-        module().hub->say(scope->getParameter("message")->getString());
+    if (HubConnection* hub = hubOf(number))
+        hub->say(scope->getParameter("message")->getString());
 }
 
-void nativePrivateMessage(CScriptVar* scope, void*)
+void nativeSay(CScriptVar* scope, void*) { say(defaultConnection(), scope); }
+void nativeSayOn(CScriptVar* scope, void*) { say(connectionArgument(scope), scope); }
+
+void privateMessage(int number, CScriptVar* scope)
 {
-    if (module().hub)
-        module().hub->sendPrivate(scope->getParameter("user")->getString(), scope->getParameter("message")->getString());
+    if (HubConnection* hub = hubOf(number))
+        hub->sendPrivate(scope->getParameter("user")->getString(), scope->getParameter("message")->getString());
 }
 
-void nativeConnected(CScriptVar* scope, void*)
+void nativePrivateMessage(CScriptVar* scope, void*) { privateMessage(defaultConnection(), scope); }
+void nativePrivateMessageOn(CScriptVar* scope, void*) { privateMessage(connectionArgument(scope), scope); }
+
+void connected(int number, CScriptVar* scope)
 {
-    bool connected = module().hub && module().hub->isConnected();
-    scope->getReturnVar()->setInt(connected ? 1 : 0);
+    HubConnection* hub = hubOf(number);
+    scope->getReturnVar()->setInt(hub && hub->isConnected() ? 1 : 0);
 }
+
+void nativeConnected(CScriptVar* scope, void*) { connected(defaultConnection(), scope); }
+void nativeConnectedOn(CScriptVar* scope, void*) { connected(connectionArgument(scope), scope); }
 
 void nativeEncoding(CScriptVar* scope, void*)
 {
@@ -244,7 +370,7 @@ void nativeEncoding(CScriptVar* scope, void*)
 
 extern "C" void plugin_onLoad(void* argument)
 {
-    disconnect();
+    disconnectAll();
     const PluginHostRecord* record = static_cast<const PluginHostRecord*>(argument);
     ModuleState& state = module();
     state.interpreter = record->interpreter;
@@ -255,9 +381,17 @@ extern "C" void plugin_onLoad(void* argument)
     state.interpreter->addNative("function nmdc_pm(user, message)", nativePrivateMessage, nullptr);
     state.interpreter->addNative("function nmdc_connected()", nativeConnected, nullptr);
     state.interpreter->addNative("function nmdc_encoding(name)", nativeEncoding, nullptr);
+    // The script language passes exactly the declared arguments, so the
+    // forms that name a connection have names of their own.
+    state.interpreter->addNative(
+        "function nmdc_connect_on(address, port, nick, pass, share, connection)", nativeConnectOn, nullptr);
+    state.interpreter->addNative("function nmdc_disconnect_on(connection)", nativeDisconnectOn, nullptr);
+    state.interpreter->addNative("function nmdc_say_on(message, connection)", nativeSayOn, nullptr);
+    state.interpreter->addNative("function nmdc_pm_on(user, message, connection)", nativePrivateMessageOn, nullptr);
+    state.interpreter->addNative("function nmdc_connected_on(connection)", nativeConnectedOn, nullptr);
     runText("_onPublic = []; _onPrivate = [];");
 }
 
-extern "C" void plugin_onTick() { drainEvents(); }
+extern "C" void plugin_onTick() { drainAllEvents(); }
 
-extern "C" void plugin_onExit() { disconnect(); }
+extern "C" void plugin_onExit() { disconnectAll(); }

@@ -43,7 +43,7 @@ TEST(CommandLineProgram, HelpAndVersionPrintAndExit)
     for (const char* option : { "--help", "-h" }) {
         Outcome run = runVelt(option);
         EXPECT_EQ(run.status, 0) << option;
-        EXPECT_EQ(run.out.rfind("Usage: velt [OPTION]... [HUB [NICK]]\n", 0), 0u) << run.out;
+        EXPECT_EQ(run.out.rfind("Usage: velt [OPTION]... [HUB [NICK]]...\n", 0), 0u) << run.out;
         EXPECT_NE(run.out.find("--load=SCRIPT"), std::string::npos) << run.out;
         EXPECT_EQ(run.err, "");
     }
@@ -57,7 +57,7 @@ TEST(CommandLineProgram, HelpAndVersionPrintAndExit)
 TEST(CommandLineProgram, MistakesGiveOneLineAndTheUsageOnStandardError)
 {
     Outcome help = runVelt("--help");
-    for (const char* arguments : { "--bogus", "-l", "a b c", "--help=1 hub", "-e no-such-charset hub" }) {
+    for (const char* arguments : { "--bogus", "-l", "hub --log", "--help=1 hub", "-e no-such-charset hub" }) {
         Outcome run = runVelt(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_EQ(run.out, "") << arguments;

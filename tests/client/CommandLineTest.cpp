@@ -79,7 +79,6 @@ TEST(CommandLine, MistakesGiveOneLineErrors)
         { { "-l" }, "option '-l' needs a value" },
         { { "hub", "--load" }, "option '--load' needs a value" },
         { { "--help=yes" }, "option '--help' takes no value" },
-        { { "a", "b", "c" }, "too many arguments: 'c'" },
         { { "--help", "--bogus" }, "unknown option '--bogus'" },
         { { "-e", "no-such-charset" }, "unknown encoding 'no-such-charset'" },
         { { "--encoding=UTF-16" }, "unknown encoding 'UTF-16'" },
@@ -147,7 +146,7 @@ TEST(CommandLine, ScriptMemoryInMiB)
 TEST(CommandLine, HelpListsEveryOption)
 {
     std::string help = commandLineHelp();
-    EXPECT_EQ(help.rfind("Usage: velt [OPTION]... [HUB [NICK]]\n", 0), 0u) << help;
+    EXPECT_EQ(help.rfind("Usage: velt [OPTION]... [HUB [NICK]]...\n", 0), 0u) << help;
     for (const char* row : { "  -l, --load=SCRIPT", "  -r, --reconnect ", "  -e, --encoding=CHARSET", "      --log=DIR ", "      --script-memory=MB ", "  -n, --no-init ", "  -h, --help ", "  -V, --version ", "      --no-bell " })
         EXPECT_NE(help.find(row), std::string::npos) << row << "\n" << help;
     // The console's commands with their arguments, and the chat-mode ones.

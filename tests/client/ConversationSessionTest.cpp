@@ -257,7 +257,7 @@ TEST_F(Conversation, ConnectWithAddressAndNickLogsInAtOnce)
     ASSERT_TRUE(hub.waitFor("$ValidateNick alice|"));
     hub.send("$Hello alice|");
     ASSERT_TRUE(shows("* Joined the hub as 'alice'.\n"));
-    type("connect 127.0.0.1:1 bob");
+    type("connect 127.0.0.1:" + std::to_string(hub.port()) + " bob");
     ASSERT_TRUE(shows("Already connected!\n"));
     quit();
     EXPECT_EQ(hub.connectionCount(), 1u);

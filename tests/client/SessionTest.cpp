@@ -109,6 +109,7 @@ TEST_F(Session, CommandsWithoutAHub)
                                  ":help\n[TS] Usage:\n"
                                  " connect      Connect to a new hub\n"
                                  " close        Leave the current hub\n"
+                                 " hubs         List the open hubs\n"
                                  " say          Public chat mode\n"
                                  " users        List users\n"
                                  " userinfo     Display details about a user\n"
@@ -124,8 +125,9 @@ TEST_F(Session, CommandsWithoutAHub)
                                  " msg NICK [TEXT]              Private chat mode with NICK, or send it TEXT\n"
                                  " userinfo NICK                Display details about NICK\n"
                                  " loadjs FILE                  Load the JS file FILE\n"
+                                 " hub N [NAME]                 Make hub N the current one; NAME tags it\n"
                                  " In say mode, /msg NICK TEXT (or /pm) sends TEXT to NICK privately\n"
-                                 " and /r TEXT answers the last private message.\n"
+                                 " and /r TEXT answers the last private message; /hub N switches hubs.\n"
                                  ":quit\n";
     std::string t = transcript();
     ASSERT_NE(t.find("Loaded.\n"), std::string::npos);
@@ -136,6 +138,7 @@ TEST_F(Session, HubClosingIsShownOnceThenNotConnected)
 {
     logIn();
     type("connect");
+    type("127.0.0.1:" + std::to_string(hub.port()));
     ASSERT_TRUE(shows("Already connected!\n"));
     hub.close();
     ASSERT_TRUE(shows("* Disconnected from server.\n"));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -271,3 +272,46 @@ TEST(ChatLink, AUrlThatNamesNoHubIsOneLineAndNoConnection)
 }
 
 } // namespace
+
+namespace {
+
+std::string connectOnCall(int port, const std::string& nick, int connection)
+{
+    return "nmdc_connect_on(\"127.0.0.1\", " + std::to_string(port) + ", " + getJSString(nick) + ", \"\", 0, "
+        + std::to_string(connection) + ")";
+}
+
+} // namespace
+
+TEST(ChatLink, SeveralConnectionsEachWithItsNumberHooksAndAnswers)
+{
+    ScriptedHub one;
+    ScriptedHub two;
+    PluginHarness host(ChatLink);
+    host.run(connectCall(one.port(), "bot", ""));
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(one.waitFor("$ValidateNick bot|"));
+    EXPECT_EQ(host.eval(connectOnCall(two.port(), "bot", 0)), "2");
+    ASSERT_TRUE(host.tickUntilLine("[2] * Found a hub."));
+    ASSERT_TRUE(two.waitFor("$ValidateNick bot|"));
+    host.run("_onPublic[0] = function(nick, message) { nmdc_say(\"heard on \" + _hub + \" \" + _hubAddress); };");
+    one.send("$Hello bot|<bob> hi|");
+    two.send("$Hello bot|<carol> hi|");
+    ASSERT_TRUE(host.tickUntilLine("[2] <carol> hi"));
+    ASSERT_TRUE(one.waitFor("<bot> heard on 1 127.0.0.1|")) << one.received();
+    ASSERT_TRUE(two.waitFor("<bot> heard on 2 127.0.0.1|")) << two.received();
+    EXPECT_NE(std::find(host.consoleLines.begin(), host.consoleLines.end(), "[1] <bob> hi"), host.consoleLines.end());
+    // Outside a hook: connection 1, or the one named last.
+    host.run("nmdc_say(\"to one\"); nmdc_say_on(\"to two\", 2); nmdc_pm_on(\"carol\", \"psst\", 2);");
+    ASSERT_TRUE(one.waitFor("<bot> to one|"));
+    ASSERT_TRUE(two.waitFor("<bot> to two|$To: carol From: bot $<bot> psst|"));
+    EXPECT_EQ(host.eval("nmdc_connected() + nmdc_connected_on(2) + nmdc_connected_on(3)"), "2");
+    host.run("nmdc_disconnect_on(2);");
+    EXPECT_TRUE(two.waitForClose(0));
+    EXPECT_EQ(host.eval("nmdc_connected() + nmdc_connected_on(2)"), "1");
+    // One connection again: no tags.
+    one.send("<bob> alone|");
+    ASSERT_TRUE(host.tickUntilLine("<bob> alone"));
+    EXPECT_EQ(one.received().find("to two"), std::string::npos);
+    EXPECT_EQ(two.received().find("to one"), std::string::npos);
+}
