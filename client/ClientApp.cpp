@@ -87,15 +87,19 @@ void ClientApp::run()
 
 void ClientApp::runOneIteration()
 {
-    // Each hub gets one step and one event per pass, so that a busy hub
-    // does not hold the others up.
-    for (size_t i = 0; i < hubs.size(); i++)
-        finishConnecting(*hubs[i]);
-    for (size_t i = 0; i < hubs.size(); i++)
-        pollHub(*hubs[i]);
-    pollClosingHubs();
-    for (size_t i = 0; i < hubs.size(); i++)
-        noticeConnectionEnd(*hubs[i]);
+    {
+        // What the hubs show in one pass is drawn at once.
+        ConsoleScreen::Batch batch(*screen);
+        // Each hub gets one step and one event per pass, so that a busy hub
+        // does not hold the others up.
+        for (size_t i = 0; i < hubs.size(); i++)
+            finishConnecting(*hubs[i]);
+        for (size_t i = 0; i < hubs.size(); i++)
+            pollHub(*hubs[i]);
+        pollClosingHubs();
+        for (size_t i = 0; i < hubs.size(); i++)
+            noticeConnectionEnd(*hubs[i]);
+    }
     // Piped lines wait for a connect to end, as they would behind one that
     // blocks, so that what they print comes in the same order.
     if (connectHoldsInput()) {

@@ -52,11 +52,10 @@ void ConsoleScreen::print(const char* format, ...)
     std::string text = formatStringList(format, args);
     va_end(args);
     // Blank, text and input line leave in one write.
-    blankRow();
+    startLine();
     output_.writeText(text);
     noteWritten(text);
-    drawInputLine();
-    output_.flush();
+    finishLine();
 }
 
 void ConsoleScreen::printLine(const std::string& stamp, const std::string& text, LineLook look)
@@ -66,7 +65,7 @@ void ConsoleScreen::printLine(const std::string& stamp, const std::string& text,
         return;
     }
     // The attribute bytes go raw: they take no column and no plain output.
-    blankRow();
+    startLine();
     writeAttribute(StampStart);
     output_.writeText(stamp);
     writeAttribute(LookEnd);
@@ -78,7 +77,34 @@ void ConsoleScreen::printLine(const std::string& stamp, const std::string& text,
         writeAttribute(LookEnd);
     output_.writeText("\n", 1);
     noteWritten(stamp + " " + text + "\n");
+    finishLine();
+}
+
+void ConsoleScreen::startLine()
+{
+    // A line the batch printed before left the cursor on a fresh row.
+    if (batchPending_ && rowColumns_ == 0 && !partialOutput_)
+        return;
+    blankRow();
+}
+
+void ConsoleScreen::finishLine()
+{
+    if (batchDepth_ > 0) {
+        batchPending_ = true;
+        return;
+    }
     drawInputLine();
+    output_.flush();
+}
+
+void ConsoleScreen::endBatch()
+{
+    if (--batchDepth_ > 0 || !batchPending_)
+        return;
+    batchPending_ = false;
+    if (rowColumns_ == 0 && !partialOutput_)
+        drawInputLine();
     output_.flush();
 }
 
@@ -114,6 +140,7 @@ void ConsoleScreen::blankRow()
 
 void ConsoleScreen::drawInputLine()
 {
+    batchPending_ = false;
     // Without a terminal there is no input line to keep.
     if (!output_.outputIsTerminal())
         return;

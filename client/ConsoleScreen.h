@@ -55,6 +55,21 @@ public:
     void writeScriptOutput(const char* bytes, size_t length);
     void finishScriptOutput();
 
+    // Lines printed while a batch is held leave together: the input line
+    // is drawn and the output flushed once, as the last batch ends, not
+    // after every line, so that a log-in burst of many hubs is not drawn
+    // line by line. The bytes of each line are the same.
+    class Batch {
+    public:
+        explicit Batch(ConsoleScreen& screen) : screen_(screen) { screen_.batchDepth_++; }
+        ~Batch() { screen_.endBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        ConsoleScreen& screen_;
+    };
+
     std::string input;
     std::string prompt;
 
@@ -64,6 +79,12 @@ public:
 private:
     void blankRow();
     void drawInputLine();
+    // Around each printed line: the row blanked (unless a batch left it
+    // blank already), then the input line drawn and flushed, or left to
+    // the end of the batch.
+    void startLine();
+    void finishLine();
+    void endBatch();
     // clearLine then redraw, in one write.
     void refresh();
     void endPartialOutput();
@@ -83,6 +104,9 @@ private:
     // The row holds interpreter output without its line break, not the
     // input line.
     bool partialOutput_ = false;
+    int batchDepth_ = 0;
+    // A batch printed lines and has not drawn the input line since.
+    bool batchPending_ = false;
     InputHistory* history_ = nullptr;
     std::function<bool(std::string&)> complete_;
 };
