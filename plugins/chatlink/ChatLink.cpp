@@ -217,11 +217,18 @@ void showEvent(Connection& connection, const HubEvent& event, bool atLogin)
     }
 }
 
+// How long one call may spend on a connection's events: a hub that sends
+// faster than its hooks run would otherwise keep the queue from ever
+// emptying, and the host would never get its tick, its signals or its
+// other connections back. What is left waits for the next call.
+constexpr uint32_t DrainTimeLimitMs = 200;
+
 void drainEvents(int number)
 {
+    const uint32_t started = platform::tickCount();
     // The connection is looked up afresh for every event: a hook may have
     // disconnected or replaced it meanwhile.
-    for (;;) {
+    while (platform::tickCount() - started < DrainTimeLimitMs) {
         Connection* connection = findConnection(number);
         if (!connection || !connection->hub)
             return;

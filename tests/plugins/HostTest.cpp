@@ -9,9 +9,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -107,6 +109,38 @@ TEST(Host, HeadlessBotExampleReconnectsItself)
     kill(host.pid(), SIGTERM);
     EXPECT_EQ(host.waitForExit(), 0);
     EXPECT_EQ(hub.connectionCount(), 2u);
+}
+
+// A hub that sends chat faster than the hooks take it never empties the
+// queue: the host still gets its tick (and so its quit) between the plug-in's
+// turns at the events.
+TEST(Host, AHubThatNeverPausesDoesNotHoldTheHost)
+{
+    ScriptedHub hub;
+    TempDir dir;
+    std::string bot = dir.write("bot.js",
+        "function onChat(nick, message) { seen = 1; }\n"
+        "function onTick() { if (seen == 1) host_quit(); }\n"
+        "seen = 0;\n"
+        "_onPublic.push(onChat);\n"
+        "_onTick.push(onTick);\n"
+        "nmdc_connect(\"127.0.0.1\", " + std::to_string(hub.port()) + ", \"bot\", \"\", 0);\n");
+    ChildProcess host(Host, { Lib + "libchatlink.so", bot });
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+    hub.send("$Hello bot|");
+    std::string burst;
+    for (int i = 0; i < 2000; i++)
+        burst += "<bob> flood " + std::to_string(i) + "|";
+    std::atomic<bool> flooding { true };
+    std::thread flood([&] {
+        while (flooding)
+            hub.send(burst);
+    });
+    const int status = host.waitForExit(std::chrono::milliseconds(10000));
+    flooding = false;
+    hub.connection()->close();
+    flood.join();
+    EXPECT_EQ(status, 0) << host.output().substr(0, 2000);
 }
 
 TEST(Host, EndsOnSigterm)
