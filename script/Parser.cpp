@@ -27,6 +27,9 @@ private:
     const TokenList& list;
     size_t index = 0;
     int depth = 0;
+    // Where the token consumed last ends. Consuming the end of the text
+    // moves it there too: it has a position of its own.
+    int lastEnd = 0;
 
     const Token& token() const { return list.tokens[std::min(index, list.tokens.size() - 1)]; }
     int kind() const { return token().kind; }
@@ -35,7 +38,7 @@ private:
         static const std::string none;
         return token().textIndex >= 0 ? list.texts[size_t(token().textIndex)] : none;
     }
-    int prevEnd() const { return index > 0 ? list.tokens[index - 1].endPos : 0; }
+    int prevEnd() const { return lastEnd; }
     NodePtr start(NodeKind k) const;
     NodePtr finish(NodePtr node) const;
     NodePtr around(NodeKind k, NodePtr first) const;
@@ -73,6 +76,7 @@ void Parser::expect(int expected)
     if (kind() != expected)
         throw TreeUnsupported{"syntax error: got " + CScriptTokenizer::tokenName(kind()) + " expected " +
                               CScriptTokenizer::tokenName(expected)};
+    lastEnd = token().endPos;
     if (index + 1 < list.tokens.size())
         index++;
 }
