@@ -43,6 +43,23 @@ private:
     NodePtr finish(NodePtr node) const;
     NodePtr around(NodeKind k, NodePtr first) const;
     void enter();
+    void countBracesFrom(size_t open);
+    [[noreturn]] void stopAt(NodePtr parsed, int expected);
+
+    // Thrown when a statement ends in a syntax error, which it leaves in
+    // stopped: the statement list it is directly in ends there; anywhere
+    // deeper the text is left to the running parser.
+    struct SyntaxStop {
+        int level;
+    };
+    NodePtr stopped;
+
+public:
+    // The statements of a text up to the first that fails.
+    void parseStatements(std::vector<NodePtr>& items);
+    void parseExpressions(std::vector<NodePtr>& items);
+
+private:
     void rejectBodyAtRangeEnd(const NodePtr& part) const;
     void leave() { depth--; }
 
@@ -150,6 +167,8 @@ NodePtr Parser::parseStatement()
         s = start(NodeKind::ExpressionStatement);
         s->kids.push_back(parseAssignment());
         s->skipPeak = peakOf(s->kids[0]);
+        if (kind() != ';')
+            stopAt(std::move(s->kids[0]), ';');
         expect(';');
         s = finish(std::move(s));
         break;
@@ -184,7 +203,8 @@ NodePtr Parser::parseStatement()
         break;
     default:
         s = start(NodeKind::End);
-        expect(TOK_END);
+        if (!atEnd())
+            stopAt(nullptr, TOK_END);
         s = finish(std::move(s));
         break;
     }
@@ -197,11 +217,56 @@ NodePtr Parser::parseStatement()
 NodePtr Parser::parseBlock()
 {
     NodePtr b = start(NodeKind::Block);
+    size_t open = index;
     expect('{');
-    while (!atEnd() && kind() != '}')
-        b->kids.push_back(parseStatement());
+    while (!atEnd() && kind() != '}') {
+        int level = depth;
+        try {
+            b->kids.push_back(parseStatement());
+        } catch (const SyntaxStop& stop) {
+            depth = level;
+            if (stop.level != level + 1)
+                throw;
+            b->kids.push_back(std::move(stopped));
+            countBracesFrom(open);
+            return finish(std::move(b));
+        }
+    }
     expect('}');
     return finish(std::move(b));
+}
+
+// A statement of this block fails: run, the block ends there with that
+// error; only parsed, it is counted through by its braces, as here.
+void Parser::countBracesFrom(size_t open)
+{
+    index = open;
+    lastEnd = open > 0 ? list.tokens[open - 1].endPos : 0;
+    for (int braces = 0; !atEnd();) {
+        if (kind() == '{')
+            braces++;
+        if (kind() == '}')
+            braces--;
+        expect(kind());
+        if (braces == 0)
+            break;
+    }
+}
+
+// Ends the statement being parsed with a syntax error at the current token:
+// after what of it was parsed (the expression of an expression statement)
+// has run, or before anything when it is null.
+void Parser::stopAt(NodePtr parsed, int expected)
+{
+    NodePtr error = parsed ? around(NodeKind::SyntaxError, std::move(parsed)) : start(NodeKind::SyntaxError);
+    error->errorGot = kind();
+    error->errorExpected = expected;
+    error->errorPos = token().startPos;
+    error->errorPrevEnd = prevEnd();
+    error->end = prevEnd();
+    error->skipPeak = peakOf(error->kids.empty() ? stopped : error->kids[0]) + 1;
+    stopped = std::move(error);
+    throw SyntaxStop{depth};
 }
 
 // var := 'var' ID { '.' ID } [ '=' assignment ] ';'
@@ -616,6 +681,53 @@ NodePtr Parser::parseFunction()
     return finish(std::move(f));
 }
 
+void Parser::parseStatements(std::vector<NodePtr>& items)
+{
+    while (!atEnd()) {
+        try {
+            items.push_back(parseStatement());
+        } catch (const SyntaxStop& stop) {
+            if (stop.level != 1)
+                throw TreeUnsupported{"a syntax error inside a statement"};
+            items.push_back(std::move(stopped));
+            return;
+        }
+    }
+}
+
+// An operand can start with these; any other token fails where it stands.
+bool startsOperand(int kind)
+{
+    switch (kind) {
+    case TOK_IDENT: case TOK_INT: case TOK_FLOAT: case TOK_STRING: case TOK_KW_TRUE: case TOK_KW_FALSE:
+    case TOK_KW_NULL: case TOK_KW_UNDEFINED: case TOK_KW_FUNCTION: case TOK_KW_NEW: case TOK_END:
+    case '(': case '{': case '[': case '-': case '!':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// expressions := assignment { ';' assignment }
+void Parser::parseExpressions(std::vector<NodePtr>& items)
+{
+    try {
+        do {
+            if (!startsOperand(kind()))
+                stopAt(nullptr, TOK_END);
+            items.push_back(parseAssignment());
+            if (!atEnd() && kind() != ';')
+                stopAt(std::move(items.back()), ';');
+            if (!atEnd())
+                expect(';');
+        } while (!atEnd());
+    } catch (const SyntaxStop&) {
+        if (!items.empty() && !items.back())
+            items.pop_back();
+        items.push_back(std::move(stopped));
+    }
+}
+
 } // namespace
 
 std::unique_ptr<TreeUnit> parseUnit(const std::string& text, UnitShape shape)
@@ -626,15 +738,10 @@ std::unique_ptr<TreeUnit> parseUnit(const std::string& text, UnitShape shape)
     Parser parser(*unit->tokens);
     switch (shape) {
     case UnitShape::Statements:
-        while (!parser.atEnd())
-            unit->items.push_back(parser.parseStatement());
+        parser.parseStatements(unit->items);
         break;
     case UnitShape::Expressions:
-        do {
-            unit->items.push_back(parser.parseAssignment());
-            if (!parser.atEnd())
-                parser.expect(';');
-        } while (!parser.atEnd());
+        parser.parseExpressions(unit->items);
         break;
     case UnitShape::Body:
         unit->items.push_back(parser.parseBlock());

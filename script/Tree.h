@@ -48,7 +48,8 @@ enum class NodeKind {
     For,                  // kids: initial statement, condition, iteration, body
     Return,               // kids: [value]
     Declaration,          // kids[0]: the function
-    End                   // the end of the text, where a statement was expected
+    End,                  // the end of the text, where a statement was expected
+    SyntaxError           // [kids[0]: the expression run first], then the error
 };
 
 struct Node {
@@ -69,6 +70,12 @@ struct Node {
     // Call: where its ')' starts and the token before it ends.
     int closePos = 0;
     int closePrevEnd = 0;
+    // SyntaxError: the token found, the one expected, where the found one
+    // starts and where the token before it ends.
+    int errorGot = 0;
+    int errorExpected = 0;
+    int errorPos = 0;
+    int errorPrevEnd = 0;
     double number = 0;
     uint64_t nameBit = 0;
     std::string text;

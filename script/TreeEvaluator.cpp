@@ -142,8 +142,11 @@ CScriptVarRef TreeEvaluator::evalExpressions(const std::string& code)
         UnitSwitch top(*this, *parsed, 0);
         TempRef v;
         try {
-            for (const NodePtr& e : parsed->items)
+            for (const NodePtr& e : parsed->items) {
+                if (e->kind == NodeKind::SyntaxError)
+                    raiseSyntaxError(*e, true);
                 v.reset(evalAssignment(*e));
+            }
         } catch (CScriptException* e) {
             throw wrapError(e);
         }
@@ -160,6 +163,8 @@ void TreeEvaluator::runStatement(const Node& s, bool& live)
         runStatementHere(s, live);
     } else {
         checkSkip(s);
+        if (s.kind == NodeKind::SyntaxError)
+            raiseSyntaxError(s, false);
         if (engine.statementBudget > 0)
             engine.statementBudget--;
     }
@@ -204,6 +209,8 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
     case NodeKind::Declaration:
         runDeclaration(s);
         break;
+    case NodeKind::SyntaxError:
+        raiseSyntaxError(s, true);
     default:  // ';' and the end of the text
         break;
     }
@@ -369,6 +376,20 @@ void TreeEvaluator::runDeclaration(const Node& s)
         engine.writeOutput("Functions defined at statement-level are meant to have a name\n");
     else
         engine.scopeStack.back()->setChild(f->entryName, f->target);
+}
+
+// Where the text fails to parse: what of the statement was parsed runs
+// first (live), then the error comes as the running parser raises it.
+void TreeEvaluator::raiseSyntaxError(const Node& s, bool live)
+{
+    if (!s.kids.empty() && live) {
+        TempRef e(evalAssignment(*s.kids[0]));
+    } else if (!live && s.errorGot == '{') {
+        // Only parsed, a call takes a block after its arguments with it.
+        throw TreeUnsupported{"a block after a call in code only parsed"};
+    }
+    cursor = s.errorPrevEnd;
+    throw new CScriptException(mismatch(s.errorGot, s.errorExpected, s.errorPos));
 }
 
 // ---- expressions ----

@@ -63,6 +63,7 @@ private:
     void runDeclaration(const Node& s);
     bool testCondition(const Node& e, bool live);
     void discard(const Node& e, bool live);
+    [[noreturn]] void raiseSyntaxError(const Node& s, bool live);
     [[noreturn]] void raiseLoopError(const Node& loop, const char* loopName);
 
     CScriptVarRef* evalAssignment(const Node& e);

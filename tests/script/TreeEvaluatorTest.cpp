@@ -114,6 +114,16 @@ const Row statementRows[] = {
     {"nesting_limit_across_calls", "function f(n) { return ((((((((f(n + 1))))))))); } f(0);"},
     {"natives_and_eval", "a = Math.abs(-3); s = JSON.stringify({k: [1, 2]}); e = eval(\"1 + 2\");"},
     {"operator_error_position", "a = 1;\n  b = a % 0;"},
+    // syntax errors: what comes before them happens
+    {"effects_before_a_missing_semicolon", "a = 1;\nx = 5 y = 6;"},
+    {"statement_that_cannot_start", "a = 1; !a;"},
+    {"error_in_a_block_that_runs", "a = 1; if (a) { b = 2; c d; } e = 3;"},
+    {"error_in_a_block_only_parsed", "a = 0; if (a) { b = 2; c d; } e = 3;"},
+    {"error_in_a_loop_body_block", "i = 0; while (i < 3) { i++; if (i == 2) { j = i; k l; } }"},
+    {"error_after_a_top_level_return", "a = 1; return; b = 2 c;"},
+    {"error_in_a_body_at_its_call", "function f() {\n  a = 1;\n  b c;\n}\nx = 1; f(); y = 2;"},
+    {"error_in_a_body_never_called", "function f() { b c; } x = 1;"},
+    {"error_in_a_body_after_its_return", "function f() { return 1; b c; } x = f();"},
 };
 
 TEST(TreeEvaluatorTest, StatementsRunAsTheRunningParserRunsThem)
@@ -129,6 +139,8 @@ const Row expressionRows[] = {
     {"assignment_result_is_the_entry", "x = 5; x"},
     {"missing_operand_at_the_end", "10; 01 /"},
     {"named_literal_warns", "function f() {}"},
+    {"missing_separator_after_effects", "x = 1; x = 2 3"},
+    {"statement_keyword_in_an_expression", "x = 1; var y = 2"},
 };
 
 TEST(TreeEvaluatorTest, ExpressionsEvaluateAsTheRunningParserEvaluatesThem)
@@ -143,8 +155,8 @@ TEST(TreeEvaluatorTest, ExpressionsEvaluateAsTheRunningParserEvaluatesThem)
 // before it runs anything of the text (a function body is read at its first
 // call, so what ran before that stays).
 const Row unsupportedRows[] = {
-    {"syntax_error_after_effects", "x = 5 y"},
     {"syntax_error_in_a_branch_not_taken", "if (0) x = ; y = 1;"},
+    {"syntax_error_in_a_statement_inside_another", "a = 0; if (a) b = 1 c; d = 2;"},
     {"syntax_error_in_a_body", "function f() { return ) } f();"},
     {"named_literal_in_code_only_parsed", "if (0) x = function g() {};"},
     {"literal_ending_a_loop_condition", "g = 0; while (g == function() {}) g = 1;"},
