@@ -58,6 +58,7 @@ public:
     // The statements of a text up to the first that fails.
     void parseStatements(std::vector<NodePtr>& items);
     void parseExpressions(std::vector<NodePtr>& items);
+    void parseBody(std::vector<NodePtr>& items);
 
 private:
     void rejectBodyAtRangeEnd(const NodePtr& part) const;
@@ -134,7 +135,7 @@ NodePtr Parser::finish(NodePtr node) const
     node->end = prevEnd();
     for (const NodePtr& kid : node->kids) {
         node->height = std::max(node->height, kid->height + 1);
-        node->warnsWhenParsed = node->warnsWhenParsed || (kid->warnsWhenParsed && node->kind != NodeKind::Block);
+        node->onlyParsedDiffers = node->onlyParsedDiffers || (kid->onlyParsedDiffers && node->kind != NodeKind::Block);
     }
     if (node->height > MAX_TREE_HEIGHT)
         throw TreeUnsupported{"a tree deeper than the evaluator recurses"};
@@ -504,7 +505,7 @@ NodePtr Parser::parsePrimary()
         return parseArray();
     case TOK_KW_FUNCTION: {
         NodePtr f = parseFunction();
-        f->warnsWhenParsed = !f->label.empty();
+        f->onlyParsedDiffers = !f->label.empty();
         return f;
     }
     case TOK_KW_NEW:
@@ -594,6 +595,7 @@ NodePtr Parser::parseCall(NodePtr callee)
     c->closePos = token().startPos;
     c->closePrevEnd = prevEnd();
     expect(')');
+    c->onlyParsedDiffers = kind() == '{';
     return finish(std::move(c));
 }
 
@@ -695,6 +697,16 @@ void Parser::parseStatements(std::vector<NodePtr>& items)
     }
 }
 
+// body := block   (what follows its '}' is not read)
+void Parser::parseBody(std::vector<NodePtr>& items)
+{
+    try {
+        items.push_back(parseBlock());
+    } catch (const SyntaxStop&) {
+        throw TreeUnsupported{"a syntax error inside a statement"};
+    }
+}
+
 // An operand can start with these; any other token fails where it stands.
 bool startsOperand(int kind)
 {
@@ -744,7 +756,7 @@ std::unique_ptr<TreeUnit> parseUnit(const std::string& text, UnitShape shape)
         parser.parseExpressions(unit->items);
         break;
     case UnitShape::Body:
-        unit->items.push_back(parser.parseBlock());
+        parser.parseBody(unit->items);
         break;
     }
     return unit;

@@ -62,10 +62,11 @@ struct Node {
     // The deepest nesting the old grammar reaches while it only parses this
     // node: what decides whether skipping it would pass the nesting limit.
     int skipPeak = 0;
-    // A named function literal in an expression warns even where it is only
-    // parsed: whether one is inside where parsing only would reach it (not
-    // inside a block, which is then counted through by its braces).
-    bool warnsWhenParsed = false;
+    // Whether parsing only, without running, would do something or read the
+    // tokens differently here (not inside a block, which is then counted
+    // through by its braces): a named function literal in an expression
+    // warns even then, and a call takes a block right after it along.
+    bool onlyParsedDiffers = false;
     int height = 1;  // of the subtree: the evaluator recurses that deep
     // Call: where its ')' starts and the token before it ends.
     int closePos = 0;

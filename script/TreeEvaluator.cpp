@@ -105,14 +105,13 @@ std::string TreeEvaluator::mismatch(int got, int expected, int position) const
 }
 
 // Code that is only parsed has no effect but its nesting, which may pass the
-// limit there, and the warning of a named function literal in it; neither
-// is reproduced yet.
+// limit there, and what onlyParsedDiffers marks; neither is reproduced yet.
 void TreeEvaluator::checkSkip(const Node& node) const
 {
     if (engine.nestingDepth + node.skipPeak > MAX_NESTING_DEPTH)
         throw TreeUnsupported{"the nesting limit reached in code only parsed"};
-    if (node.warnsWhenParsed)
-        throw TreeUnsupported{"a named function literal in code only parsed"};
+    if (node.onlyParsedDiffers)
+        throw TreeUnsupported{"code only parsed that would be read differently"};
 }
 
 void TreeEvaluator::execute(const std::string& code)
