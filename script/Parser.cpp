@@ -206,6 +206,7 @@ NodePtr Parser::parseStatement()
         s = start(NodeKind::End);
         if (!atEnd())
             stopAt(nullptr, TOK_END);
+        expect(TOK_END);  // where the text ends is the position after it
         s = finish(std::move(s));
         break;
     }
