@@ -134,6 +134,28 @@ TEST(TreeEvaluatorTest, StatementsRunAsTheRunningParserRunsThem)
     }
 }
 
+// Deep trees: the evaluator recurses as deep as the tree, also in the
+// sanitizer build with its larger frames.
+TEST(TreeEvaluatorTest, DeepTreesRunAsTheRunningParserRunsThem)
+{
+    std::string sum = "x = 1";
+    for (int i = 0; i < 1900; i++)
+        sum += " + 1";
+    std::string parentheses = "y = " + std::string(990, '(') + "1" + std::string(990, ')') + ";";
+    std::string tooDeep = "z = " + std::string(1200, '(') + "1" + std::string(1200, ')') + ";";
+    for (const std::string& text : {sum + ";", parentheses, tooDeep, "function f(n) { " + sum + "; f(n + 1); } f(0);"}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        Outcome running = runOne(text, false);
+        Outcome tree = runOne(text, true);
+        if (!tree.unsupported.empty())
+            continue;  // left to the running parser, as it says
+        EXPECT_EQ(tree.error, running.error);
+        EXPECT_EQ(tree.globals, running.globals);
+    }
+    EXPECT_EQ(runOne(sum + ";", true).unsupported, "");
+    EXPECT_EQ(runOne(parentheses, true).unsupported, "");
+}
+
 const Row expressionRows[] = {
     {"last_value_is_the_result", "1 + 2; \"a\" + 3"},
     {"assignment_result_is_the_entry", "x = 5; x"},
