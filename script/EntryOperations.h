@@ -80,6 +80,20 @@ inline void holdValue(CScriptEngine* engine, CScriptVar* value)
     engine->heldTemporaries.push_back(value->incRef());
 }
 
+// What reading a member that neither the value nor its prototypes hold
+// gives: the length of an array or a string, a detached undefined value on
+// a function (its children are its parameters), else a new member.
+inline CScriptVarRef* memberNotFound(CScriptVar* object, const std::string& name)
+{
+    if (object->isArray() && name == "length")
+        return newTemporary(new CScriptVar(object->elementCount()));
+    if (object->isString() && name == "length")
+        return newTemporary(new CScriptVar(static_cast<int>(object->textValue.size())));
+    if (object->isFunction())
+        return newTemporary(new CScriptVar());
+    return object->appendChild(name, nullptr);
+}
+
 // Binds an argument to the parameter of that name in a call's scope. Values
 // without children are passed as copies, others shared. A temporary's own
 // value that nothing else holds is its own copy, and a temporary entry

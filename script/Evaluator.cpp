@@ -408,14 +408,8 @@ CScriptVarRef* CScriptEngine::parsePostfixes(CScriptVarRef* start, bool& live)
                 CScriptVarRef* child = object->lookupChild(name, tokenizer->tokenNameBit());
                 if (!child)
                     child = lookupInherited(object, name, owner);
-                if (!child && object->isArray() && name == "length")
-                    child = newTemporary(new CScriptVar(object->elementCount()));
-                else if (!child && object->isString() && name == "length")
-                    child = newTemporary(new CScriptVar(static_cast<int>(object->textValue.size())));
-                else if (!child && object->isFunction())
-                    child = newTemporary(new CScriptVar());  // a function's children are its parameters
-                else if (!child)
-                    child = object->appendChild(name, nullptr);  // reading a member creates it
+                if (!child)
+                    child = memberNotFound(object, name);
                 holdValue(this, object);
                 if (owner != object)
                     holdValue(this, owner);

@@ -548,14 +548,8 @@ CScriptVarRef* TreeEvaluator::evalMember(const Node& e, TempRef& from, CScriptVa
     CScriptVarRef* child = object->lookupChild(name, e.nameBit);
     if (!child)
         child = engine.lookupInherited(object, name, owner);
-    if (!child && object->isArray() && name == "length")
-        child = newTemporary(new CScriptVar(object->elementCount()));
-    else if (!child && object->isString() && name == "length")
-        child = newTemporary(new CScriptVar(static_cast<int>(object->textValue.size())));
-    else if (!child && object->isFunction())
-        child = newTemporary(new CScriptVar());  // a function's children are its parameters
-    else if (!child)
-        child = object->appendChild(name, nullptr);  // reading a member creates it
+    if (!child)
+        child = memberNotFound(object, name);
     holdValue(&engine, object);
     if (owner != object)
         holdValue(&engine, owner);
