@@ -234,6 +234,14 @@ NodePtr Parser::parseBlock()
             return finish(std::move(b));
         }
     }
+    if (atEnd()) {
+        // Run, it fails here after its statements; only parsed, it ends quietly.
+        b->errorGot = TOK_END;
+        b->errorExpected = '}';
+        b->errorPos = token().startPos;
+        b->errorPrevEnd = prevEnd();
+        return finish(std::move(b));
+    }
     expect('}');
     return finish(std::move(b));
 }

@@ -40,7 +40,7 @@ enum class NodeKind {
     Assign,       // kids[0] op kids[1]
     // Statements.
     ExpressionStatement,  // kids[0] ';'
-    Block,                // '{' kids '}'
+    Block,                // '{' kids '}'   (or the end of the text for '}')
     Empty,                // ';'
     Var,                  // 'var' names [ '=' kids[0] ] ';'
     If,                   // kids: condition, then [, else]
@@ -71,8 +71,8 @@ struct Node {
     // Call: where its ')' starts and the token before it ends.
     int closePos = 0;
     int closePrevEnd = 0;
-    // SyntaxError: the token found, the one expected, where the found one
-    // starts and where the token before it ends.
+    // SyntaxError, and a Block the text ends in: the token found, the one
+    // expected, where the found one starts and where the token before it ends.
     int errorGot = 0;
     int errorExpected = 0;
     int errorPos = 0;

@@ -222,6 +222,10 @@ void TreeEvaluator::runBlock(const Node& b, bool& live)
 {
     for (const NodePtr& s : b.kids)
         runStatement(*s, live);
+    if (b.errorExpected) {  // the text ends before the block does
+        cursor = b.errorPrevEnd;
+        throw new CScriptException(mismatch(b.errorGot, b.errorExpected, b.errorPos));
+    }
 }
 
 // var := 'var' ID { '.' ID } [ '=' assignment ] ';'

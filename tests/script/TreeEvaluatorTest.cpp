@@ -123,6 +123,10 @@ const Row statementRows[] = {
     {"error_after_a_top_level_return", "a = 1; return; b = 2 c;"},
     {"error_in_a_body_at_its_call", "function f() {\n  a = 1;\n  b c;\n}\nx = 1; f(); y = 2;"},
     {"error_in_a_body_never_called", "function f() { b c; } x = 1;"},
+    {"text_ending_in_a_block_that_runs", "a = 1; if (a) { b = 2;\n c = 3;"},
+    {"text_ending_in_a_block_only_parsed", "a = 0; if (a) { b = 2; c = 3;"},
+    {"text_ending_in_a_loop_body", "i = 0; while (i < 3) { i++;"},
+    {"body_ending_before_its_brace", "function f() { return 1; x = f();"},
     {"error_in_a_body_after_its_return", "function f() { return 1; b c; } x = f();"},
 };
 
