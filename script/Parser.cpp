@@ -1,7 +1,8 @@
 // The grammar, read once into a tree. Each parse function accepts what the
-// running parser accepts where it runs the code; where the two could read
-// the same tokens differently (a syntax error, which the running parser
-// meets only when it gets there), the text is left to the running parser.
+// running parser accepts where it runs the code. A syntax error ends the
+// statement list it stands in directly (the running parser meets it only
+// when it gets there); one deeper inside a statement, and constructs the
+// tree does not reproduce, leave the text to the running parser.
 #include "script/Parser.h"
 
 #include <algorithm>
@@ -17,11 +18,11 @@ class Parser {
 public:
     explicit Parser(const TokenList& list) : list(list) {}
 
-    NodePtr parseStatement();
-    NodePtr parseBlock();
-    NodePtr parseAssignment();
-    bool atEnd() const { return kind() == TOK_END; }
-    void expect(int expected);
+    // The statements of a text up to the first that fails, the expressions
+    // of an evaluation, a function body.
+    void parseStatements(std::vector<NodePtr>& items);
+    void parseExpressions(std::vector<NodePtr>& items);
+    void parseBody(std::vector<NodePtr>& items);
 
 private:
     const TokenList& list;
@@ -42,6 +43,11 @@ private:
     NodePtr start(NodeKind k) const;
     NodePtr finish(NodePtr node) const;
     NodePtr around(NodeKind k, NodePtr first) const;
+    bool atEnd() const { return kind() == TOK_END; }
+    void expect(int expected);
+    NodePtr parseStatement();
+    NodePtr parseBlock();
+    NodePtr parseAssignment();
     void enter();
     void countBracesFrom(size_t open);
     [[noreturn]] void stopAt(NodePtr parsed, int expected);
@@ -54,13 +60,6 @@ private:
     };
     NodePtr stopped;
 
-public:
-    // The statements of a text up to the first that fails.
-    void parseStatements(std::vector<NodePtr>& items);
-    void parseExpressions(std::vector<NodePtr>& items);
-    void parseBody(std::vector<NodePtr>& items);
-
-private:
     void rejectBodyAtRangeEnd(const NodePtr& part) const;
     void leave() { depth--; }
 
