@@ -6,6 +6,7 @@
 #include "script/Parser.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "script/ParseGuards.h"
 #include "script/ScriptInternals.h"
@@ -61,6 +62,7 @@ private:
     NodePtr stopped;
 
     void rejectBodyAtRangeEnd(const NodePtr& part) const;
+    std::unordered_set<int> functionEnds;  // where function literals end
     void leave() { depth--; }
 
     NodePtr parseVar();
@@ -105,14 +107,13 @@ void Parser::enter()
     depth++;
 }
 
-// A loop reads its condition and iteration again as ranges of their own; a
-// function literal that ends one keeps the rest of the whole text as its
-// body there. Not reproduced yet.
+// A loop reads its condition, iteration and body again as ranges of their
+// own; a function literal that ends one keeps the rest of the whole text as
+// its body there. Not reproduced yet.
 void Parser::rejectBodyAtRangeEnd(const NodePtr& part) const
 {
-    const std::string& source = *list.source;
-    if (part->end >= 0 && size_t(part->end) < source.size() && source[size_t(part->end)] == '}')
-        throw TreeUnsupported{"a loop condition or iteration ending with a brace"};
+    if (functionEnds.count(part->end))
+        throw TreeUnsupported{"a loop's part ending with a function literal"};
 }
 
 NodePtr Parser::start(NodeKind k) const
@@ -328,6 +329,7 @@ NodePtr Parser::parseWhile()
     s->kids.push_back(parseStatement());
     s->skipPeak = std::max(peakOf(s->kids[0]), peakOf(s->kids[1]));
     rejectBodyAtRangeEnd(s->kids[0]);
+    rejectBodyAtRangeEnd(s->kids[1]);
     return finish(std::move(s));
 }
 
@@ -345,8 +347,8 @@ NodePtr Parser::parseFor()
     s->kids.push_back(parseStatement());
     for (const NodePtr& kid : s->kids)
         s->skipPeak = std::max(s->skipPeak, peakOf(kid));
-    rejectBodyAtRangeEnd(s->kids[1]);
-    rejectBodyAtRangeEnd(s->kids[2]);
+    for (size_t part = 1; part < 4; part++)
+        rejectBodyAtRangeEnd(s->kids[part]);
     return finish(std::move(s));
 }
 
@@ -684,6 +686,7 @@ NodePtr Parser::parseFunction()
     }
     const std::string& source = *list.source;
     int last = prevEnd();
+    functionEnds.insert(last);
     if (last + 1 >= list.rangeEnd)
         f->text = source.substr(size_t(bodyStart));
     else

@@ -186,6 +186,7 @@ const Row unsupportedRows[] = {
     {"syntax_error_in_a_body", "function f() { return ) } f();"},
     {"named_literal_in_code_only_parsed", "if (0) x = function g() {};"},
     {"literal_ending_a_loop_condition", "g = 0; while (g == function() {}) g = 1;"},
+    {"literal_ending_a_loop_body", "for (i = 0; i < 2; i++) function add(x) { return x; }"},
 };
 
 TEST(TreeEvaluatorTest, SaysWhatItDoesNotReproduceYet)
