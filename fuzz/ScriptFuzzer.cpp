@@ -9,6 +9,7 @@
 // Also checks that any text without zero bytes survives the way hub text
 // enters the hooks: as a string literal read back unchanged.
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/ScriptHarness.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,64 +30,6 @@ namespace {
 // endless loop or a runaway recursion ends in a few milliseconds.
 constexpr long StatementBudget = 20000;
 
-// A script that doubles a text thirty times asks for gigabytes: its own
-// work, not a fault. Past the first mark its run ends at the next statement;
-// past the second (one statement can still multiply what it has) every
-// allocation fails, and the run ends with std::bad_alloc.
-constexpr size_t SoftAllocationMark = size_t(64) << 20;
-constexpr size_t HardAllocationMark = size_t(256) << 20;
-
-// What the running script has allocated so far, counted by operator new.
-struct AllocationWatch {
-    CScriptEngine* engine = nullptr;
-    size_t allocated = 0;
-};
-AllocationWatch watch;
-
-void* countedAllocation(size_t size)
-{
-    if (watch.engine) {
-        watch.allocated += size;
-        if (watch.allocated > HardAllocationMark)
-            throw std::bad_alloc();
-        if (watch.allocated > SoftAllocationMark)
-            watch.engine->statementBudget = 0;
-    }
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-void ignore(CScriptVar*, void*) {}
-
-// The same value every time, so that two runs of one script can be compared.
-void fixedZero(CScriptVar* scope, void*) { scope->getReturnVar()->setInt(0); }
-
-void replaceNative(CScriptEngine& engine, const char* object, const char* name, NativeFunction fn)
-{
-    CScriptVarRef* holder = engine.getGlobalObject()->lookupChild(object);
-    CScriptVarRef* function = holder ? holder->target->lookupChild(name) : nullptr;
-    if (function)
-        function->target->nativeFn = fn;
-}
-
-// What a bot finds in the client, without a screen, a hub or the network
-// behind it.
-void installClientFace(CScriptEngine& engine)
-{
-    installConsoleExtras(&engine);
-    installClock(&engine);
-    engine.addNative("function sayConsole(text)", asNative<ignore>, nullptr);
-    engine.addNative("function sayPublic(text)", asNative<ignore>, nullptr);
-    engine.addNative("function sayPrivate(user,text)", asNative<ignore>, nullptr);
-    engine.addNative("function fileGet(path)", asNative<ignore>, nullptr);
-    engine.addNative("function filePut(path,text)", asNative<ignore>, nullptr);
-    engine.execute("_onTick = []; _onPublic = []; _onPrivate = [];");
-    replaceNative(engine, "Math", "rand", asNative<fixedZero>);
-    replaceNative(engine, "Math", "randInt", asNative<fixedZero>);
-    replaceNative(engine, "Clock", "seconds", asNative<fixedZero>);
-}
-
 // How a run ended: its error, and the globals it left, as JSON.
 struct Outcome {
     std::string error;
@@ -105,13 +48,11 @@ struct RunMode {
 Outcome runIn(CScriptEngine& engine, const std::string& text, RunMode mode)
 {
     Outcome outcome;
-    installBuiltins(&engine);
     installClientFace(engine);
     engine.statementBudget = StatementBudget;
     engine.jumpSkippedStatements = mode.jump;
     engine.collectEveryStatement = mode.collectEveryStatement;
-    watch.engine = &engine;
-    watch.allocated = 0;
+    watchAllocations(&engine);
     try {
         if (mode.asExpressions)
             engine.evalExpressions(text);
@@ -125,9 +66,9 @@ Outcome runIn(CScriptEngine& engine, const std::string& text, RunMode mode)
     }
     // The budget counts only statements parsed, so where it runs out
     // depends on the jumps; such runs are not compared.
-    outcome.boundHit = outcome.boundHit || watch.allocated > SoftAllocationMark
+    outcome.boundHit = outcome.boundHit || allocationsWatched() > SoftAllocationMark
         || outcome.error.find("Too much work") != std::string::npos;
-    watch.engine = nullptr;
+    watchAllocations(nullptr);
     if (!outcome.boundHit) {
         std::ostringstream json;
         engine.getGlobalObject()->writeJson(json, "");
@@ -193,19 +134,6 @@ void checkLiteralRoundTrip(const std::string& text)
 } // namespace veltscript
 
 using namespace veltscript;
-
-// The whole family is replaced, so that every block is taken and given back
-// the same way (the sanitizers check that pairs match).
-void* operator new(size_t size) { return countedAllocation(size); }
-void* operator new[](size_t size) { return countedAllocation(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete[](void* block, size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,6 +7,7 @@
 
 #include "script/CycleCollector.h"
 #include "script/ParseGuards.h"
+#include "script/RunGuards.h"
 #include "script/ScriptMemory.h"
 #include "script/Tokenizer.h"
 #include "script/ScriptInternals.h"
@@ -15,38 +16,8 @@ namespace veltscript {
 
 namespace {
 
-// Saves what a call from outside the script text replaces and puts it back
-// on every way out, so that a native may run script text while a script is
-// running. The function brings its own tokens: the tokenizer stays.
-class CallState {
-public:
-    explicit CallState(CScriptEngine* engine)
-        : engine(engine), savedScopes(engine->scopeStack), savedMask(engine->middleScopesMask), held(engine),
-          stranded(engine)
-    {
-        engine->scopeStack.clear();
-        engine->scopeStack.push_back(engine->globalObject);
-        engine->middleScopesMask = 0;
-        CycleCollector::forThisThread().enterScript();
-    }
-    ~CallState()
-    {
-        CycleCollector::forThisThread().leaveScript();
-        engine->scopeStack = savedScopes;
-        engine->middleScopesMask = savedMask;
-    }
-    CallState(const CallState&) = delete;
-    CallState& operator=(const CallState&) = delete;
-
-private:
-    CScriptEngine* engine;
-    std::vector<CScriptVar*> savedScopes;
-    uint64_t savedMask;
-    HeldTemporariesScope held;
-    StrandedTokenizersScope stranded;
-};
-
-// The same for a run of script text, which also gets a tokenizer of its own.
+// A call from outside for a run of script text, which also gets a tokenizer
+// of its own.
 class RunState {
 public:
     RunState(CScriptEngine* engine, const std::string& code) : call(engine), swap(engine, new CScriptTokenizer(code)) {}
@@ -54,21 +25,6 @@ public:
 private:
     CallState call;
     TokenizerSwap swap;
-};
-
-// The end of a run, on every way out: once the outermost run is over and
-// enough candidates have gathered, their garbage cycles are freed.
-class SafePoint {
-public:
-    SafePoint() = default;
-    ~SafePoint()
-    {
-        CycleCollector& collector = CycleCollector::forThisThread();
-        if (collector.isDue())
-            collector.collect();
-    }
-    SafePoint(const SafePoint&) = delete;
-    SafePoint& operator=(const SafePoint&) = delete;
 };
 
 // The sub-tokenizers a loop re-reads. When an error leaves one of them
@@ -164,34 +120,6 @@ CScriptException* CScriptEngine::wrapError(CScriptException* inner)
     tokenizer->findPosition(-1, wrapped->line, wrapped->column);
     return wrapped;
 }
-
-namespace {
-
-const char* const OutOfMemory = "Out of memory";
-
-// A run counted against the engine's memory limit. When it ends in "Out of
-// memory", what it built goes once the error has left the outermost run,
-// with every temporary of it released; the system running out before the
-// limit ends the same way.
-template <class Body>
-void runWithinMemoryLimit(CScriptEngine& engine, Body body)
-{
-    scriptmemory::Run counted(engine.memoryLimit);
-    try {
-        body();
-    } catch (CScriptException*) {
-        if (counted.isOutermost() && scriptmemory::wasExhausted())
-            counted.freeWhatItBuilt(engine);
-        throw;
-    } catch (const std::bad_alloc&) {
-        scriptmemory::markExhausted();
-        if (counted.isOutermost())
-            counted.freeWhatItBuilt(engine);
-        throw new CScriptException("Error " + std::string(OutOfMemory));
-    }
-}
-
-} // namespace
 
 void CScriptEngine::execute(const std::string& code)
 {

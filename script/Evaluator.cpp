@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "script/EntryOperations.h"
 #include "script/ParseGuards.h"
 #include "script/Tokenizer.h"
 #include "script/ScriptInternals.h"
@@ -11,68 +12,6 @@
 namespace veltscript {
 
 namespace {
-
-CScriptVarRef* newTemporary(CScriptVar* value)
-{
-    return new CScriptVarRef(value);
-}
-
-CScriptVarRef* newTemporary(CScriptVar* value, const std::string& name)
-{
-    return new CScriptVarRef(value, name);
-}
-
-// Puts v, a new value, in place of e's: a temporary is rebound, a tree entry
-// is replaced by a new temporary so that the variable stays unchanged.
-void storeResult(TempRef& e, CScriptVar* v)
-{
-    if (!e->inTree)
-        e->rebind(v);
-    else
-        e.reset(newTemporary(v));
-}
-
-// The value of an entry that nothing else holds: an operator's result may
-// take its place, since no one could see the old value go or the new one
-// come. Null when the value is shared, has children or is native.
-CScriptVar* soleValue(CScriptVarRef* entry)
-{
-    CScriptVar* v = entry->target;
-    return v->refCount == 1 && !v->firstRef && !v->isNative() ? v : nullptr;
-}
-
-// e = e op r, computed into a temporary's own value where there is one.
-void combine(TempRef& e, TempRef& r, int op, bool live)
-{
-    if (!live)
-        return;
-    if (!r->inTree && r->entryName.empty()) {
-        // The right operand's unnamed temporary is done with: it carries the result.
-        CScriptVar* into = soleValue(r.get());
-        CScriptVar* v = e->target->applyOperatorInto(r->target, op, into);
-        if (v != into)
-            r->rebind(v);
-        if (e->inTree)
-            e.reset(r.release());
-        else
-            e->rebind(v);
-        return;
-    }
-    CScriptVar* into = e->inTree ? nullptr : soleValue(e.get());
-    CScriptVar* v = e->target->applyOperatorInto(r->target, op, into);
-    if (v != into)
-        storeResult(e, v);
-}
-
-// e's value becomes e op r: an entry's value that nothing else holds is
-// changed in place, otherwise e is rebound to a new value.
-void assignResult(CScriptVarRef* e, CScriptVar* r, int op)
-{
-    CScriptVar* into = soleValue(e);
-    CScriptVar* v = e->target->applyOperatorInto(r, op, into);
-    if (v != into)
-        e->rebind(v);
-}
 
 // The binary and postfix operators by grammar level. Every operand passes
 // every level, and each asks whether the token after it is one of its
@@ -119,13 +58,6 @@ bool isLogicOperator(int kind)
 bool isComparisonOperator(int kind)
 {
     return hasOperatorClass(kind, OP_COMPARISON);
-}
-
-// Keeps a value alive until the enclosing statement ends: entries reached
-// through it are in use until then, whatever the rest of the statement does.
-void holdValue(CScriptEngine* engine, CScriptVar* value)
-{
-    engine->heldTemporaries.push_back(value->incRef());
 }
 
 const std::string returnName = "return";
@@ -476,14 +408,8 @@ CScriptVarRef* CScriptEngine::parsePostfixes(CScriptVarRef* start, bool& live)
                 CScriptVarRef* child = object->lookupChild(name, tokenizer->tokenNameBit());
                 if (!child)
                     child = lookupInherited(object, name, owner);
-                if (!child && object->isArray() && name == "length")
-                    child = newTemporary(new CScriptVar(object->elementCount()));
-                else if (!child && object->isString() && name == "length")
-                    child = newTemporary(new CScriptVar(static_cast<int>(object->textValue.size())));
-                else if (!child && object->isFunction())
-                    child = newTemporary(new CScriptVar());  // a function's children are its parameters
-                else if (!child)
-                    child = object->appendChild(name, nullptr);  // reading a member creates it
+                if (!child)
+                    child = memberNotFound(object, name);
                 holdValue(this, object);
                 if (owner != object)
                     holdValue(this, owner);
@@ -548,21 +474,7 @@ CScriptVarRef* CScriptEngine::parseCall(CScriptVarRef* callee, CScriptVar* paren
     CScriptVarRef* parameter = function->firstRef;
     for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
         TempRef argument(parseAssignment(live));
-        CScriptVar* value = argument->target;
-        // Values without children are passed as copies, others shared. A
-        // temporary's own value that nothing else holds is its own copy.
-        bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
-        if (!value->firstRef && !unshared)
-            value = value->cloneDeep();
-        if (argument->inTree) {
-            scope.appendChild(parameter->entryName, value);
-        } else {
-            // A temporary entry becomes the parameter itself.
-            if (value != argument->target)
-                argument->rebind(value);
-            argument->entryName = parameter->entryName;
-            scope.adoptChild(argument.release());
-        }
+        bindArgument(scope, argument, parameter->entryName);
         if (tokenizer->tokenKind != ')')
             tokenizer->expect(',');
     }

@@ -365,6 +365,8 @@ public:
     size_t memoryLimit = DEFAULT_SCRIPT_MEMORY_LIMIT;
 
 private:
+    // The evaluator of parsed trees looks members up the same way.
+    friend class TreeEvaluator;
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);
     CScriptVarRef* parsePostfixChain(CScriptVarRef* e, bool& live);
     CScriptVarRef* parsePostfixes(CScriptVarRef* e, bool& live);

@@ -1,0 +1,1 @@
+function mk() { var a = {}; var b = {}; a.b = b; b.a = a; return 0; }

@@ -1,0 +1,1 @@
+function me() { this.me = this; return 0; }

@@ -1,0 +1,1 @@
+function ring(n) { var first = {}; var last = first; for (i = 0; i < n; i++) 

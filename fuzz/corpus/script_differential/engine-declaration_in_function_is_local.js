@@ -1,0 +1,1 @@
+function outer() { function inner() { return 3; } return inner(); } r = outer();

@@ -1,0 +1,1 @@
+x = 2; if (x == 1) a = 1; else if (x == 2) a = 2; else a = 3;

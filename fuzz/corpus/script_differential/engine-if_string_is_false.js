@@ -1,0 +1,1 @@
+if ("abc") a = 1; else a = 2;

@@ -1,0 +1,1 @@
+function f() { for (i = 0; i < 100; i++) { if (i == 5) return i; } return -1; } r = f();

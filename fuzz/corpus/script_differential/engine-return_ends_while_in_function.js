@@ -1,0 +1,1 @@
+function f() { k = 0; while (1) { k++; if (k == 3) return k; } } r = f();

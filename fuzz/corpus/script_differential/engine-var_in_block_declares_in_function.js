@@ -1,0 +1,1 @@
+function f() { { var q = 1; } return q; } r = f();

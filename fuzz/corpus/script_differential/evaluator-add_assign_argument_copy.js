@@ -1,0 +1,2 @@
+function f(s) { s += "!"; return s; } t = "a";
+f(t) + t;

@@ -1,0 +1,3 @@
+x = 1; 5 = x;
+Trying to assign to an un-named type
+;

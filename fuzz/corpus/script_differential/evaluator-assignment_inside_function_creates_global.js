@@ -1,0 +1,2 @@
+function f() { z = 3; } f();
+z;

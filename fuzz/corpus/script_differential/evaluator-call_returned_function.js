@@ -1,0 +1,2 @@
+function mk() { return function() { return 9; }; }
+mk()();

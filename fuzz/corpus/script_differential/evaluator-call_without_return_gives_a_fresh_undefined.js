@@ -1,0 +1,2 @@
+function f() {} a = f(); a.x = 1; b = f();
+b.x + (a.x + 1);

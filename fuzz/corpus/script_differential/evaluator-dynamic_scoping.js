@@ -1,0 +1,2 @@
+function g() { return v; } function h() { var v = 7; return g(); }
+h();

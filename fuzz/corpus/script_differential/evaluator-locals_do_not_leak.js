@@ -1,0 +1,2 @@
+function f() { var loc = 1; return loc; } f();
+loc;

@@ -1,0 +1,2 @@
+function mk() { return {v: 8}; }
+mk().v;

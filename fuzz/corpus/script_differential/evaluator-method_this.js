@@ -1,0 +1,2 @@
+o = {v: 4, get: function() { return this.v; }};
+o.get();

@@ -1,0 +1,2 @@
+P = {f: function() { return 1; }}; o = new P();
+o.f();

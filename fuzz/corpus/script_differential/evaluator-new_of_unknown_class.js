@@ -1,0 +1,2 @@
+o = new Nowhere();
+Nowhere is not a valid class name;

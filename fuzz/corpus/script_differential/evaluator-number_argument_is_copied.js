@@ -1,0 +1,2 @@
+function f(a) { a++; } n = 1; f(n);
+n;

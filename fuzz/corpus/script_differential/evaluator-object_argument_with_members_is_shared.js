@@ -1,0 +1,2 @@
+function f(a) { a.x = 1; } o = {y: 0}; f(o);
+o.x;

@@ -1,0 +1,2 @@
+Object.tag = 5; n = 1;
+n.tag;

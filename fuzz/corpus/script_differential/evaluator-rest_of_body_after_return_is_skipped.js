@@ -1,0 +1,2 @@
+function f() { return 1; x = 2; } y = f();
+x;

@@ -1,0 +1,2 @@
+String.twice = function() { return this + this; }; s = "ab";
+s.twice();

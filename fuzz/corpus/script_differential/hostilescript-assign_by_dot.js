@@ -1,0 +1,1 @@
+o = {}; f = o.clone; f.x = 1; f.this = 2;

@@ -1,0 +1,1 @@
+o = {}; f = o.clone; f["return"] = 0; f["this"] = 0;

@@ -1,0 +1,1 @@
+o = {}; f = o.clone; var f.x = 1; var eval.y = 2;

@@ -1,0 +1,1 @@
+o = {}; n = o.clone.length; m = o.clone.prototype;

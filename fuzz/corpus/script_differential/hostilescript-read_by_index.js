@@ -1,0 +1,1 @@
+o = {}; n = o.clone["return"]; m = o.clone[0];

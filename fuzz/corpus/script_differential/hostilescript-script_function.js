@@ -1,0 +1,1 @@
+function g(a) { return a; } g.b = 1; g["c"] = 2; n = g.d; var g.e = 3;

@@ -1,0 +1,728 @@
+// The statements and expressions of a parsed tree, run the way the running
+// parser runs them: the same entries (tree members or temporaries), the same
+// order of effects, the same nesting counted at the same places and errors
+// reported where its tokenizer would stand.
+#include "script/TreeEvaluator.h"
+
+#include <memory>
+
+#include "script/CycleCollector.h"
+#include "script/EntryOperations.h"
+#include "script/ParseGuards.h"
+#include "script/RunGuards.h"
+#include "script/ScriptMemory.h"
+
+namespace veltscript {
+
+namespace {
+
+const std::string returnName = "return";
+
+constexpr int MAX_EVALUATION_DEPTH = 3000;
+
+class DepthCount {
+public:
+    explicit DepthCount(int& depth) : depth(depth)
+    {
+        if (++depth > MAX_EVALUATION_DEPTH) {
+            depth--;
+            throw TreeUnsupported{"expressions nested deeper than the evaluator recurses"};
+        }
+    }
+    ~DepthCount() { depth--; }
+    DepthCount(const DepthCount&) = delete;
+    DepthCount& operator=(const DepthCount&) = delete;
+
+private:
+    int& depth;
+};
+
+} // namespace
+
+// Makes another unit current (a function body) and puts back the caller's,
+// with the position its tokenizer had after the call's ')'.
+class TreeEvaluator::UnitSwitch {
+public:
+    UnitSwitch(TreeEvaluator& evaluator, const TreeUnit& body, int resumeAt)
+        : evaluator(evaluator), saved(evaluator.unit), savedReplay(evaluator.replayStart), resumeAt(resumeAt)
+    {
+        evaluator.unit = &body;
+        evaluator.replayStart = -1;
+        evaluator.cursor = 0;
+    }
+    ~UnitSwitch()
+    {
+        evaluator.unit = saved;
+        evaluator.replayStart = savedReplay;
+        evaluator.cursor = resumeAt;
+    }
+    UnitSwitch(const UnitSwitch&) = delete;
+    UnitSwitch& operator=(const UnitSwitch&) = delete;
+
+private:
+    TreeEvaluator& evaluator;
+    const TreeUnit* saved;
+    int savedReplay;
+    int resumeAt;
+};
+
+// A loop's part read again from its own range.
+class TreeEvaluator::Replay {
+public:
+    Replay(TreeEvaluator& evaluator, const Node& part) : evaluator(evaluator), saved(evaluator.replayStart)
+    {
+        evaluator.replayStart = part.pos;
+        evaluator.cursor = 0;
+    }
+    ~Replay() { evaluator.replayStart = saved; }
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
+
+private:
+    TreeEvaluator& evaluator;
+    int saved;
+};
+
+// The position before node's first token, as the tokenizer has it then.
+void TreeEvaluator::at(const Node& node)
+{
+    cursor = node.pos == replayStart ? 0 : node.prevEnd;
+}
+
+CScriptException* TreeEvaluator::wrapError(CScriptException* inner) const
+{
+    std::unique_ptr<CScriptException> owned(inner);
+    CScriptException* wrapped =
+        new CScriptException("Error " + inner->errorText + " at " + unit->positions->describePosition(cursor));
+    unit->positions->findPosition(cursor, wrapped->line, wrapped->column);
+    return wrapped;
+}
+
+std::string TreeEvaluator::mismatch(int got, int expected, int position) const
+{
+    return "Got " + CScriptTokenizer::tokenName(got) + " expected " + CScriptTokenizer::tokenName(expected) + " at " +
+           unit->positions->describePosition(position) + " in '" + *unit->tokens->source + "'";
+}
+
+// Code that is only parsed has no effect but its nesting, which may pass the
+// limit there, and what onlyParsedDiffers marks; neither is reproduced yet.
+void TreeEvaluator::checkSkip(const Node& node) const
+{
+    if (engine.nestingDepth + node.skipPeak > MAX_NESTING_DEPTH)
+        throw TreeUnsupported{"the nesting limit reached in code only parsed"};
+    if (node.onlyParsedDiffers)
+        throw TreeUnsupported{"code only parsed that would be read differently"};
+}
+
+void TreeEvaluator::execute(const std::string& code)
+{
+    std::unique_ptr<TreeUnit> parsed = parseUnit(code, UnitShape::Statements);
+    SafePoint end;
+    runWithinMemoryLimit(engine, [&] {
+        CallState call(&engine);
+        UnitSwitch top(*this, *parsed, 0);
+        try {
+            bool live = true;
+            for (const NodePtr& s : parsed->items)
+                runStatement(*s, live);
+        } catch (CScriptException* e) {
+            throw wrapError(e);
+        }
+    });
+}
+
+CScriptVarRef TreeEvaluator::evalExpressions(const std::string& code)
+{
+    std::unique_ptr<TreeUnit> parsed = parseUnit(code, UnitShape::Expressions);
+    SafePoint end;
+    std::unique_ptr<CScriptVarRef> result;
+    runWithinMemoryLimit(engine, [&] {
+        CallState call(&engine);
+        UnitSwitch top(*this, *parsed, 0);
+        TempRef v;
+        try {
+            for (const NodePtr& e : parsed->items) {
+                if (e->kind == NodeKind::SyntaxError)
+                    raiseSyntaxError(*e, true);
+                v.reset(evalAssignment(*e));
+            }
+        } catch (CScriptException* e) {
+            throw wrapError(e);
+        }
+        result.reset(new CScriptVarRef(v->target, v->entryName));
+    });
+    return *result;
+}
+
+// ---- statements ----
+
+void TreeEvaluator::runStatement(const Node& s, bool& live)
+{
+    if (live) {
+        runStatementHere(s, live);
+    } else {
+        checkSkip(s);
+        if (s.kind == NodeKind::SyntaxError)
+            raiseSyntaxError(s, false);
+        if (engine.statementBudget > 0)
+            engine.statementBudget--;
+    }
+}
+
+void TreeEvaluator::runStatementHere(const Node& s, bool& live)
+{
+    at(s);
+    NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    HeldTemporariesScope held(&engine);
+    if (engine.statementBudget == 0)
+        throw new CScriptException("Too much work");
+    if (scriptmemory::isExhausted()) {
+        scriptmemory::markExhausted();
+        throw new CScriptException(OutOfMemory);
+    }
+    if (engine.statementBudget > 0)
+        engine.statementBudget--;
+    switch (s.kind) {
+    case NodeKind::ExpressionStatement: {
+        TempRef e(evalAssignment(*s.kids[0]));
+        break;
+    }
+    case NodeKind::Block:
+        runBlock(s, live);
+        break;
+    case NodeKind::Var:
+        runVar(s);
+        break;
+    case NodeKind::If:
+        runIf(s, live);
+        break;
+    case NodeKind::While:
+        runWhile(s, live);
+        break;
+    case NodeKind::For:
+        runFor(s, live);
+        break;
+    case NodeKind::Return:
+        runReturn(s, live);
+        break;
+    case NodeKind::Declaration:
+        runDeclaration(s);
+        break;
+    case NodeKind::SyntaxError:
+        raiseSyntaxError(s, true);
+    default:  // ';' and the end of the text
+        break;
+    }
+    if (__builtin_expect(engine.collectEveryStatement, false))
+        CycleCollector::forThisThread().collectNow();
+}
+
+// block := '{' { statement } '}'
+void TreeEvaluator::runBlock(const Node& b, bool& live)
+{
+    for (const NodePtr& s : b.kids)
+        runStatement(*s, live);
+    if (b.errorExpected) {  // the text ends before the block does
+        cursor = b.errorPrevEnd;
+        throw new CScriptException(mismatch(b.errorGot, b.errorExpected, b.errorPos));
+    }
+}
+
+// var := 'var' ID { '.' ID } [ '=' assignment ] ';'
+void TreeEvaluator::runVar(const Node& s)
+{
+    CScriptVarRef* e = engine.scopeStack.back()->lookupOrAddChild(s.names[0]);
+    TempRef detached;  // owns e when it is no member of anything
+    for (size_t i = 1; i < s.names.size(); i++) {
+        CScriptVar* object = e->target;
+        engine.heldTemporaries.push_back(object->incRef());  // keeps e alive through the right side
+        e = memberForWrite(object, s.names[i]);
+        detached.reset(e);
+    }
+    if (!s.kids.empty()) {
+        TempRef r(evalAssignment(*s.kids[0]));
+        e->rebindTo(r.get());
+    }
+}
+
+// if := 'if' '(' assignment ')' statement [ 'else' statement ]
+void TreeEvaluator::runIf(const Node& s, bool& live)
+{
+    bool cond;
+    {
+        TempRef test(evalAssignment(*s.kids[0]));
+        cond = test->target->getInt() != 0;
+    }
+    bool skip = false;
+    runStatement(*s.kids[1], cond ? live : skip);
+    if (s.kids.size() > 2)
+        runStatement(*s.kids[2], cond ? skip : live);
+}
+
+bool TreeEvaluator::testCondition(const Node& e, bool live)
+{
+    if (!live) {
+        checkSkip(e);
+        return false;
+    }
+    HeldTemporariesScope held(&engine);
+    TempRef test(evalAssignment(e));
+    return test->target->getInt() != 0;
+}
+
+void TreeEvaluator::discard(const Node& e, bool live)
+{
+    if (!live) {
+        checkSkip(e);
+        return;
+    }
+    HeldTemporariesScope held(&engine);
+    TempRef discarded(evalAssignment(e));
+}
+
+// while := 'while' '(' assignment ')' statement
+void TreeEvaluator::runWhile(const Node& s, bool& live)
+{
+    const Node& condition = *s.kids[0];
+    const Node& body = *s.kids[1];
+    bool cond = testCondition(condition, live);
+    bool skip = false;
+    runStatement(body, cond ? live : skip);
+    // The limit counts condition tests, so the error comes even when the
+    // last one allowed fails.
+    int rounds = engine.loopRoundLimit;
+    while (cond) {
+        if (rounds-- <= 0)
+            break;
+        {
+            Replay again(*this, condition);
+            cond = testCondition(condition, live);
+        }
+        if (!cond)
+            break;
+        Replay again(*this, body);
+        runStatement(body, live);
+    }
+    if (rounds <= 0)
+        raiseLoopError(s, "WHILE");
+}
+
+// for := 'for' '(' statement assignment ';' assignment ')' statement
+void TreeEvaluator::runFor(const Node& s, bool& live)
+{
+    const Node& condition = *s.kids[1];
+    const Node& iteration = *s.kids[2];
+    const Node& body = *s.kids[3];
+    runStatement(*s.kids[0], live);
+    bool cond = testCondition(condition, live);
+    discard(iteration, false);
+    bool skip = false;
+    runStatement(body, cond ? live : skip);
+    if (cond) {
+        Replay again(*this, iteration);
+        discard(iteration, live);
+    }
+    int rounds = engine.loopRoundLimit;
+    while (live && cond) {
+        if (rounds-- <= 0)
+            break;
+        {
+            Replay again(*this, condition);
+            cond = testCondition(condition, live);
+        }
+        if (cond) {
+            Replay again(*this, body);
+            runStatement(body, live);
+        }
+        if (!live)
+            break;
+        if (cond) {
+            Replay again(*this, iteration);
+            discard(iteration, live);
+        }
+    }
+    if (rounds <= 0)
+        raiseLoopError(s, "FOR");
+}
+
+void TreeEvaluator::raiseLoopError(const Node& loop, const char* loopName)
+{
+    cursor = loop.end;
+    std::string report;
+    engine.globalObject->printTree("", "", report);
+    engine.writeOutput(report);
+    engine.writeOutput(std::string(loopName) + " Loop exceeded " + std::to_string(engine.loopRoundLimit) +
+                       " iterations at " + unit->positions->describePosition(cursor) + "\n");
+    throw new CScriptException("LOOP_ERROR");
+}
+
+// return := 'return' [ assignment ] ';'
+void TreeEvaluator::runReturn(const Node& s, bool& live)
+{
+    TempRef r;
+    if (!s.kids.empty())
+        r.reset(evalAssignment(*s.kids[0]));
+    static const uint64_t returnBit = CScriptVar::nameBit(returnName);
+    CScriptVarRef* ret = engine.scopeStack.back()->lookupChild(returnName, returnBit);
+    if (ret)
+        ret->rebindTo(r.get());
+    else
+        engine.writeOutput("RETURN statement, but not in a function.\n");
+    live = false;  // the rest of the body, or of the top-level text, is only parsed
+}
+
+// declaration := function   (named, bound in the innermost scope)
+void TreeEvaluator::runDeclaration(const Node& s)
+{
+    TempRef f(makeFunction(*s.kids[0]));
+    if (f->entryName.empty())
+        engine.writeOutput("Functions defined at statement-level are meant to have a name\n");
+    else
+        engine.scopeStack.back()->setChild(f->entryName, f->target);
+}
+
+// Where the text fails to parse: what of the statement was parsed runs
+// first (live), then the error comes as the running parser raises it.
+void TreeEvaluator::raiseSyntaxError(const Node& s, bool live)
+{
+    if (!s.kids.empty() && live) {
+        TempRef e(evalAssignment(*s.kids[0]));
+    } else if (!live && s.errorGot == '{') {
+        // Only parsed, a call takes a block after its arguments with it.
+        throw TreeUnsupported{"a block after a call in code only parsed"};
+    }
+    cursor = s.errorPrevEnd;
+    throw new CScriptException(mismatch(s.errorGot, s.errorExpected, s.errorPos));
+}
+
+// ---- expressions ----
+
+// assignment := logic [ ('=' | '+=' | '-=') assignment ]
+CScriptVarRef* TreeEvaluator::evalAssignment(const Node& e)
+{
+    at(e);
+    NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    if (e.kind == NodeKind::Assign)
+        return evalAssign(e);
+    return evalValue(e);
+}
+
+CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
+{
+    TempRef e(evalValue(*node.kids[0]));
+    if (!e->inTree) {
+        // A name no scope holds becomes a global, even inside a function.
+        if (!e->entryName.empty())
+            e.reset(engine.globalObject->setChild(e->entryName, e->target));
+        else
+            engine.writeOutput("Trying to assign to an un-named type\n");
+    }
+    TempRef r(evalAssignment(*node.kids[1]));
+    cursor = node.end;
+    int op = node.op;
+    if (op == '=')
+        e->rebindTo(r.get());
+    else if (op != TOK_ADD_ASSIGN || !e->target->appendInPlace(r->target))
+        assignResult(e.get(), r->target, op == TOK_ADD_ASSIGN ? '+' : '-');
+    return e.release();
+}
+
+CScriptVarRef* TreeEvaluator::evalValue(const Node& e)
+{
+    DepthCount deeper(evaluationDepth);
+    switch (e.kind) {
+    case NodeKind::Integer:
+    case NodeKind::Boolean:
+        return newTemporary(new CScriptVar(static_cast<int>(e.number)));
+    case NodeKind::Real:
+        return newTemporary(new CScriptVar(e.number));
+    case NodeKind::String:
+        return newTemporary(new CScriptVar(e.text));
+    case NodeKind::Null:
+        return newTemporary(new CScriptVar("", VK_NULL));
+    case NodeKind::Undefined:
+        return newTemporary(new CScriptVar());
+    case NodeKind::Name:
+    case NodeKind::Member:
+    case NodeKind::Index:
+    case NodeKind::Call: {
+        CScriptVar* parent = nullptr;
+        return evalChain(e, parent);
+    }
+    case NodeKind::Group:
+        return evalAssignment(*e.kids[0]);
+    case NodeKind::Function: {
+        TempRef f(makeFunction(e));
+        if (!e.label.empty())
+            engine.writeOutput("Functions not defined at statement-level are not meant to have a name");
+        return f.release();
+    }
+    case NodeKind::Object:
+        return evalObject(e);
+    case NodeKind::Array:
+        return evalArray(e);
+    case NodeKind::New:
+        return evalNew(e);
+    case NodeKind::Negate: {
+        TempRef v(evalValue(*e.kids[0]));
+        cursor = e.end;
+        CScriptVar zero(0);
+        storeResult(v, zero.applyOperator(v->target, '-'));
+        return v.release();
+    }
+    case NodeKind::Not: {
+        TempRef v(evalValue(*e.kids[0]));
+        cursor = e.end;
+        CScriptVar zero(0);
+        storeResult(v, v->target->applyOperator(&zero, TOK_EQ));
+        return v.release();
+    }
+    case NodeKind::Increment: {
+        TempRef v(evalValue(*e.kids[0]));
+        cursor = e.end;
+        CScriptVar one(1);
+        assignResult(v.get(), &one, e.op == TOK_INC ? '+' : '-');
+        return v.release();
+    }
+    case NodeKind::Logic:
+        return evalLogic(e);
+    case NodeKind::Binary:
+        return evalBinary(e);
+    case NodeKind::Assign:
+        return evalAssignment(e);
+    default:
+        throw TreeUnsupported{"a statement where an expression belongs"};
+    }
+}
+
+// A short-circuited '&&' or '||' leaves the left operand itself as the result.
+CScriptVarRef* TreeEvaluator::evalLogic(const Node& node)
+{
+    TempRef e(evalValue(*node.kids[0]));
+    bool skip = node.op == TOK_AND_AND ? e->target->getInt() == 0 : e->target->getInt() != 0;
+    if (skip) {
+        checkSkip(*node.kids[1]);
+        return e.release();
+    }
+    TempRef r(evalValue(*node.kids[1]));
+    cursor = node.end;
+    storeResult(e, new CScriptVar(e->target->getInt() != 0 ? 1 : 0));
+    storeResult(r, new CScriptVar(r->target->getInt() != 0 ? 1 : 0));
+    combine(e, r, node.op == TOK_AND_AND ? '&' : '|', true);
+    return e.release();
+}
+
+CScriptVarRef* TreeEvaluator::evalBinary(const Node& node)
+{
+    TempRef e(evalValue(*node.kids[0]));
+    TempRef r(evalValue(*node.kids[1]));
+    cursor = node.end;
+    combine(e, r, node.op, true);
+    return e.release();
+}
+
+// postfix := ID { '(' arguments ')' | '.' ID | '[' additive ']' }
+// parent is the value the chain's last member or index was taken from: the
+// "this" of a call.
+CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
+{
+    if (e.kind == NodeKind::Name) {
+        CScriptVarRef* found = engine.lookupInScopes(e.text);
+        cursor = e.end;
+        return found ? found : newTemporary(new CScriptVar(), e.text);
+    }
+    TempRef object(evalChain(*e.kids[0], parent));
+    switch (e.kind) {
+    case NodeKind::Member:
+        return evalMember(e, object, parent);
+    case NodeKind::Index:
+        return evalIndex(e, object, parent);
+    default: {
+        CScriptVarRef* result = evalCall(e, object.get(), parent);
+        return result;
+    }
+    }
+}
+
+CScriptVarRef* TreeEvaluator::evalMember(const Node& e, TempRef& from, CScriptVar*& parent)
+{
+    CScriptVar* object = from->target;
+    const std::string& name = e.text;
+    CScriptVar* owner = object;
+    CScriptVarRef* child = object->lookupChild(name, e.nameBit);
+    if (!child)
+        child = engine.lookupInherited(object, name, owner);
+    if (!child)
+        child = memberNotFound(object, name);
+    holdValue(&engine, object);
+    if (owner != object)
+        holdValue(&engine, owner);
+    parent = object;
+    cursor = e.end;
+    return child;
+}
+
+CScriptVarRef* TreeEvaluator::evalIndex(const Node& e, TempRef& from, CScriptVar*& parent)
+{
+    const Node& indexNode = *e.kids[1];
+    TempRef index;
+    {
+        at(indexNode);
+        NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+        index.reset(evalValue(indexNode));
+    }
+    cursor = e.end;
+    CScriptVar* object = from->target;
+    CScriptVarRef* child = memberForWrite(object, index->target->getString());
+    holdValue(&engine, object);
+    parent = object;
+    return child;
+}
+
+// call := '(' assignment { ',' assignment } ')'   (exactly one per parameter)
+CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent)
+{
+    CScriptVar* function = callee->target;
+    cursor = e.kids[0]->end;
+    if (!function->isFunction())
+        throw new CScriptException("Expecting '" + callee->entryName + "' to be a function");
+    CScriptVarRef functionHold(function);  // the arguments may rebind the callee's entry
+    CScriptVar scope;  // nothing counts on it: it ends with the call
+    scope.kindFlags = VK_FUNCTION;
+    if (parent)
+        scope.setChild("this", parent);
+    bindArguments(e, function, scope);
+    cursor = e.end;
+    // A native writes its result into "return"; a script function can only
+    // rebind it, so until it does, the shared undefined value stands in.
+    CScriptVar* placeholder = engine.parseOnlyResult->target;
+    CScriptVarRef* ret = scope.appendChild(returnName, function->isNative() ? nullptr : placeholder);
+    {
+        NestingGuard depth(engine.callDepth, engine.callDepthLimit, "Too much recursion");
+        struct ScopePop {
+            CScriptEngine& engine;
+            uint64_t savedMask;
+            ~ScopePop()
+            {
+                engine.scopeStack.pop_back();
+                engine.middleScopesMask = savedMask;
+            }
+        } pop{engine, engine.middleScopesMask};
+        if (engine.scopeStack.size() > 1)
+            engine.middleScopesMask |= engine.scopeStack.back()->nameMask;
+        engine.scopeStack.push_back(&scope);
+        runFunction(function, &scope);
+    }
+    if (ret->target == placeholder)
+        ret->rebind(new CScriptVar());  // no return ran: a fresh undefined
+    CScriptVarRef* result = scope.releaseChild(ret);  // the unnamed result
+    result->entryName.clear();
+    return result;
+}
+
+// Exactly one argument per parameter, their number taken before the
+// arguments run (those may add members to the function value). A call with
+// a different number fails where the running parser finds the difference.
+void TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope)
+{
+    size_t given = e.kids.size() - 1;
+    int parameterCount = function->childCount;
+    CScriptVarRef* parameter = function->firstRef;
+    size_t i = 0;
+    for (; int(i) < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+        if (i >= given) {
+            cursor = e.closePrevEnd;
+            NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+            throw new CScriptException(mismatch(')', TOK_END, e.closePos));
+        }
+        TempRef argument(evalAssignment(*e.kids[i + 1]));
+        bindArgument(scope, argument, parameter->entryName);
+    }
+    if (i < given) {
+        const Node& extra = *e.kids[i + 1];
+        cursor = extra.prevEnd;
+        throw new CScriptException(mismatch(extra.firstToken, ')', extra.pos));
+    }
+}
+
+void TreeEvaluator::runFunction(CScriptVar* function, CScriptVar* scope)
+{
+    if (function->isNative()) {
+        if (function->nativeFn)
+            function->nativeFn(scope, function->nativeData);
+        return;
+    }
+    int resumeAt = cursor;
+    const TreeUnit& body = bodyOf(function->textValue);  // a function's text is its body
+    UnitSwitch into(*this, body, resumeAt);
+    bool live = true;
+    runBlock(*body.items[0], live);
+}
+
+const TreeUnit& TreeEvaluator::bodyOf(const std::string& text)
+{
+    auto known = bodies.find(text);
+    if (known != bodies.end())
+        return *known->second;
+    std::unique_ptr<TreeUnit> parsed = parseUnit(text, UnitShape::Body);
+    return *bodies.emplace(text, std::move(parsed)).first->second;
+}
+
+// object := '{' { (STRING | ID) ':' assignment [','] } '}'
+CScriptVarRef* TreeEvaluator::evalObject(const Node& e)
+{
+    CScriptVar* object = new CScriptVar("", VK_OBJECT);
+    TempRef result(newTemporary(object));
+    for (size_t i = 0; i < e.kids.size(); i++) {
+        TempRef v(evalAssignment(*e.kids[i]));
+        object->appendChild(e.names[i], v->target);
+    }
+    cursor = e.end;
+    return result.release();
+}
+
+// array := '[' { assignment [','] } ']'
+CScriptVarRef* TreeEvaluator::evalArray(const Node& e)
+{
+    CScriptVar* array = new CScriptVar("", VK_ARRAY);
+    TempRef result(newTemporary(array));
+    for (size_t i = 0; i < e.kids.size(); i++) {
+        TempRef v(evalAssignment(*e.kids[i]));
+        array->appendChild(std::to_string(i), v->target);
+    }
+    cursor = e.end;
+    return result.release();
+}
+
+// new := 'new' ID [ '(' ')' ]
+CScriptVarRef* TreeEvaluator::evalNew(const Node& e)
+{
+    TempRef result;
+    CScriptVarRef* classEntry = engine.lookupInScopes(e.text);
+    if (classEntry) {
+        // No constructor runs: the new object only inherits through "prototype".
+        CScriptVar* object = new CScriptVar("", VK_OBJECT);
+        result.reset(newTemporary(object));
+        object->appendChild("prototype", classEntry->target);
+    } else {
+        engine.writeOutput(e.text + " is not a valid class name");
+    }
+    if (!result.get())
+        result.reset(newTemporary(new CScriptVar()));
+    cursor = e.end;
+    return result.release();
+}
+
+// function := 'function' [ID] parameters block
+CScriptVarRef* TreeEvaluator::makeFunction(const Node& e)
+{
+    CScriptVar* function = new CScriptVar("", VK_FUNCTION);
+    TempRef result(newTemporary(function, e.label));
+    for (const std::string& parameter : e.names)
+        function->setChild(parameter, nullptr);  // a repeated name stays one parameter
+    function->textValue = e.text;
+    cursor = e.end;
+    return result.release();
+}
+
+} // namespace veltscript

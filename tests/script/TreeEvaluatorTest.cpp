@@ -1,0 +1,204 @@
+// The tree evaluator against the running parser: every row runs in two fresh
+// interpreters with the built-ins, one per evaluator, and must print the
+// same, end with the same error at the same line and column and leave the
+// same globals. Rows where the two could part ways first: laziness, effects
+// before an error, positions inside loops and functions, the limits.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "script/ScriptInternals.h"
+#include "script/TreeEvaluator.h"
+
+namespace veltscript {
+
+namespace {
+
+struct Outcome {
+    std::string output;
+    std::string error;
+    int line = 0;
+    int column = 0;
+    std::string globals;
+    std::string result;
+    std::string unsupported;
+};
+
+template <class Evaluator>
+void runWith(Evaluator& evaluator, CScriptEngine& engine, const std::string& text, bool asExpressions,
+             Outcome& outcome)
+{
+    try {
+        if (asExpressions) {
+            CScriptVarRef result = evaluator.evalExpressions(text);
+            result.target->printTree("", result.entryName, outcome.result);
+        } else {
+            evaluator.execute(text);
+        }
+    } catch (CScriptException* error) {
+        outcome.error = error->errorText;
+        outcome.line = error->line;
+        outcome.column = error->column;
+        delete error;
+    } catch (const TreeUnsupported& unsupported) {
+        outcome.unsupported = unsupported.reason;
+    }
+    engine.getGlobalObject()->printTree("", "", outcome.globals);
+}
+
+Outcome runOne(const std::string& text, bool tree, bool asExpressions = false)
+{
+    Outcome outcome;
+    CScriptEngine engine;
+    installBuiltins(&engine);
+    engine.setOutputSink([&outcome](const char* bytes, size_t length) { outcome.output.append(bytes, length); });
+    TreeEvaluator treeEvaluator(engine);
+    if (tree)
+        runWith(treeEvaluator, engine, text, asExpressions, outcome);
+    else
+        runWith(engine, engine, text, asExpressions, outcome);
+    return outcome;
+}
+
+void expectSame(const std::string& text, bool asExpressions)
+{
+    Outcome running = runOne(text, false, asExpressions);
+    Outcome tree = runOne(text, true, asExpressions);
+    ASSERT_EQ(tree.unsupported, "");
+    EXPECT_EQ(tree.error, running.error);
+    EXPECT_EQ(tree.line, running.line);
+    EXPECT_EQ(tree.column, running.column);
+    EXPECT_EQ(tree.output, running.output);
+    EXPECT_EQ(tree.globals, running.globals);
+    EXPECT_EQ(tree.result, running.result);
+}
+
+struct Row {
+    const char* name;
+    const char* text;
+};
+
+const Row statementRows[] = {
+    {"arithmetic_and_strings", "a = 1 + 2 * 3; b = \"x\" + a; c = -a * 2; m = -2; d = 7 % m; e = 1.5 / 0;"},
+    {"logic_keeps_left_or_gives_one", "s = \"x\"; a = s && 1; b = 0 || 5; c = 2 && 0; d = 1 | 2 && 0;"},
+    {"short_circuit_skips_calls", "n = 0; function f() { n = n + 1; return 1; } a = 0 && f(); b = 1 || f();"},
+    {"increment_of_a_sum_changes_the_sum", "a = 1; b = 2; c = a + b++; d = b--;"},
+    {"members_arrays_and_prototypes",
+     "o = {a: 1, \"b\": [1, 2, 3]}; o.c = o.b.length; p = new o; q = p.a; abc = \"abc\"; s = abc.length; t = o[\"a\"];"},
+    {"reading_a_member_creates_it", "o = {}; x = o.missing; y = o[1 + 1];"},
+    {"var_paths_and_shadowing", "var a = 1; var o = {}; var o.k = 2; function f() { var a = 5; b = a; } f();"},
+    {"if_else_chains", "x = 0; if (x) y = 1; else if (x + 1) y = 2; else y = 3;"},
+    {"loops_with_bodies_and_blocks", "s = 0; for (i = 0; i < 10; i++) { if (i == 5) s += 100; s += i; } "
+                                     "j = 0; while (j < 7) j = j + 2;"},
+    {"recursion_and_this",
+     "function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } r = fib(12); "
+     "o = {v: 3, get: function() { return this.v; }}; w = o.get();"},
+    {"function_text_is_kept", "f = function(a, b) { return a +   b; }; t = f + \"\"; g = f; same = f == g;"},
+    {"return_skips_the_rest", "function f() { x = 1; return 2; x = 3; while (1) { } } r = f();"},
+    {"top_level_return", "a = 1; return; a = 2;"},
+    {"unnamed_declaration_and_named_literal", "function () {} g = function h() {};"},
+    {"assign_to_unnamed", "1 = 2;"},
+    {"unknown_class", "x = new Nothing();"},
+    {"calling_a_number", "a = 1; a();"},
+    {"too_many_arguments", "function f(a) { return a; } x = 1; f(1, x = 2);"},
+    {"too_few_arguments", "function f(a, b) { return a; } f(1);"},
+    {"no_parameters_one_argument", "function f() {} f(3);"},
+    {"error_in_a_body_reports_the_call", "function f() {\n  return 1 / 0;\n}\nx = 1;\n  f();"},
+    {"error_in_a_loop_reports_its_place", "i = 0;\nwhile (i < 3) {\n  i++;\n  if (i == 2) i = i / 0;\n}"},
+    {"error_in_a_replayed_condition", "i = 0; while (i < 3 + (i == 2) / 0) i++;"},
+    {"while_limit_dumps_and_stops", "i = 0;\nwhile (1) i++;"},
+    {"for_limit_dumps_and_stops", "for (i = 0; 1; i++) { }"},
+    {"loop_limit_inside_a_function", "function f() {\n  while (1) { }\n}\nf();"},
+    {"loop_ending_at_the_last_allowed_test", "i = 0; while (i < 8191) i++;"},
+    {"recursion_limit", "function f(n) { return f(n + 1); } f(0);"},
+    {"nesting_limit_across_calls", "function f(n) { return ((((((((f(n + 1))))))))); } f(0);"},
+    {"natives_and_eval", "a = Math.abs(-3); s = JSON.stringify({k: [1, 2]}); e = eval(\"1 + 2\");"},
+    {"operator_error_position", "a = 1;\n  b = a % 0;"},
+    // syntax errors: what comes before them happens
+    {"effects_before_a_missing_semicolon", "a = 1;\nx = 5 y = 6;"},
+    {"statement_that_cannot_start", "a = 1; !a;"},
+    {"error_in_a_block_that_runs", "a = 1; if (a) { b = 2; c d; } e = 3;"},
+    {"error_in_a_block_only_parsed", "a = 0; if (a) { b = 2; c d; } e = 3;"},
+    {"error_in_a_loop_body_block", "i = 0; while (i < 3) { i++; if (i == 2) { j = i; k l; } }"},
+    {"error_after_a_top_level_return", "a = 1; return; b = 2 c;"},
+    {"error_in_a_body_at_its_call", "function f() {\n  a = 1;\n  b c;\n}\nx = 1; f(); y = 2;"},
+    {"error_in_a_body_never_called", "function f() { b c; } x = 1;"},
+    {"text_ending_in_a_block_that_runs", "a = 1; if (a) { b = 2;\n c = 3;"},
+    {"text_ending_in_a_block_only_parsed", "a = 0; if (a) { b = 2; c = 3;"},
+    {"text_ending_in_a_loop_body", "i = 0; while (i < 3) { i++;"},
+    {"body_ending_before_its_brace", "function f() { return 1; x = f();"},
+    {"error_in_a_body_after_its_return", "function f() { return 1; b c; } x = f();"},
+};
+
+TEST(TreeEvaluatorTest, StatementsRunAsTheRunningParserRunsThem)
+{
+    for (const Row& row : statementRows) {
+        SCOPED_TRACE(row.name);
+        expectSame(row.text, false);
+    }
+}
+
+// Deep trees: the evaluator recurses as deep as the tree, also in the
+// sanitizer build with its larger frames.
+TEST(TreeEvaluatorTest, DeepTreesRunAsTheRunningParserRunsThem)
+{
+    std::string sum = "x = 1";
+    for (int i = 0; i < 1900; i++)
+        sum += " + 1";
+    std::string parentheses = "y = " + std::string(990, '(') + "1" + std::string(990, ')') + ";";
+    std::string tooDeep = "z = " + std::string(1200, '(') + "1" + std::string(1200, ')') + ";";
+    for (const std::string& text : {sum + ";", parentheses, tooDeep, "function f(n) { " + sum + "; f(n + 1); } f(0);"}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        Outcome running = runOne(text, false);
+        Outcome tree = runOne(text, true);
+        if (!tree.unsupported.empty())
+            continue;  // left to the running parser, as it says
+        EXPECT_EQ(tree.error, running.error);
+        EXPECT_EQ(tree.globals, running.globals);
+    }
+    EXPECT_EQ(runOne(sum + ";", true).unsupported, "");
+    EXPECT_EQ(runOne(parentheses, true).unsupported, "");
+}
+
+const Row expressionRows[] = {
+    {"last_value_is_the_result", "1 + 2; \"a\" + 3"},
+    {"assignment_result_is_the_entry", "x = 5; x"},
+    {"missing_operand_at_the_end", "10; 01 /"},
+    {"named_literal_warns", "function f() {}"},
+    {"missing_separator_after_effects", "x = 1; x = 2 3"},
+    {"statement_keyword_in_an_expression", "x = 1; var y = 2"},
+};
+
+TEST(TreeEvaluatorTest, ExpressionsEvaluateAsTheRunningParserEvaluatesThem)
+{
+    for (const Row& row : expressionRows) {
+        SCOPED_TRACE(row.name);
+        expectSame(row.text, true);
+    }
+}
+
+// What the tree evaluator leaves to the running parser for now: it says so
+// before it runs anything of the text (a function body is read at its first
+// call, so what ran before that stays).
+const Row unsupportedRows[] = {
+    {"syntax_error_in_a_branch_not_taken", "if (0) x = ; y = 1;"},
+    {"syntax_error_in_a_statement_inside_another", "a = 0; if (a) b = 1 c; d = 2;"},
+    {"syntax_error_in_a_body", "function f() { return ) } f();"},
+    {"named_literal_in_code_only_parsed", "if (0) x = function g() {};"},
+    {"literal_ending_a_loop_condition", "g = 0; while (g == function() {}) g = 1;"},
+    {"literal_ending_a_loop_body", "for (i = 0; i < 2; i++) function add(x) { return x; }"},
+};
+
+TEST(TreeEvaluatorTest, SaysWhatItDoesNotReproduceYet)
+{
+    for (const Row& row : unsupportedRows) {
+        SCOPED_TRACE(row.name);
+        Outcome tree = runOne(row.text, true);
+        EXPECT_NE(tree.unsupported, "");
+        EXPECT_EQ(tree.output, "");
+    }
+}
+
+} // namespace
+
+} // namespace veltscript
