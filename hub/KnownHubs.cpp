@@ -1,5 +1,6 @@
 #include "hub/KnownHubs.h"
 
+#include "common/DataFolder.h"
 #include "platform/Files.h"
 
 #include <cerrno>
@@ -14,11 +15,8 @@ std::string KnownHubs::defaultPath() { return defaultPath(std::getenv("XDG_DATA_
 
 std::string KnownHubs::defaultPath(const char* xdgDataHome, const char* home)
 {
-    if (xdgDataHome && *xdgDataHome)
-        return std::string(xdgDataHome) + "/velt/known_hubs";
-    if (home && *home)
-        return std::string(home) + "/.local/share/velt/known_hubs";
-    return std::string();
+    const std::string folder = dataFolderPath(xdgDataHome, home);
+    return folder.empty() ? folder : folder + "/known_hubs";
 }
 
 std::string KnownHubs::find(const std::string& hub) const
