@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <sstream>
 
+// The public limits' defaults are the engine's own, written again in the
+// header that cannot include this one.
+static_assert(CScriptLimits().memoryBytes == veltscript::DEFAULT_SCRIPT_MEMORY_LIMIT, "memory limit defaults differ");
+static_assert(CScriptLimits().loopRounds == veltscript::MAX_LOOP_ROUNDS, "loop limit defaults differ");
+static_assert(CScriptLimits().callDepth == veltscript::MAX_CALL_DEPTH, "call depth defaults differ");
+
 using veltscript::inside;
 
 CScriptException::CScriptException(const std::string& text) : errorText(text) {}
