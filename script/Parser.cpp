@@ -1,12 +1,12 @@
 // The grammar, read once into a tree. Each parse function accepts what the
-// running parser accepts where it runs the code. A syntax error ends the
-// statement list it stands in directly (the running parser meets it only
-// when it gets there); one deeper inside a statement, and constructs the
-// tree does not reproduce, leave the text to the running parser.
+// running parser accepts where it only parses the code (which takes a block
+// after a call along); the tree evaluator stops where a run would not. A
+// syntax error leaves every node on the way to it broken (Tree.h); the
+// statement list it stands in ends there, and a block around it is then
+// counted through by its braces, as code only parsed reads it.
 #include "script/Parser.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "script/ParseGuards.h"
 #include "script/ScriptInternals.h"
@@ -51,18 +51,16 @@ private:
     NodePtr parseAssignment();
     void enter();
     void countBracesFrom(size_t open);
-    [[noreturn]] void stopAt(NodePtr parsed, int expected);
+    void countBraces();
 
-    // Thrown when a statement ends in a syntax error, which it leaves in
-    // stopped: the statement list it is directly in ends there; anywhere
-    // deeper the text is left to the running parser.
-    struct SyntaxStop {
-        int level;
-    };
+    // Thrown where the text stops fitting, with the error in stopped; every
+    // parse function it passes adds what it built (build, below).
+    struct SyntaxStop {};
     NodePtr stopped;
+    [[noreturn]] void fail(int expected, bool inPlaceOfToken);
+    template <class Parts>
+    void build(NodePtr& node, Parts parts, bool guardedLevel = false);
 
-    void rejectBodyAtRangeEnd(const NodePtr& part) const;
-    std::unordered_set<int> functionEnds;  // where function literals end
     void leave() { depth--; }
 
     NodePtr parseVar();
@@ -93,27 +91,65 @@ int peakOf(const NodePtr& node)
 void Parser::expect(int expected)
 {
     if (kind() != expected)
-        throw TreeUnsupported{"syntax error: got " + CScriptTokenizer::tokenName(kind()) + " expected " +
-                              CScriptTokenizer::tokenName(expected)};
+        fail(expected, true);
     lastEnd = token().endPos;
     if (index + 1 < list.tokens.size())
         index++;
 }
 
+// Past the limit the text is not parsed further: a run passes the limit
+// before it gets there, and a block around
+// it is counted through by its braces where it is only parsed.
 void Parser::enter()
 {
-    if (depth >= MAX_NESTING_DEPTH)
-        throw TreeUnsupported{"nesting past the limit"};
+    if (depth >= MAX_NESTING_DEPTH) {
+        NodePtr limit = start(NodeKind::SyntaxError);
+        limit->guarded = true;
+        limit->broken = true;
+        limit->nestingLimit = true;
+        limit->end = prevEnd();
+        stopped = std::move(limit);
+        throw SyntaxStop{};
+    }
     depth++;
 }
 
-// A loop reads its condition, iteration and body again as ranges of their
-// own; a function literal that ends one keeps the rest of the whole text as
-// its body there. Not reproduced yet.
-void Parser::rejectBodyAtRangeEnd(const NodePtr& part) const
+// The error at the current token: the one expected there (inPlaceOfToken),
+// or an operand or a statement that cannot start with it.
+void Parser::fail(int expected, bool inPlaceOfToken)
 {
-    if (functionEnds.count(part->end))
-        throw TreeUnsupported{"a loop's part ending with a function literal"};
+    NodePtr error = start(NodeKind::SyntaxError);
+    error->broken = true;
+    error->inPlaceOfToken = inPlaceOfToken;
+    error->errorGot = kind();
+    error->errorExpected = expected;
+    error->errorPos = token().startPos;
+    error->errorPrevEnd = prevEnd();
+    error->end = prevEnd();
+    stopped = std::move(error);
+    throw SyntaxStop{};
+}
+
+// Runs parts, which build node; when the text stops fitting inside them,
+// node is kept as far as it got, broken, with the failed part as its last
+// kid, and goes on up in its place.
+// A level that counts nesting (guardedLevel) marks what goes up from it.
+template <class Parts>
+void Parser::build(NodePtr& node, Parts parts, bool guardedLevel)
+{
+    try {
+        parts();
+    } catch (const SyntaxStop&) {
+        if (node) {
+            node->broken = true;
+            node->end = stopped->end;
+            node->kids.push_back(std::move(stopped));
+            stopped = std::move(node);
+        }
+        if (guardedLevel)
+            stopped->guarded = true;
+        throw;
+    }
 }
 
 NodePtr Parser::start(NodeKind k) const
@@ -125,20 +161,11 @@ NodePtr Parser::start(NodeKind k) const
     return node;
 }
 
-// Operator chains nest in the tree where the grammar loops: a sum of many
-// terms is as deep as it is long. The evaluator and the tree's own release
-// recurse that deep, so very deep trees are left to the running parser.
-constexpr int MAX_TREE_HEIGHT = 2000;
-
 NodePtr Parser::finish(NodePtr node) const
 {
     node->end = prevEnd();
-    for (const NodePtr& kid : node->kids) {
-        node->height = std::max(node->height, kid->height + 1);
-        node->onlyParsedDiffers = node->onlyParsedDiffers || (kid->onlyParsedDiffers && node->kind != NodeKind::Block);
-    }
-    if (node->height > MAX_TREE_HEIGHT)
-        throw TreeUnsupported{"a tree deeper than the evaluator recurses"};
+    for (const NodePtr& kid : node->kids)
+        node->skipEffects = node->skipEffects || (kid->skipEffects && node->kind != NodeKind::Block);
     return node;
 }
 
@@ -159,58 +186,61 @@ NodePtr Parser::parseStatement()
 {
     enter();
     NodePtr s;
-    switch (kind()) {
-    case TOK_IDENT:
-    case TOK_INT:
-    case TOK_FLOAT:
-    case TOK_STRING:
-    case '-':
-        s = start(NodeKind::ExpressionStatement);
-        s->kids.push_back(parseAssignment());
-        s->skipPeak = peakOf(s->kids[0]);
-        if (kind() != ';')
-            stopAt(std::move(s->kids[0]), ';');
-        expect(';');
-        s = finish(std::move(s));
-        break;
-    case '{':
-        s = parseBlock();
-        s->skipPeak = 0;  // only parsed, a block is counted through by its braces
-        break;
-    case ';':
-        s = start(NodeKind::Empty);
-        expect(';');
-        s = finish(std::move(s));
-        break;
-    case TOK_KW_VAR:
-        s = parseVar();
-        break;
-    case TOK_KW_IF:
-        s = parseIf();
-        break;
-    case TOK_KW_WHILE:
-        s = parseWhile();
-        break;
-    case TOK_KW_FOR:
-        s = parseFor();
-        break;
-    case TOK_KW_RETURN:
-        s = parseReturn();
-        break;
-    case TOK_KW_FUNCTION:
-        s = start(NodeKind::Declaration);
-        s->kids.push_back(parseFunction());
-        s = finish(std::move(s));
-        break;
-    default:
-        s = start(NodeKind::End);
-        if (!atEnd())
-            stopAt(nullptr, TOK_END);
-        expect(TOK_END);  // where the text ends is the position after it
-        s = finish(std::move(s));
-        break;
-    }
+    build(s, [&] {
+        switch (kind()) {
+        case TOK_IDENT:
+        case TOK_INT:
+        case TOK_FLOAT:
+        case TOK_STRING:
+        case '-':
+            s = start(NodeKind::ExpressionStatement);
+            build(s, [&] {
+                s->kids.push_back(parseAssignment());
+                s->skipPeak = peakOf(s->kids[0]);
+                expect(';');
+            });
+            s = finish(std::move(s));
+            break;
+        case '{':
+            s = parseBlock();
+            s->skipPeak = 0;  // only parsed, a block is counted through by its braces
+            break;
+        case ';':
+            s = start(NodeKind::Empty);
+            expect(';');
+            s = finish(std::move(s));
+            break;
+        case TOK_KW_VAR:
+            s = parseVar();
+            break;
+        case TOK_KW_IF:
+            s = parseIf();
+            break;
+        case TOK_KW_WHILE:
+            s = parseWhile();
+            break;
+        case TOK_KW_FOR:
+            s = parseFor();
+            break;
+        case TOK_KW_RETURN:
+            s = parseReturn();
+            break;
+        case TOK_KW_FUNCTION:
+            s = start(NodeKind::Declaration);
+            build(s, [&] { s->kids.push_back(parseFunction()); });
+            s = finish(std::move(s));
+            break;
+        default:
+            if (!atEnd())
+                fail(TOK_END, false);
+            s = start(NodeKind::End);
+            expect(TOK_END);  // where the text ends is the position after it
+            s = finish(std::move(s));
+            break;
+        }
+    }, true);
     s->skipPeak += 1;
+    s->guarded = true;
     leave();
     return s;
 }
@@ -225,10 +255,8 @@ NodePtr Parser::parseBlock()
         int level = depth;
         try {
             b->kids.push_back(parseStatement());
-        } catch (const SyntaxStop& stop) {
+        } catch (const SyntaxStop&) {
             depth = level;
-            if (stop.level != level + 1)
-                throw;
             b->kids.push_back(std::move(stopped));
             countBracesFrom(open);
             return finish(std::move(b));
@@ -252,51 +280,43 @@ void Parser::countBracesFrom(size_t open)
 {
     index = open;
     lastEnd = open > 0 ? list.tokens[open - 1].endPos : 0;
-    for (int braces = 0; !atEnd();) {
+    expect('{');
+    countBraces();
+}
+
+// Past the '}' that closes a '{' just consumed, or to the end of the text.
+void Parser::countBraces()
+{
+    for (int braces = 1; !atEnd() && braces > 0;) {
         if (kind() == '{')
             braces++;
         if (kind() == '}')
             braces--;
         expect(kind());
-        if (braces == 0)
-            break;
     }
-}
-
-// Ends the statement being parsed with a syntax error at the current token:
-// after what of it was parsed (the expression of an expression statement)
-// has run, or before anything when it is null.
-void Parser::stopAt(NodePtr parsed, int expected)
-{
-    NodePtr error = parsed ? around(NodeKind::SyntaxError, std::move(parsed)) : start(NodeKind::SyntaxError);
-    error->errorGot = kind();
-    error->errorExpected = expected;
-    error->errorPos = token().startPos;
-    error->errorPrevEnd = prevEnd();
-    error->end = prevEnd();
-    error->skipPeak = peakOf(error->kids.empty() ? stopped : error->kids[0]) + 1;
-    stopped = std::move(error);
-    throw SyntaxStop{depth};
 }
 
 // var := 'var' ID { '.' ID } [ '=' assignment ] ';'
+// (each name is taken before it is checked to be one: a run makes it first)
 NodePtr Parser::parseVar()
 {
     NodePtr v = start(NodeKind::Var);
-    expect(TOK_KW_VAR);
-    v->names.push_back(text());
-    expect(TOK_IDENT);
-    while (kind() == '.') {
-        expect('.');
+    build(v, [&] {
+        expect(TOK_KW_VAR);
         v->names.push_back(text());
         expect(TOK_IDENT);
-    }
-    if (kind() == '=') {
-        expect('=');
-        v->kids.push_back(parseAssignment());
-        v->skipPeak = peakOf(v->kids[0]);
-    }
-    expect(';');
+        while (kind() == '.') {
+            expect('.');
+            v->names.push_back(text());
+            expect(TOK_IDENT);
+        }
+        if (kind() == '=') {
+            expect('=');
+            v->kids.push_back(parseAssignment());
+            v->skipPeak = peakOf(v->kids[0]);
+        }
+        expect(';');
+    });
     return finish(std::move(v));
 }
 
@@ -304,15 +324,17 @@ NodePtr Parser::parseVar()
 NodePtr Parser::parseIf()
 {
     NodePtr s = start(NodeKind::If);
-    expect(TOK_KW_IF);
-    expect('(');
-    s->kids.push_back(parseAssignment());
-    expect(')');
-    s->kids.push_back(parseStatement());
-    if (kind() == TOK_KW_ELSE) {
-        expect(TOK_KW_ELSE);
+    build(s, [&] {
+        expect(TOK_KW_IF);
+        expect('(');
+        s->kids.push_back(parseAssignment());
+        expect(')');
         s->kids.push_back(parseStatement());
-    }
+        if (kind() == TOK_KW_ELSE) {
+            expect(TOK_KW_ELSE);
+            s->kids.push_back(parseStatement());
+        }
+    });
     for (const NodePtr& kid : s->kids)
         s->skipPeak = std::max(s->skipPeak, peakOf(kid));
     return finish(std::move(s));
@@ -322,14 +344,14 @@ NodePtr Parser::parseIf()
 NodePtr Parser::parseWhile()
 {
     NodePtr s = start(NodeKind::While);
-    expect(TOK_KW_WHILE);
-    expect('(');
-    s->kids.push_back(parseAssignment());
-    expect(')');
-    s->kids.push_back(parseStatement());
+    build(s, [&] {
+        expect(TOK_KW_WHILE);
+        expect('(');
+        s->kids.push_back(parseAssignment());
+        expect(')');
+        s->kids.push_back(parseStatement());
+    });
     s->skipPeak = std::max(peakOf(s->kids[0]), peakOf(s->kids[1]));
-    rejectBodyAtRangeEnd(s->kids[0]);
-    rejectBodyAtRangeEnd(s->kids[1]);
     return finish(std::move(s));
 }
 
@@ -337,18 +359,18 @@ NodePtr Parser::parseWhile()
 NodePtr Parser::parseFor()
 {
     NodePtr s = start(NodeKind::For);
-    expect(TOK_KW_FOR);
-    expect('(');
-    s->kids.push_back(parseStatement());
-    s->kids.push_back(parseAssignment());
-    expect(';');
-    s->kids.push_back(parseAssignment());
-    expect(')');
-    s->kids.push_back(parseStatement());
+    build(s, [&] {
+        expect(TOK_KW_FOR);
+        expect('(');
+        s->kids.push_back(parseStatement());
+        s->kids.push_back(parseAssignment());
+        expect(';');
+        s->kids.push_back(parseAssignment());
+        expect(')');
+        s->kids.push_back(parseStatement());
+    });
     for (const NodePtr& kid : s->kids)
         s->skipPeak = std::max(s->skipPeak, peakOf(kid));
-    for (size_t part = 1; part < 4; part++)
-        rejectBodyAtRangeEnd(s->kids[part]);
     return finish(std::move(s));
 }
 
@@ -356,12 +378,14 @@ NodePtr Parser::parseFor()
 NodePtr Parser::parseReturn()
 {
     NodePtr s = start(NodeKind::Return);
-    expect(TOK_KW_RETURN);
-    if (kind() != ';') {
-        s->kids.push_back(parseAssignment());
-        s->skipPeak = peakOf(s->kids[0]);
-    }
-    expect(';');
+    build(s, [&] {
+        expect(TOK_KW_RETURN);
+        if (kind() != ';') {
+            s->kids.push_back(parseAssignment());
+            s->skipPeak = peakOf(s->kids[0]);
+        }
+        expect(';');
+    });
     return finish(std::move(s));
 }
 
@@ -369,17 +393,21 @@ NodePtr Parser::parseReturn()
 NodePtr Parser::parseAssignment()
 {
     enter();
-    NodePtr e = parseLogic();
-    int op = kind();
-    if (op == '=' || op == TOK_ADD_ASSIGN || op == TOK_SUB_ASSIGN) {
-        expect(op);
-        e = around(NodeKind::Assign, std::move(e));
-        e->op = op;
-        e->kids.push_back(parseAssignment());
-        e->skipPeak = std::max(e->skipPeak, peakOf(e->kids[1]));
-        e = finish(std::move(e));
-    }
+    NodePtr e;
+    build(e, [&] {
+        e = parseLogic();
+        int op = kind();
+        if (op == '=' || op == TOK_ADD_ASSIGN || op == TOK_SUB_ASSIGN) {
+            expect(op);
+            e = around(NodeKind::Assign, std::move(e));
+            e->op = op;
+            e->kids.push_back(parseAssignment());
+            e->skipPeak = std::max(e->skipPeak, peakOf(e->kids[1]));
+            e = finish(std::move(e));
+        }
+    }, true);
     e->skipPeak += 1;
+    e->guarded = true;
     leave();
     return e;
 }
@@ -399,16 +427,18 @@ bool isComparisonKind(int kind)
 NodePtr Parser::parseLogic()
 {
     NodePtr e = parseComparison();
-    while (isLogicKind(kind())) {
-        int op = kind();
-        expect(op);
-        bool boolean = op == TOK_AND_AND || op == TOK_OR_OR;
-        e = around(boolean ? NodeKind::Logic : NodeKind::Binary, std::move(e));
-        e->op = op;
-        e->kids.push_back(parseComparison());
-        e->skipPeak = std::max(e->skipPeak, peakOf(e->kids[1]));
-        e = finish(std::move(e));
-    }
+    build(e, [&] {
+        while (isLogicKind(kind())) {
+            int op = kind();
+            expect(op);
+            bool boolean = op == TOK_AND_AND || op == TOK_OR_OR;
+            e = around(boolean ? NodeKind::Logic : NodeKind::Binary, std::move(e));
+            e->op = op;
+            e->kids.push_back(parseComparison());
+            e->skipPeak = std::max(e->skipPeak, peakOf(e->kids[1]));
+            e = finish(std::move(e));
+        }
+    });
     return e;
 }
 
@@ -416,15 +446,17 @@ NodePtr Parser::parseLogic()
 NodePtr Parser::parseComparison()
 {
     NodePtr e = parseAdditive();
-    while (isComparisonKind(kind())) {
-        int op = kind();
-        expect(op);
-        e = around(NodeKind::Binary, std::move(e));
-        e->op = op;
-        e->kids.push_back(parseAdditive());
-        e->skipPeak = std::max(e->skipPeak, peakOf(e->kids[1]));
-        e = finish(std::move(e));
-    }
+    build(e, [&] {
+        while (isComparisonKind(kind())) {
+            int op = kind();
+            expect(op);
+            e = around(NodeKind::Binary, std::move(e));
+            e->op = op;
+            e->kids.push_back(parseAdditive());
+            e->skipPeak = std::max(e->skipPeak, peakOf(e->kids[1]));
+            e = finish(std::move(e));
+        }
+    });
     return e;
 }
 
@@ -434,46 +466,53 @@ NodePtr Parser::parseAdditive()
     NodePtr e;
     if (kind() == '-') {
         e = start(NodeKind::Negate);
-        expect('-');
-        e->kids.push_back(parseMultiplicative());
-        e->skipPeak = peakOf(e->kids[0]);
+        build(e, [&] {
+            expect('-');
+            e->kids.push_back(parseMultiplicative());
+            e->skipPeak = peakOf(e->kids[0]);
+        });
         e = finish(std::move(e));
     } else {
         e = parseMultiplicative();
     }
-    for (;;) {
-        int op = kind();
-        if (op == '+' || op == '-') {
-            expect(op);
-            e = around(NodeKind::Binary, std::move(e));
-            e->op = op;
-            e->kids.push_back(parseMultiplicative());
-            e->skipPeak = std::max(e->skipPeak, peakOf(e->kids[1]));
-            e = finish(std::move(e));
-        } else if (op == TOK_INC || op == TOK_DEC) {
-            expect(op);
-            e = around(NodeKind::Increment, std::move(e));
-            e->op = op;
-            e = finish(std::move(e));
-        } else {
-            return e;
+    build(e, [&] {
+        for (;;) {
+            int op = kind();
+            if (op == '+' || op == '-') {
+                expect(op);
+                e = around(NodeKind::Binary, std::move(e));
+                e->op = op;
+                e->kids.push_back(parseMultiplicative());
+                e->skipPeak = std::max(e->skipPeak, peakOf(e->kids[1]));
+                e = finish(std::move(e));
+            } else if (op == TOK_INC || op == TOK_DEC) {
+                expect(op);
+                e = around(NodeKind::Increment, std::move(e));
+                e->op = op;
+                e = finish(std::move(e));
+            } else {
+                return;
+            }
         }
-    }
+    });
+    return e;
 }
 
 // multiplicative := not { ('*' | '/' | '%') not }
 NodePtr Parser::parseMultiplicative()
 {
     NodePtr e = parseNot();
-    while (kind() == '*' || kind() == '/' || kind() == '%') {
-        int op = kind();
-        expect(op);
-        e = around(NodeKind::Binary, std::move(e));
-        e->op = op;
-        e->kids.push_back(parseNot());
-        e->skipPeak = std::max(e->skipPeak, peakOf(e->kids[1]));
-        e = finish(std::move(e));
-    }
+    build(e, [&] {
+        while (kind() == '*' || kind() == '/' || kind() == '%') {
+            int op = kind();
+            expect(op);
+            e = around(NodeKind::Binary, std::move(e));
+            e->op = op;
+            e->kids.push_back(parseNot());
+            e->skipPeak = std::max(e->skipPeak, peakOf(e->kids[1]));
+            e = finish(std::move(e));
+        }
+    });
     return e;
 }
 
@@ -483,9 +522,11 @@ NodePtr Parser::parseNot()
     if (kind() != '!')
         return parsePrimary();
     NodePtr e = start(NodeKind::Not);
-    expect('!');
-    e->kids.push_back(parsePrimary());
-    e->skipPeak = peakOf(e->kids[0]);
+    build(e, [&] {
+        expect('!');
+        e->kids.push_back(parsePrimary());
+        e->skipPeak = peakOf(e->kids[0]);
+    });
     return finish(std::move(e));
 }
 
@@ -503,10 +544,12 @@ NodePtr Parser::parsePrimary()
     }
     case '(': {
         NodePtr e = start(NodeKind::Group);
-        expect('(');
-        e->kids.push_back(parseAssignment());
-        e->skipPeak = peakOf(e->kids[0]);
-        expect(')');
+        build(e, [&] {
+            expect('(');
+            e->kids.push_back(parseAssignment());
+            e->skipPeak = peakOf(e->kids[0]);
+            expect(')');
+        });
         return finish(std::move(e));  // no postfix chain after parentheses, by design
     }
     case '{':
@@ -515,7 +558,7 @@ NodePtr Parser::parsePrimary()
         return parseArray();
     case TOK_KW_FUNCTION: {
         NodePtr f = parseFunction();
-        f->onlyParsedDiffers = !f->label.empty();
+        f->skipEffects = !f->label.empty();
         return f;
     }
     case TOK_KW_NEW:
@@ -551,12 +594,13 @@ NodePtr Parser::parseLiteral()
         e = start(NodeKind::String);
         e->text = text();
         break;
-    default:
+    case TOK_END:
         // At the end of the input a missing operand is undefined; the
         // statement around it then fails with its own mismatch error.
         e = start(NodeKind::Undefined);
-        expect(TOK_END);
-        return finish(std::move(e));
+        break;
+    default:
+        fail(TOK_END, false);
     }
     expect(k);
     return finish(std::move(e));
@@ -565,65 +609,86 @@ NodePtr Parser::parseLiteral()
 // postfix := ID { '(' arguments ')' | '.' ID | '[' additive ']' }
 NodePtr Parser::parsePostfixes(NodePtr e)
 {
-    for (;;) {
-        if (kind() == '(') {
-            e = parseCall(std::move(e));
-        } else if (kind() == '.') {
-            expect('.');
-            e = around(NodeKind::Member, std::move(e));
-            e->text = text();
-            e->nameBit = token().textIndex >= 0 ? list.nameBits[size_t(token().textIndex)] : 1;
-            expect(TOK_IDENT);
-            e = finish(std::move(e));
-        } else if (kind() == '[') {
-            expect('[');
-            e = around(NodeKind::Index, std::move(e));
-            enter();  // an index nests expressions without passing an assignment
-            e->kids.push_back(parseAdditive());
-            leave();
-            e->skipPeak = std::max(e->skipPeak, 1 + peakOf(e->kids[1]));
-            expect(']');
-            e = finish(std::move(e));
-        } else {
-            return e;
+    build(e, [&] {
+        for (;;) {
+            if (kind() == '(') {
+                e = parseCall(std::move(e));
+            } else if (kind() == '.') {
+                expect('.');
+                e = around(NodeKind::Member, std::move(e));
+                // A run reads the member by the token's text before it is
+                // checked to be a name.
+                e->text = text();
+                e->nameBit = token().textIndex >= 0 ? list.nameBits[size_t(token().textIndex)] : 1;
+                expect(TOK_IDENT);
+                e = finish(std::move(e));
+            } else if (kind() == '[') {
+                expect('[');
+                e = around(NodeKind::Index, std::move(e));
+                enter();  // an index nests expressions without passing an assignment
+                NodePtr index;
+                build(index, [&] { index = parseAdditive(); }, true);
+                leave();
+                index->guarded = true;
+                e->kids.push_back(std::move(index));
+                e->skipPeak = std::max(e->skipPeak, 1 + peakOf(e->kids[1]));
+                expect(']');
+                e = finish(std::move(e));
+            } else {
+                return;
+            }
         }
-    }
+    });
+    return e;
 }
 
-// arguments := '(' { assignment ( ',' | before ')' ) } ')'   (their number is checked when called)
+// arguments := '(' { assignment ( ',' | before ')' ) } ')' [ block ]
+// (their number is checked when called; the block is taken along where the
+// call is only parsed, and a run stops there)
 NodePtr Parser::parseCall(NodePtr callee)
 {
     NodePtr c = around(NodeKind::Call, std::move(callee));
-    expect('(');
-    while (kind() != ')') {
-        c->kids.push_back(parseAssignment());
-        c->skipPeak = std::max(c->skipPeak, peakOf(c->kids.back()));
-        if (kind() != ')')
-            expect(',');
-    }
-    // Where the arguments end: a call with too few fails at this token.
-    c->closePos = token().startPos;
-    c->closePrevEnd = prevEnd();
-    expect(')');
-    c->onlyParsedDiffers = kind() == '{';
-    return finish(std::move(c));
+    build(c, [&] {
+        expect('(');
+        while (kind() != ')') {
+            c->kids.push_back(parseAssignment());
+            c->skipPeak = std::max(c->skipPeak, peakOf(c->kids.back()));
+            if (kind() != ')')
+                expect(',');
+        }
+        // Where the arguments end: a call with too few fails at this token.
+        c->closePos = token().startPos;
+        c->closePrevEnd = prevEnd();
+        expect(')');
+    });
+    if (kind() != '{')
+        return finish(std::move(c));
+    int callEnd = prevEnd();
+    c->blockPos = token().startPos;
+    expect('{');
+    countBraces();
+    c = finish(std::move(c));
+    c->end = callEnd;  // where a run stops
+    return c;
 }
 
 // object := '{' { (STRING | ID) ':' assignment [','] } '}'
 NodePtr Parser::parseObject()
 {
     NodePtr o = start(NodeKind::Object);
-    expect('{');
-    while (kind() != '}') {
-        o->names.push_back(text());
-        expect(kind() == TOK_STRING ? TOK_STRING : TOK_IDENT);
-        expect(':');
-        o->kids.push_back(parseAssignment());
-        o->skipPeak = std::max(o->skipPeak, peakOf(o->kids.back()));
-        if (kind() != '}')
-            expect(',');
-    }
-    expect('}');
+    build(o, [&] {
+        expect('{');
+        while (kind() != '}') {
+            o->names.push_back(text());
+            expect(kind() == TOK_STRING ? TOK_STRING : TOK_IDENT);
+            expect(':');
+            o->kids.push_back(parseAssignment());
+            o->skipPeak = std::max(o->skipPeak, peakOf(o->kids.back()));
+            if (kind() != '}')
+                expect(',');
+        }
+        expect('}');
+    });
     return finish(std::move(o));
 }
 
@@ -631,28 +696,33 @@ NodePtr Parser::parseObject()
 NodePtr Parser::parseArray()
 {
     NodePtr a = start(NodeKind::Array);
-    expect('[');
-    while (kind() != ']') {
-        a->kids.push_back(parseAssignment());
-        a->skipPeak = std::max(a->skipPeak, peakOf(a->kids.back()));
-        if (kind() != ']')
-            expect(',');
-    }
-    expect(']');
+    build(a, [&] {
+        expect('[');
+        while (kind() != ']') {
+            a->kids.push_back(parseAssignment());
+            a->skipPeak = std::max(a->skipPeak, peakOf(a->kids.back()));
+            if (kind() != ']')
+                expect(',');
+        }
+        expect(']');
+    });
     return finish(std::move(a));
 }
 
 // new := 'new' ID [ '(' ')' ]
+// (a run looks the class up by the token's text before it is checked to be a name)
 NodePtr Parser::parseNew()
 {
     NodePtr n = start(NodeKind::New);
-    expect(TOK_KW_NEW);
-    n->text = text();
-    expect(TOK_IDENT);
-    if (kind() == '(') {
-        expect('(');
-        expect(')');
-    }
+    build(n, [&] {
+        expect(TOK_KW_NEW);
+        n->text = text();
+        expect(TOK_IDENT);
+        if (kind() == '(') {
+            expect('(');
+            expect(')');
+        }
+    });
     return finish(std::move(n));
 }
 
@@ -661,36 +731,31 @@ NodePtr Parser::parseNew()
 NodePtr Parser::parseFunction()
 {
     NodePtr f = start(NodeKind::Function);
-    expect(TOK_KW_FUNCTION);
-    if (kind() == TOK_IDENT) {
-        f->label = text();
-        expect(TOK_IDENT);
-    }
-    expect('(');
-    while (kind() != ')') {
-        f->names.push_back(text());
-        expect(TOK_IDENT);
-        if (kind() != ')')
-            expect(',');
-    }
-    expect(')');
-    int bodyStart = token().startPos;
+    build(f, [&] {
+        expect(TOK_KW_FUNCTION);
+        if (kind() == TOK_IDENT) {
+            f->label = text();
+            expect(TOK_IDENT);
+        }
+        expect('(');
+        while (kind() != ')') {
+            f->names.push_back(text());
+            expect(TOK_IDENT);
+            if (kind() != ')')
+                expect(',');
+        }
+        expect(')');
+    });
+    f->bodyStart = token().startPos;
     // Only counted through by its braces: the body is parsed when called.
     expect('{');
-    for (int braces = 1; !atEnd() && braces > 0;) {
-        if (kind() == '{')
-            braces++;
-        if (kind() == '}')
-            braces--;
-        expect(kind());
-    }
+    countBraces();
     const std::string& source = *list.source;
     int last = prevEnd();
-    functionEnds.insert(last);
     if (last + 1 >= list.rangeEnd)
-        f->text = source.substr(size_t(bodyStart));
+        f->text = source.substr(size_t(f->bodyStart));
     else
-        f->text = source.substr(size_t(bodyStart), size_t(last + 1 - bodyStart));
+        f->text = source.substr(size_t(f->bodyStart), size_t(last + 1 - f->bodyStart));
     return finish(std::move(f));
 }
 
@@ -699,9 +764,7 @@ void Parser::parseStatements(std::vector<NodePtr>& items)
     while (!atEnd()) {
         try {
             items.push_back(parseStatement());
-        } catch (const SyntaxStop& stop) {
-            if (stop.level != 1)
-                throw TreeUnsupported{"a syntax error inside a statement"};
+        } catch (const SyntaxStop&) {
             items.push_back(std::move(stopped));
             return;
         }
@@ -711,42 +774,20 @@ void Parser::parseStatements(std::vector<NodePtr>& items)
 // body := block   (what follows its '}' is not read)
 void Parser::parseBody(std::vector<NodePtr>& items)
 {
-    try {
-        items.push_back(parseBlock());
-    } catch (const SyntaxStop&) {
-        throw TreeUnsupported{"a syntax error inside a statement"};
-    }
-}
-
-// An operand can start with these; any other token fails where it stands.
-bool startsOperand(int kind)
-{
-    switch (kind) {
-    case TOK_IDENT: case TOK_INT: case TOK_FLOAT: case TOK_STRING: case TOK_KW_TRUE: case TOK_KW_FALSE:
-    case TOK_KW_NULL: case TOK_KW_UNDEFINED: case TOK_KW_FUNCTION: case TOK_KW_NEW: case TOK_END:
-    case '(': case '{': case '[': case '-': case '!':
-        return true;
-    default:
-        return false;
-    }
+    items.push_back(parseBlock());
 }
 
 // expressions := assignment { ';' assignment }
+// (an item that stops fitting, or the ';' expected after one, ends the list)
 void Parser::parseExpressions(std::vector<NodePtr>& items)
 {
     try {
         do {
-            if (!startsOperand(kind()))
-                stopAt(nullptr, TOK_END);
             items.push_back(parseAssignment());
-            if (!atEnd() && kind() != ';')
-                stopAt(std::move(items.back()), ';');
             if (!atEnd())
                 expect(';');
         } while (!atEnd());
     } catch (const SyntaxStop&) {
-        if (!items.empty() && !items.back())
-            items.pop_back();
         items.push_back(std::move(stopped));
     }
 }

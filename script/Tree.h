@@ -49,9 +49,14 @@ enum class NodeKind {
     Return,               // kids: [value]
     Declaration,          // kids[0]: the function
     End,                  // the end of the text, where a statement was expected
-    SyntaxError           // [kids[0]: the expression run first], then the error
+    SyntaxError           // where the text stops fitting the grammar: the error
 };
 
+// A text that stops fitting the grammar is parsed as far as it fits: every
+// node on the way to the place it fails is kept as far as it got ("broken")
+// and takes, as its last kid, the broken part or the SyntaxError that stands
+// for the token it expected there. A run does what the running parser does
+// up to that point and then raises the error.
 struct Node {
     NodeKind kind;
     int op = 0;          // a token kind, for operators
@@ -59,18 +64,33 @@ struct Node {
     int prevEnd = 0;     // end of the token before it
     int end = 0;         // end of its last token
     int firstToken = 0;  // the kind of its first token
-    // The deepest nesting the old grammar reaches while it only parses this
-    // node: what decides whether skipping it would pass the nesting limit.
+    // The deepest nesting the grammar reaches while it only parses this node,
+    // its own level included: what decides whether skipping it would pass
+    // the nesting limit.
     int skipPeak = 0;
-    // Whether parsing only, without running, would do something or read the
-    // tokens differently here (not inside a block, which is then counted
-    // through by its braces): a named function literal in an expression
-    // warns even then, and a call takes a block right after it along.
-    bool onlyParsedDiffers = false;
-    int height = 1;  // of the subtree: the evaluator recurses that deep
+    // Entered through a level that counts nesting: a statement, an
+    // assignment, an index.
+    bool guarded = false;
+    // Parsed only, it prints something: a named function literal in an
+    // expression warns even then (not inside a block, which is then counted
+    // through by its braces).
+    bool skipEffects = false;
+    bool broken = false;
+    // SyntaxError: it stands for a token its production expected, rather
+    // than for an operand or a statement (those are reached through the
+    // levels that count nesting).
+    bool inPlaceOfToken = false;
+    // SyntaxError: where the parser stopped at the nesting limit (a run
+    // passes the limit there or before).
+    bool nestingLimit = false;
     // Call: where its ')' starts and the token before it ends.
     int closePos = 0;
     int closePrevEnd = 0;
+    // Call: a block right after its ')', which code only parsed takes along
+    // and a run stops at (where that '{' starts; 0: none).
+    int blockPos = 0;
+    // Function: where its body's '{' starts.
+    int bodyStart = 0;
     // SyntaxError, and a Block the text ends in: the token found, the one
     // expected, where the found one starts and where the token before it ends.
     int errorGot = 0;
@@ -85,6 +105,19 @@ struct Node {
     std::vector<std::unique_ptr<Node>> kids;
 
     explicit Node(NodeKind kind) : kind(kind) {}
+    // An operator or postfix chain is as deep as it is long: its left edge
+    // is let go in a loop, not by recursion.
+    ~Node()
+    {
+        std::unique_ptr<Node> edge = kids.empty() ? nullptr : std::move(kids[0]);
+        while (edge && !edge->kids.empty()) {
+            std::unique_ptr<Node> next = std::move(edge->kids[0]);
+            edge = std::move(next);
+        }
+    }
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    bool isTokenError() const { return kind == NodeKind::SyntaxError && inPlaceOfToken; }
 };
 
 using NodePtr = std::unique_ptr<Node>;

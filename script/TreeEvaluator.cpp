@@ -17,25 +17,55 @@ namespace veltscript {
 namespace {
 
 const std::string returnName = "return";
+const char* const namedLiteralWarning = "Functions not defined at statement-level are not meant to have a name";
 
-constexpr int MAX_EVALUATION_DEPTH = 3000;
-
-class DepthCount {
+// The nodes down a tree's left edge while they belong to a chain: an
+// operator or postfix chain is as deep in the tree as it is long, so it is
+// walked in a loop, as the grammar reads it, rather than by recursion.
+class LeftEdge {
 public:
-    explicit DepthCount(int& depth) : depth(depth)
+    template <class InChain>
+    LeftEdge(const Node& top, InChain inChain)
     {
-        if (++depth > MAX_EVALUATION_DEPTH) {
-            depth--;
-            throw TreeUnsupported{"expressions nested deeper than the evaluator recurses"};
-        }
+        for (const Node* n = &top; inChain(*n); n = n->kids[0].get())
+            push(n);
     }
-    ~DepthCount() { depth--; }
-    DepthCount(const DepthCount&) = delete;
-    DepthCount& operator=(const DepthCount&) = delete;
+    size_t size() const { return count; }
+    // From the innermost (0) out.
+    const Node& step(size_t i) const { return *at(count - 1 - i); }
+    const Node& innermost() const { return *at(count - 1); }
 
 private:
-    int& depth;
+    static constexpr size_t Inline = 32;
+    const Node* first[Inline];
+    std::vector<const Node*> more;
+    size_t count = 0;
+
+    void push(const Node* n)
+    {
+        if (count < Inline)
+            first[count] = n;
+        else
+            more.push_back(n);
+        count++;
+    }
+    const Node* at(size_t i) const { return i < Inline ? first[i] : more[i - Inline]; }
 };
+
+bool isOperatorStep(const Node& n)
+{
+    return n.kind == NodeKind::Binary || n.kind == NodeKind::Logic || n.kind == NodeKind::Increment;
+}
+
+bool isPostfixStep(const Node& n)
+{
+    return n.kind == NodeKind::Member || n.kind == NodeKind::Index || n.kind == NodeKind::Call;
+}
+
+bool isChainStep(const Node& n)
+{
+    return isOperatorStep(n) || isPostfixStep(n);
+}
 
 } // namespace
 
@@ -44,16 +74,19 @@ private:
 class TreeEvaluator::UnitSwitch {
 public:
     UnitSwitch(TreeEvaluator& evaluator, const TreeUnit& body, int resumeAt)
-        : evaluator(evaluator), saved(evaluator.unit), savedReplay(evaluator.replayStart), resumeAt(resumeAt)
+        : evaluator(evaluator), saved(evaluator.unit), savedReplay(evaluator.replayStart),
+          savedReplayEnd(evaluator.replayEnd), resumeAt(resumeAt)
     {
         evaluator.unit = &body;
         evaluator.replayStart = -1;
+        evaluator.replayEnd = -1;
         evaluator.cursor = 0;
     }
     ~UnitSwitch()
     {
         evaluator.unit = saved;
         evaluator.replayStart = savedReplay;
+        evaluator.replayEnd = savedReplayEnd;
         evaluator.cursor = resumeAt;
     }
     UnitSwitch(const UnitSwitch&) = delete;
@@ -63,24 +96,32 @@ private:
     TreeEvaluator& evaluator;
     const TreeUnit* saved;
     int savedReplay;
+    int savedReplayEnd;
     int resumeAt;
 };
 
 // A loop's part read again from its own range.
 class TreeEvaluator::Replay {
 public:
-    Replay(TreeEvaluator& evaluator, const Node& part) : evaluator(evaluator), saved(evaluator.replayStart)
+    Replay(TreeEvaluator& evaluator, const Node& part)
+        : evaluator(evaluator), saved(evaluator.replayStart), savedEnd(evaluator.replayEnd)
     {
         evaluator.replayStart = part.pos;
+        evaluator.replayEnd = part.end;
         evaluator.cursor = 0;
     }
-    ~Replay() { evaluator.replayStart = saved; }
+    ~Replay()
+    {
+        evaluator.replayStart = saved;
+        evaluator.replayEnd = savedEnd;
+    }
     Replay(const Replay&) = delete;
     Replay& operator=(const Replay&) = delete;
 
 private:
     TreeEvaluator& evaluator;
     int saved;
+    int savedEnd;
 };
 
 // The position before node's first token, as the tokenizer has it then.
@@ -104,14 +145,81 @@ std::string TreeEvaluator::mismatch(int got, int expected, int position) const
            unit->positions->describePosition(position) + " in '" + *unit->tokens->source + "'";
 }
 
-// Code that is only parsed has no effect but its nesting, which may pass the
-// limit there, and what onlyParsedDiffers marks; neither is reproduced yet.
-void TreeEvaluator::checkSkip(const Node& node) const
+// The error a broken node ends in: its last kid, down to the SyntaxError.
+const Node& TreeEvaluator::errorOf(const Node& node)
 {
-    if (engine.nestingDepth + node.skipPeak > MAX_NESTING_DEPTH)
-        throw TreeUnsupported{"the nesting limit reached in code only parsed"};
-    if (node.onlyParsedDiffers)
-        throw TreeUnsupported{"code only parsed that would be read differently"};
+    const Node* n = &node;
+    while (n->kind != NodeKind::SyntaxError)
+        n = n->kids.back().get();
+    return *n;
+}
+
+void TreeEvaluator::raise(const Node& error)
+{
+    if (error.nestingLimit) {
+        at(error);
+        throw new CScriptException("Too much nesting");
+    }
+    cursor = error.errorPrevEnd;
+    throw new CScriptException(mismatch(error.errorGot, error.errorExpected, error.errorPos));
+}
+
+// A run stops right after a call that a block follows: the level that
+// expected something else there fails. What it got is dropped.
+void TreeEvaluator::raiseAtBlock(const StopAtBlock& stop, int expected)
+{
+    pending.reset(nullptr);
+    cursor = stop.call->end;
+    throw new CScriptException(mismatch('{', expected, stop.call->blockPos));
+}
+
+// Code only parsed runs nothing, but the grammar still counts its nesting,
+// warns about named function literals in expressions and meets its syntax
+// errors, in the order of the text. Most code does none of it.
+void TreeEvaluator::skipOver(const Node& node)
+{
+    if (!node.broken && !node.skipEffects && engine.nestingDepth + node.skipPeak <= MAX_NESTING_DEPTH)
+        return;
+    skipWalk(node, engine.nestingDepth, false);
+}
+
+void TreeEvaluator::skipWalk(const Node& node, int depth, bool declared)
+{
+    if (node.guarded) {
+        if (depth >= MAX_NESTING_DEPTH) {
+            at(node);
+            throw new CScriptException("Too much nesting");
+        }
+        depth++;
+    }
+    switch (node.kind) {
+    case NodeKind::Block:
+        return;  // counted through by its braces
+    case NodeKind::SyntaxError:
+        raise(node);
+    case NodeKind::Function:
+        if (node.broken)
+            raise(errorOf(node));
+        if (!declared && !node.label.empty())
+            engine.writeOutput(namedLiteralWarning);
+        return;
+    default:
+        break;
+    }
+    if (isChainStep(node)) {
+        // Only the top of a chain counts nesting: the steps below it come
+        // from the loop of one grammar level.
+        LeftEdge chain(node, isChainStep);
+        skipWalk(*chain.innermost().kids[0], depth, false);
+        for (size_t i = 0; i < chain.size(); i++) {
+            const std::vector<NodePtr>& kids = chain.step(i).kids;
+            for (size_t k = 1; k < kids.size(); k++)
+                skipWalk(*kids[k], depth, false);
+        }
+        return;
+    }
+    for (const NodePtr& kid : node.kids)
+        skipWalk(*kid, depth, node.kind == NodeKind::Declaration);
 }
 
 void TreeEvaluator::execute(const std::string& code)
@@ -142,9 +250,13 @@ CScriptVarRef TreeEvaluator::evalExpressions(const std::string& code)
         TempRef v;
         try {
             for (const NodePtr& e : parsed->items) {
-                if (e->kind == NodeKind::SyntaxError)
-                    raiseSyntaxError(*e, true);
-                v.reset(evalAssignment(*e));
+                if (e->isTokenError())
+                    raise(*e);  // the ';' expected after the one before
+                try {
+                    v.reset(evalAssignment(*e));
+                } catch (const StopAtBlock& stop) {
+                    raiseAtBlock(stop, ';');
+                }
             }
         } catch (CScriptException* e) {
             throw wrapError(e);
@@ -161,9 +273,7 @@ void TreeEvaluator::runStatement(const Node& s, bool& live)
     if (live) {
         runStatementHere(s, live);
     } else {
-        checkSkip(s);
-        if (s.kind == NodeKind::SyntaxError)
-            raiseSyntaxError(s, false);
+        skipOver(s);
         if (engine.statementBudget > 0)
             engine.statementBudget--;
     }
@@ -183,10 +293,15 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
     if (engine.statementBudget > 0)
         engine.statementBudget--;
     switch (s.kind) {
-    case NodeKind::ExpressionStatement: {
-        TempRef e(evalAssignment(*s.kids[0]));
+    case NodeKind::ExpressionStatement:
+        try {
+            TempRef e(evalAssignment(*s.kids[0]));
+        } catch (const StopAtBlock& stop) {
+            raiseAtBlock(stop, ';');
+        }
+        if (s.broken)
+            raise(*s.kids.back());  // the ';' it expected
         break;
-    }
     case NodeKind::Block:
         runBlock(s, live);
         break;
@@ -209,7 +324,7 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
         runDeclaration(s);
         break;
     case NodeKind::SyntaxError:
-        raiseSyntaxError(s, true);
+        raise(s);
     default:  // ';' and the end of the text
         break;
     }
@@ -239,18 +354,33 @@ void TreeEvaluator::runVar(const Node& s)
         e = memberForWrite(object, s.names[i]);
         detached.reset(e);
     }
-    if (!s.kids.empty()) {
-        TempRef r(evalAssignment(*s.kids[0]));
+    if (!s.kids.empty() && !s.kids[0]->isTokenError()) {
+        TempRef r;
+        try {
+            r.reset(evalAssignment(*s.kids[0]));
+        } catch (const StopAtBlock& stop) {
+            e->rebindTo(pending.get());
+            raiseAtBlock(stop, ';');
+        }
         e->rebindTo(r.get());
     }
+    if (s.broken)
+        raise(*s.kids.back());
 }
 
 // if := 'if' '(' assignment ')' statement [ 'else' statement ]
 void TreeEvaluator::runIf(const Node& s, bool& live)
 {
+    raiseBefore(s, 0);  // '('
     bool cond;
     {
-        TempRef test(evalAssignment(*s.kids[0]));
+        TempRef test;
+        try {
+            test.reset(evalAssignment(*s.kids[0]));
+        } catch (const StopAtBlock& stop) {
+            raiseAtBlock(stop, ')');
+        }
+        raiseBefore(s, 1);  // ')'
         cond = test->target->getInt() != 0;
     }
     bool skip = false;
@@ -259,33 +389,57 @@ void TreeEvaluator::runIf(const Node& s, bool& live)
         runStatement(*s.kids[2], cond ? skip : live);
 }
 
-bool TreeEvaluator::testCondition(const Node& e, bool live)
+// A broken statement whose part at index stands for the token expected
+// before that part fails there.
+void TreeEvaluator::raiseBefore(const Node& s, size_t index)
+{
+    if (s.broken && index < s.kids.size() && s.kids[index]->isTokenError())
+        raise(*s.kids[index]);
+}
+
+// A condition's first test is followed by the token expected after it; a
+// test again reads its own range, where nothing follows.
+bool TreeEvaluator::testCondition(const Node& e, bool live, int expectedAfter)
 {
     if (!live) {
-        checkSkip(e);
+        skipOver(e);
         return false;
     }
     HeldTemporariesScope held(&engine);
-    TempRef test(evalAssignment(e));
+    TempRef test;
+    try {
+        test.reset(evalAssignment(e));
+    } catch (const StopAtBlock& stop) {
+        raiseAtBlock(stop, expectedAfter);
+    }
     return test->target->getInt() != 0;
 }
 
+// The iteration of a for loop: only parsed the first time, where the ')'
+// after it is checked; run from its own range after that, where a call
+// that a block follows simply ends it.
 void TreeEvaluator::discard(const Node& e, bool live)
 {
     if (!live) {
-        checkSkip(e);
+        skipOver(e);
         return;
     }
     HeldTemporariesScope held(&engine);
-    TempRef discarded(evalAssignment(e));
+    try {
+        TempRef discarded(evalAssignment(e));
+    } catch (const StopAtBlock&) {
+        pending.reset(nullptr);
+    }
 }
 
 // while := 'while' '(' assignment ')' statement
 void TreeEvaluator::runWhile(const Node& s, bool& live)
 {
+    raiseBefore(s, 0);  // '('
     const Node& condition = *s.kids[0];
+    bool cond = testCondition(condition, live, ')');
+    raiseBefore(s, 1);  // ')'
     const Node& body = *s.kids[1];
-    bool cond = testCondition(condition, live);
     bool skip = false;
     runStatement(body, cond ? live : skip);
     // The limit counts condition tests, so the error comes even when the
@@ -296,7 +450,7 @@ void TreeEvaluator::runWhile(const Node& s, bool& live)
             break;
         {
             Replay again(*this, condition);
-            cond = testCondition(condition, live);
+            cond = testCondition(condition, live, ')');
         }
         if (!cond)
             break;
@@ -310,12 +464,15 @@ void TreeEvaluator::runWhile(const Node& s, bool& live)
 // for := 'for' '(' statement assignment ';' assignment ')' statement
 void TreeEvaluator::runFor(const Node& s, bool& live)
 {
-    const Node& condition = *s.kids[1];
-    const Node& iteration = *s.kids[2];
-    const Node& body = *s.kids[3];
+    raiseBefore(s, 0);  // '('
     runStatement(*s.kids[0], live);
-    bool cond = testCondition(condition, live);
+    const Node& condition = *s.kids[1];
+    bool cond = testCondition(condition, live, ';');
+    raiseBefore(s, 2);  // ';'
+    const Node& iteration = *s.kids[2];
     discard(iteration, false);
+    raiseBefore(s, 3);  // ')'
+    const Node& body = *s.kids[3];
     bool skip = false;
     runStatement(body, cond ? live : skip);
     if (cond) {
@@ -328,7 +485,7 @@ void TreeEvaluator::runFor(const Node& s, bool& live)
             break;
         {
             Replay again(*this, condition);
-            cond = testCondition(condition, live);
+            cond = testCondition(condition, live, ';');
         }
         if (cond) {
             Replay again(*this, body);
@@ -360,8 +517,22 @@ void TreeEvaluator::raiseLoopError(const Node& loop, const char* loopName)
 void TreeEvaluator::runReturn(const Node& s, bool& live)
 {
     TempRef r;
-    if (!s.kids.empty())
-        r.reset(evalAssignment(*s.kids[0]));
+    if (!s.kids.empty() && !s.kids[0]->isTokenError()) {
+        try {
+            r.reset(evalAssignment(*s.kids[0]));
+        } catch (const StopAtBlock& stop) {
+            r.reset(pending.release());
+            returnValue(r, live);
+            raiseAtBlock(stop, ';');
+        }
+    }
+    returnValue(r, live);
+    if (s.broken)
+        raise(*s.kids.back());  // the ';' expected
+}
+
+void TreeEvaluator::returnValue(TempRef& r, bool& live)
+{
     static const uint64_t returnBit = CScriptVar::nameBit(returnName);
     CScriptVarRef* ret = engine.scopeStack.back()->lookupChild(returnName, returnBit);
     if (ret)
@@ -374,25 +545,13 @@ void TreeEvaluator::runReturn(const Node& s, bool& live)
 // declaration := function   (named, bound in the innermost scope)
 void TreeEvaluator::runDeclaration(const Node& s)
 {
+    if (s.broken)
+        raise(errorOf(s));
     TempRef f(makeFunction(*s.kids[0]));
     if (f->entryName.empty())
         engine.writeOutput("Functions defined at statement-level are meant to have a name\n");
     else
         engine.scopeStack.back()->setChild(f->entryName, f->target);
-}
-
-// Where the text fails to parse: what of the statement was parsed runs
-// first (live), then the error comes as the running parser raises it.
-void TreeEvaluator::raiseSyntaxError(const Node& s, bool live)
-{
-    if (!s.kids.empty() && live) {
-        TempRef e(evalAssignment(*s.kids[0]));
-    } else if (!live && s.errorGot == '{') {
-        // Only parsed, a call takes a block after its arguments with it.
-        throw TreeUnsupported{"a block after a call in code only parsed"};
-    }
-    cursor = s.errorPrevEnd;
-    throw new CScriptException(mismatch(s.errorGot, s.errorExpected, s.errorPos));
 }
 
 // ---- expressions ----
@@ -417,19 +576,31 @@ CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
         else
             engine.writeOutput("Trying to assign to an un-named type\n");
     }
-    TempRef r(evalAssignment(*node.kids[1]));
+    TempRef r;
+    try {
+        r.reset(evalAssignment(*node.kids[1]));
+    } catch (const StopAtBlock& stop) {
+        cursor = stop.call->end;
+        assign(node, e, pending);
+        pending.reset(e.release());
+        throw;
+    }
     cursor = node.end;
+    assign(node, e, r);
+    return e.release();
+}
+
+void TreeEvaluator::assign(const Node& node, TempRef& e, TempRef& r)
+{
     int op = node.op;
     if (op == '=')
         e->rebindTo(r.get());
     else if (op != TOK_ADD_ASSIGN || !e->target->appendInPlace(r->target))
         assignResult(e.get(), r->target, op == TOK_ADD_ASSIGN ? '+' : '-');
-    return e.release();
 }
 
 CScriptVarRef* TreeEvaluator::evalValue(const Node& e)
 {
-    DepthCount deeper(evaluationDepth);
     switch (e.kind) {
     case NodeKind::Integer:
     case NodeKind::Boolean:
@@ -450,11 +621,13 @@ CScriptVarRef* TreeEvaluator::evalValue(const Node& e)
         return evalChain(e, parent);
     }
     case NodeKind::Group:
-        return evalAssignment(*e.kids[0]);
+        return evalGroup(e);
     case NodeKind::Function: {
+        if (e.broken)
+            raise(errorOf(e));
         TempRef f(makeFunction(e));
         if (!e.label.empty())
-            engine.writeOutput("Functions not defined at statement-level are not meant to have a name");
+            engine.writeOutput(namedLiteralWarning);
         return f.release();
     }
     case NodeKind::Object:
@@ -463,62 +636,107 @@ CScriptVarRef* TreeEvaluator::evalValue(const Node& e)
         return evalArray(e);
     case NodeKind::New:
         return evalNew(e);
-    case NodeKind::Negate: {
-        TempRef v(evalValue(*e.kids[0]));
-        cursor = e.end;
-        CScriptVar zero(0);
-        storeResult(v, zero.applyOperator(v->target, '-'));
-        return v.release();
-    }
-    case NodeKind::Not: {
-        TempRef v(evalValue(*e.kids[0]));
-        cursor = e.end;
-        CScriptVar zero(0);
-        storeResult(v, v->target->applyOperator(&zero, TOK_EQ));
-        return v.release();
-    }
-    case NodeKind::Increment: {
-        TempRef v(evalValue(*e.kids[0]));
-        cursor = e.end;
-        CScriptVar one(1);
-        assignResult(v.get(), &one, e.op == TOK_INC ? '+' : '-');
-        return v.release();
-    }
+    case NodeKind::Negate:
+    case NodeKind::Not:
+        return evalUnary(e);
+    case NodeKind::Increment:
     case NodeKind::Logic:
-        return evalLogic(e);
     case NodeKind::Binary:
-        return evalBinary(e);
+        return evalOperators(e);
     case NodeKind::Assign:
         return evalAssignment(e);
+    case NodeKind::SyntaxError:
+        raise(e);
     default:
         throw TreeUnsupported{"a statement where an expression belongs"};
     }
 }
 
-// A short-circuited '&&' or '||' leaves the left operand itself as the result.
-CScriptVarRef* TreeEvaluator::evalLogic(const Node& node)
+// group := '(' assignment ')'
+CScriptVarRef* TreeEvaluator::evalGroup(const Node& e)
 {
-    TempRef e(evalValue(*node.kids[0]));
-    bool skip = node.op == TOK_AND_AND ? e->target->getInt() == 0 : e->target->getInt() != 0;
-    if (skip) {
-        checkSkip(*node.kids[1]);
-        return e.release();
+    TempRef v;
+    try {
+        v.reset(evalAssignment(*e.kids[0]));
+    } catch (const StopAtBlock& stop) {
+        raiseAtBlock(stop, ')');
     }
-    TempRef r(evalValue(*node.kids[1]));
-    cursor = node.end;
-    storeResult(e, new CScriptVar(e->target->getInt() != 0 ? 1 : 0));
-    storeResult(r, new CScriptVar(r->target->getInt() != 0 ? 1 : 0));
-    combine(e, r, node.op == TOK_AND_AND ? '&' : '|', true);
+    if (e.broken)
+        raise(*e.kids.back());  // the ')' expected
+    return v.release();
+}
+
+// unary := '-' multiplicative | '!' primary
+CScriptVarRef* TreeEvaluator::evalUnary(const Node& e)
+{
+    TempRef v;
+    try {
+        v.reset(evalValue(*e.kids[0]));
+        cursor = e.end;
+    } catch (const StopAtBlock& stop) {
+        cursor = stop.call->end;
+        v.reset(pending.release());
+        applyUnary(e, v);
+        pending.reset(v.release());
+        throw;
+    }
+    applyUnary(e, v);
+    return v.release();
+}
+
+void TreeEvaluator::applyUnary(const Node& e, TempRef& v)
+{
+    CScriptVar zero(0);
+    if (e.kind == NodeKind::Negate)
+        storeResult(v, zero.applyOperator(v->target, '-'));
+    else
+        storeResult(v, v->target->applyOperator(&zero, TOK_EQ));
+}
+
+// operators := operand { op operand | '++' | '--' }, applied left to right.
+// A short-circuited '&&' or '||' leaves the left operand itself as the result.
+CScriptVarRef* TreeEvaluator::evalOperators(const Node& node)
+{
+    LeftEdge chain(node, isOperatorStep);
+    TempRef e(evalValue(*chain.innermost().kids[0]));
+    for (size_t i = 0; i < chain.size(); i++) {
+        const Node& step = chain.step(i);
+        if (step.kind == NodeKind::Increment) {
+            cursor = step.end;
+            CScriptVar one(1);
+            assignResult(e.get(), &one, step.op == TOK_INC ? '+' : '-');
+            continue;
+        }
+        if (step.kind == NodeKind::Logic &&
+            (step.op == TOK_AND_AND ? e->target->getInt() == 0 : e->target->getInt() != 0)) {
+            skipOver(*step.kids[1]);
+            continue;
+        }
+        TempRef r;
+        try {
+            r.reset(evalValue(*step.kids[1]));
+        } catch (const StopAtBlock& stop) {
+            cursor = stop.call->end;
+            r.reset(pending.release());
+            applyOperator(step, e, r);
+            pending.reset(e.release());
+            throw;
+        }
+        cursor = step.end;
+        applyOperator(step, e, r);
+    }
     return e.release();
 }
 
-CScriptVarRef* TreeEvaluator::evalBinary(const Node& node)
+void TreeEvaluator::applyOperator(const Node& step, TempRef& e, TempRef& r)
 {
-    TempRef e(evalValue(*node.kids[0]));
-    TempRef r(evalValue(*node.kids[1]));
-    cursor = node.end;
-    combine(e, r, node.op, true);
-    return e.release();
+    if (step.kind == NodeKind::Logic) {
+        storeResult(e, new CScriptVar(e->target->getInt() != 0 ? 1 : 0));
+        storeResult(r, new CScriptVar(r->target->getInt() != 0 ? 1 : 0));
+        combine(e, r, step.op == TOK_AND_AND ? '&' : '|', true);
+    } else {
+        combine(e, r, step.op, true);
+    }
 }
 
 // postfix := ID { '(' arguments ')' | '.' ID | '[' additive ']' }
@@ -526,22 +744,37 @@ CScriptVarRef* TreeEvaluator::evalBinary(const Node& node)
 // "this" of a call.
 CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
 {
-    if (e.kind == NodeKind::Name) {
-        CScriptVarRef* found = engine.lookupInScopes(e.text);
-        cursor = e.end;
-        return found ? found : newTemporary(new CScriptVar(), e.text);
+    if (e.kind == NodeKind::Name)
+        return evalName(e);
+    LeftEdge chain(e, isPostfixStep);
+    TempRef object(evalName(*chain.innermost().kids[0]));
+    for (size_t i = 0; i < chain.size(); i++) {
+        const Node& step = chain.step(i);
+        switch (step.kind) {
+        case NodeKind::Member:
+            object.reset(evalMember(step, object, parent));
+            if (step.broken)
+                raise(*step.kids.back());  // the name expected
+            break;
+        case NodeKind::Index:
+            object.reset(evalIndex(step, object, parent));
+            break;
+        default:
+            object.reset(evalCall(step, object.get(), parent));
+            if (step.blockPos) {
+                pending.reset(object.release());
+                throw StopAtBlock{&step};
+            }
+        }
     }
-    TempRef object(evalChain(*e.kids[0], parent));
-    switch (e.kind) {
-    case NodeKind::Member:
-        return evalMember(e, object, parent);
-    case NodeKind::Index:
-        return evalIndex(e, object, parent);
-    default: {
-        CScriptVarRef* result = evalCall(e, object.get(), parent);
-        return result;
-    }
-    }
+    return object.release();
+}
+
+CScriptVarRef* TreeEvaluator::evalName(const Node& e)
+{
+    CScriptVarRef* found = engine.lookupInScopes(e.text);
+    cursor = e.end;
+    return found ? found : newTemporary(new CScriptVar(), e.text);
 }
 
 CScriptVarRef* TreeEvaluator::evalMember(const Node& e, TempRef& from, CScriptVar*& parent)
@@ -569,8 +802,14 @@ CScriptVarRef* TreeEvaluator::evalIndex(const Node& e, TempRef& from, CScriptVar
     {
         at(indexNode);
         NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
-        index.reset(evalValue(indexNode));
+        try {
+            index.reset(evalValue(indexNode));
+        } catch (const StopAtBlock& stop) {
+            raiseAtBlock(stop, ']');
+        }
     }
+    if (e.broken)
+        raise(*e.kids.back());  // the ']' expected
     cursor = e.end;
     CScriptVar* object = from->target;
     CScriptVarRef* child = memberForWrite(object, index->target->getString());
@@ -635,11 +874,21 @@ void TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
             NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
             throw new CScriptException(mismatch(')', TOK_END, e.closePos));
         }
-        TempRef argument(evalAssignment(*e.kids[i + 1]));
+        const Node& argumentNode = *e.kids[i + 1];
+        if (argumentNode.isTokenError())
+            raise(argumentNode);  // the ',' expected after the argument before
+        TempRef argument;
+        try {
+            argument.reset(evalAssignment(argumentNode));
+        } catch (const StopAtBlock& stop) {
+            raiseAtBlock(stop, ',');
+        }
         bindArgument(scope, argument, parameter->entryName);
     }
     if (i < given) {
         const Node& extra = *e.kids[i + 1];
+        if (extra.isTokenError())
+            raise(extra);  // the ',' expected after the last argument
         cursor = extra.prevEnd;
         throw new CScriptException(mismatch(extra.firstToken, ')', extra.pos));
     }
@@ -674,7 +923,7 @@ CScriptVarRef* TreeEvaluator::evalObject(const Node& e)
     CScriptVar* object = new CScriptVar("", VK_OBJECT);
     TempRef result(newTemporary(object));
     for (size_t i = 0; i < e.kids.size(); i++) {
-        TempRef v(evalAssignment(*e.kids[i]));
+        TempRef v(evalElement(*e.kids[i]));
         object->appendChild(e.names[i], v->target);
     }
     cursor = e.end;
@@ -687,11 +936,24 @@ CScriptVarRef* TreeEvaluator::evalArray(const Node& e)
     CScriptVar* array = new CScriptVar("", VK_ARRAY);
     TempRef result(newTemporary(array));
     for (size_t i = 0; i < e.kids.size(); i++) {
-        TempRef v(evalAssignment(*e.kids[i]));
+        TempRef v(evalElement(*e.kids[i]));
         array->appendChild(std::to_string(i), v->target);
     }
     cursor = e.end;
     return result.release();
+}
+
+// A member of an object or array literal. In a broken literal the last
+// one stands for the token expected after the one before (a key, ':', ',').
+CScriptVarRef* TreeEvaluator::evalElement(const Node& e)
+{
+    if (e.isTokenError())
+        raise(e);
+    try {
+        return evalAssignment(e);
+    } catch (const StopAtBlock& stop) {
+        raiseAtBlock(stop, ',');
+    }
 }
 
 // new := 'new' ID [ '(' ')' ]
@@ -707,6 +969,8 @@ CScriptVarRef* TreeEvaluator::evalNew(const Node& e)
     } else {
         engine.writeOutput(e.text + " is not a valid class name");
     }
+    if (e.broken)
+        raise(*e.kids.back());  // the class name or the ')' expected
     if (!result.get())
         result.reset(newTemporary(new CScriptVar()));
     cursor = e.end;
@@ -720,7 +984,12 @@ CScriptVarRef* TreeEvaluator::makeFunction(const Node& e)
     TempRef result(newTemporary(function, e.label));
     for (const std::string& parameter : e.names)
         function->setChild(parameter, nullptr);  // a repeated name stays one parameter
-    function->textValue = e.text;
+    // A function literal that ends a loop's part read again from that
+    // part's own range takes the rest of the text as its body (up to a NUL).
+    if (e.end == replayEnd)
+        function->textValue = std::string(unit->tokens->source->c_str() + e.bodyStart);
+    else
+        function->textValue = e.text;
     cursor = e.end;
     return result.release();
 }

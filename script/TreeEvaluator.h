@@ -10,13 +10,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "script/ParseGuards.h"
 #include "script/Parser.h"
 #include "script/ScriptInternals.h"
 #include "script/Tree.h"
 
 namespace veltscript {
-
-class TempRef;
 
 class TreeEvaluator {
 public:
@@ -40,9 +39,16 @@ private:
     // Where the range a loop reads again starts, while it does: before its
     // first token is consumed the position is the range's start (-1: none).
     int replayStart = -1;
-    // Expressions being evaluated, across calls: bounded so that deep trees
-    // in deep calls stay within the native stack.
-    int evaluationDepth = 0;
+    int replayEnd = -1;  // and where it ends
+
+    // Thrown when a run gets past a call that a block follows, with what
+    // the call and the levels above it made so far in pending: each level
+    // that the grammar would leave there finishes with it, and the first
+    // one that expects a token raises the error.
+    struct StopAtBlock {
+        const Node* call;
+    };
+    TempRef pending;
 
     class UnitSwitch;
     class Replay;
@@ -50,7 +56,12 @@ private:
     void at(const Node& node);
     CScriptException* wrapError(CScriptException* inner) const;
     std::string mismatch(int got, int expected, int position) const;
-    void checkSkip(const Node& node) const;
+    static const Node& errorOf(const Node& node);
+    [[noreturn]] void raise(const Node& error);
+    [[noreturn]] void raiseAtBlock(const StopAtBlock& stop, int expected);
+    void raiseBefore(const Node& s, size_t index);
+    void skipOver(const Node& node);
+    void skipWalk(const Node& node, int depth, bool declared);
 
     void runStatement(const Node& s, bool& live);
     void runStatementHere(const Node& s, bool& live);
@@ -60,18 +71,23 @@ private:
     void runWhile(const Node& s, bool& live);
     void runFor(const Node& s, bool& live);
     void runReturn(const Node& s, bool& live);
+    void returnValue(TempRef& r, bool& live);
     void runDeclaration(const Node& s);
-    bool testCondition(const Node& e, bool live);
+    bool testCondition(const Node& e, bool live, int expectedAfter);
     void discard(const Node& e, bool live);
-    [[noreturn]] void raiseSyntaxError(const Node& s, bool live);
     [[noreturn]] void raiseLoopError(const Node& loop, const char* loopName);
 
     CScriptVarRef* evalAssignment(const Node& e);
     CScriptVarRef* evalAssign(const Node& e);
+    void assign(const Node& node, TempRef& e, TempRef& r);
     CScriptVarRef* evalValue(const Node& e);
-    CScriptVarRef* evalLogic(const Node& e);
-    CScriptVarRef* evalBinary(const Node& e);
+    CScriptVarRef* evalGroup(const Node& e);
+    CScriptVarRef* evalUnary(const Node& e);
+    void applyUnary(const Node& e, TempRef& v);
+    CScriptVarRef* evalOperators(const Node& node);
+    void applyOperator(const Node& step, TempRef& e, TempRef& r);
     CScriptVarRef* evalChain(const Node& e, CScriptVar*& parent);
+    CScriptVarRef* evalName(const Node& e);
     CScriptVarRef* evalMember(const Node& e, TempRef& object, CScriptVar*& parent);
     CScriptVarRef* evalIndex(const Node& e, TempRef& object, CScriptVar*& parent);
     CScriptVarRef* evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent);
@@ -79,6 +95,7 @@ private:
     void runFunction(CScriptVar* function, CScriptVar* scope);
     CScriptVarRef* evalObject(const Node& e);
     CScriptVarRef* evalArray(const Node& e);
+    CScriptVarRef* evalElement(const Node& e);
     CScriptVarRef* evalNew(const Node& e);
     CScriptVarRef* makeFunction(const Node& e);
     const TreeUnit& bodyOf(const std::string& text);

@@ -151,13 +151,10 @@ TEST(TreeEvaluatorTest, DeepTreesRunAsTheRunningParserRunsThem)
         SCOPED_TRACE(text.substr(0, 40));
         Outcome running = runOne(text, false);
         Outcome tree = runOne(text, true);
-        if (!tree.unsupported.empty())
-            continue;  // left to the running parser, as it says
         EXPECT_EQ(tree.error, running.error);
         EXPECT_EQ(tree.globals, running.globals);
     }
-    EXPECT_EQ(runOne(sum + ";", true).unsupported, "");
-    EXPECT_EQ(runOne(parentheses, true).unsupported, "");
+    EXPECT_EQ(runOne(tooDeep, true).unsupported, "");
 }
 
 const Row expressionRows[] = {
@@ -177,25 +174,65 @@ TEST(TreeEvaluatorTest, ExpressionsEvaluateAsTheRunningParserEvaluatesThem)
     }
 }
 
-// What the tree evaluator leaves to the running parser for now: it says so
-// before it runs anything of the text (a function body is read at its first
-// call, so what ran before that stays).
-const Row unsupportedRows[] = {
+// Texts that stop fitting the grammar anywhere: what a run reaches before
+// the error happens, in the grammar's order; code only parsed meets the
+// same errors, warns about named function literals and counts nesting; a
+// call that a block follows takes it along where it is only parsed and
+// stops a run there.
+const Row brokenRows[] = {
     {"syntax_error_in_a_branch_not_taken", "if (0) x = ; y = 1;"},
     {"syntax_error_in_a_statement_inside_another", "a = 0; if (a) b = 1 c; d = 2;"},
     {"syntax_error_in_a_body", "function f() { return ) } f();"},
-    {"named_literal_in_code_only_parsed", "if (0) x = function g() {};"},
+    {"arguments_run_before_a_missing_comma", "n = 0; function g() { n = n + 1; return n; } function f(a, b) {} f(g(), 2 3);"},
+    {"comma_missing_after_the_last_argument", "function f(a) {} x = 1; f(x = 2 3);"},
+    {"var_makes_what_it_names_first", "var 3; var a.4; var b = 1 2;"},
+    {"member_read_by_a_number", "o = {}; o.5;"},
+    {"class_looked_up_by_any_token", "x = new 7; y = new ;"},
+    {"object_and_array_literals_stop_inside", "o = {a: 1, b: 2 c: 3}; p = [1, 2 3];"},
+    {"group_and_index_stop_before_the_close", "a = [1]; x = (1 + 2; y = a[0 1];"},
+    {"loop_headers_stop_in_each_part", "i = 0; for (i = 5; i < 3 i++) {}"},
+    {"for_iteration_stops_when_only_parsed", "for (i = 0; i < 3; i = ) {}"},
+    {"while_condition_without_its_close", "i = 0; while (i < 3 { i++; }"},
+    {"return_value_then_a_missing_semicolon", "function f() { return 4 5; } x = f();"},
+    {"skipped_short_circuit_meets_the_error", "x = 1 || else; y = 0 && (1 2);"},
+    {"named_literal_in_code_only_parsed", "if (0) x = function g() {}; y = 0 || function h() {};"},
     {"literal_ending_a_loop_condition", "g = 0; while (g == function() {}) g = 1;"},
     {"literal_ending_a_loop_body", "for (i = 0; i < 2; i++) function add(x) { return x; }"},
+    {"literal_ending_a_loop_iteration", "for (i = 0; i < 2; f = function() {}) i++;"},
+    {"block_after_a_call_that_runs", "function f() { return 3; } x = 1 + f() { y = 1; } + 2;"},
+    {"block_after_a_call_assigns_first", "function f() { return 3; } x = f() {};"},
+    {"block_after_a_call_only_parsed", "function f() { return 3; } if (0) x = f() { } + 1; else y = 2;"},
+    {"block_after_a_call_in_arguments", "function f() { return 3; } function g(a) {} g(f() {});"},
+    {"block_after_a_call_in_a_replayed_iteration",
+     "n = 0; function f() { n = n + 1; return n; } for (i = 0; i < 3; f() { }) i++;"},
+    {"nesting_in_code_only_parsed", "if (0) x = " "((((((((((((((((((((((((((((((((((((((((" "1;"},
 };
 
-TEST(TreeEvaluatorTest, SaysWhatItDoesNotReproduceYet)
+TEST(TreeEvaluatorTest, BrokenTextsRunAsFarAsTheRunningParserRunsThem)
 {
-    for (const Row& row : unsupportedRows) {
+    for (const Row& row : brokenRows) {
         SCOPED_TRACE(row.name);
-        Outcome tree = runOne(row.text, true);
-        EXPECT_NE(tree.unsupported, "");
-        EXPECT_EQ(tree.output, "");
+        expectSame(row.text, false);
+        expectSame(row.text, true);
+    }
+}
+
+// Past the nesting limit only where it is parsed: a block only parsed is
+// counted through by its braces, and a chain of operators or members as
+// long as a text can be is walked, not recursed into.
+TEST(TreeEvaluatorTest, LimitsOfTheParseMatchTheRunningParser)
+{
+    std::string deep = std::string(1200, '(') + "1" + std::string(1200, ')');
+    std::string chain = "1";
+    for (int i = 0; i < 60000; i++)
+        chain += "+1";
+    std::string members = "o = {}; o.b = o; m = o";
+    for (int i = 0; i < 30000; i++)
+        members += ".b";
+    for (const std::string& text : {"if (0) { x = " + deep + "; } y = 1;", "if (0) x = " + deep + "; y = 1;",
+                                    "x = " + chain + ";", "if (0) x = " + chain + " 2;", members + ";"}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        expectSame(text, false);
     }
 }
 
