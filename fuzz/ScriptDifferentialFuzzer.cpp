@@ -47,8 +47,7 @@ std::string describeValue(CScriptVar* value, const std::string& name)
     return text + json.str();
 }
 
-template <class Evaluator>
-void runIn(Evaluator& evaluator, const std::string& text, bool asExpressions, Outcome& outcome)
+void runIn(CScriptEngine& evaluator, const std::string& text, bool asExpressions, Outcome& outcome)
 {
     try {
         if (asExpressions) {
@@ -79,12 +78,9 @@ Outcome runOne(const std::string& text, bool tree, bool asExpressions)
         installClientFace(engine);
         engine.statementBudget = StatementBudget;
         engine.setOutputSink([&outcome](const char* bytes, size_t length) { outcome.output.append(bytes, length); });
-        TreeEvaluator treeEvaluator(engine);
+        engine.runningParser = !tree;
         watchAllocations(&engine);
-        if (tree)
-            runIn(treeEvaluator, text, asExpressions, outcome);
-        else
-            runIn(engine, text, asExpressions, outcome);
+        runIn(engine, text, asExpressions, outcome);
         outcome.boundHit = outcome.boundHit || allocationsWatched() > SoftAllocationMark ||
                            outcome.error.find("Too much work") != std::string::npos;
         watchAllocations(nullptr);

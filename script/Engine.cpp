@@ -10,6 +10,7 @@
 #include "script/RunGuards.h"
 #include "script/ScriptMemory.h"
 #include "script/Tokenizer.h"
+#include "script/TreeEvaluator.h"
 #include "script/ScriptInternals.h"
 
 namespace veltscript {
@@ -75,10 +76,12 @@ CScriptEngine::CScriptEngine()
     globalObject->appendChild("Object", objectProto);
     parseOnlyResult = new CScriptVarRef(new CScriptVar());
     parseOnlyResult->inTree = true;
+    treeEvaluator.reset(new TreeEvaluator(*this));
 }
 
 CScriptEngine::~CScriptEngine()
 {
+    treeEvaluator.reset();
     scopeStack.clear();
     stringProto->decRef();
     arrayProto->decRef();
@@ -123,6 +126,10 @@ CScriptException* CScriptEngine::wrapError(CScriptException* inner)
 
 void CScriptEngine::execute(const std::string& code)
 {
+    if (!runningParser) {
+        treeEvaluator->execute(code);
+        return;
+    }
     SafePoint end;
     runWithinMemoryLimit(*this, [&] {
         RunState run(this, code);
@@ -167,7 +174,10 @@ CScriptVarRef CScriptEngine::callFunction(CScriptVar* function, CScriptVar* this
             NestingGuard depth(callDepth, callDepthLimit, "Too much recursion");
             scopeStack.push_back(&scope);
             bool live = true;
-            runFunction(function, &scope, live);
+            if (runningParser)
+                runFunction(function, &scope, live);
+            else
+                treeEvaluator->runFunction(function, &scope);
         }
         if (ret->target == placeholder)
             ret->rebind(new CScriptVar());
@@ -178,6 +188,8 @@ CScriptVarRef CScriptEngine::callFunction(CScriptVar* function, CScriptVar* this
 
 CScriptVarRef CScriptEngine::evalExpressions(const std::string& code)
 {
+    if (!runningParser)
+        return treeEvaluator->evalExpressions(code);
     SafePoint end;
     std::unique_ptr<CScriptVarRef> result;
     runWithinMemoryLimit(*this, [&] {

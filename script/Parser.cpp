@@ -771,10 +771,15 @@ void Parser::parseStatements(std::vector<NodePtr>& items)
     }
 }
 
-// body := block   (what follows its '}' is not read)
+// body := block   (what follows its '}' is not read; a value made a
+// function some other way may not start with one, and fails when called)
 void Parser::parseBody(std::vector<NodePtr>& items)
 {
-    items.push_back(parseBlock());
+    try {
+        items.push_back(parseBlock());
+    } catch (const SyntaxStop&) {
+        items.push_back(std::move(stopped));
+    }
 }
 
 // expressions := assignment { ';' assignment }

@@ -272,6 +272,8 @@ void asNative(::CScriptVar* scope, void* userdata)
     F(inside(scope), userdata);
 }
 
+class TreeEvaluator;
+
 // The interpreter: owns the global object and the three prototype objects.
 class CScriptEngine {
 public:
@@ -363,6 +365,12 @@ public:
     // that checks that no collection changes what a script does.
     bool collectEveryStatement = false;
     size_t memoryLimit = DEFAULT_SCRIPT_MEMORY_LIMIT;
+    // Runs every text and every function body, each parsed once into a tree
+    // (TreeEvaluator.h). The running parser (the grammar functions above)
+    // stays beside it while a fuzz target proves the two alike; set, this
+    // flag makes it the one this engine runs.
+    std::unique_ptr<TreeEvaluator> treeEvaluator;
+    bool runningParser = false;
 
 private:
     // The evaluator of parsed trees looks members up the same way.

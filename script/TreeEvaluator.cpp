@@ -228,7 +228,7 @@ void TreeEvaluator::execute(const std::string& code)
     SafePoint end;
     runWithinMemoryLimit(engine, [&] {
         CallState call(&engine);
-        UnitSwitch top(*this, *parsed, 0);
+        UnitSwitch top(*this, *parsed, cursor);  // a run inside a native leaves the caller where it was
         try {
             bool live = true;
             for (const NodePtr& s : parsed->items)
@@ -246,7 +246,7 @@ CScriptVarRef TreeEvaluator::evalExpressions(const std::string& code)
     std::unique_ptr<CScriptVarRef> result;
     runWithinMemoryLimit(engine, [&] {
         CallState call(&engine);
-        UnitSwitch top(*this, *parsed, 0);
+        UnitSwitch top(*this, *parsed, cursor);  // a run inside a native leaves the caller where it was
         TempRef v;
         try {
             for (const NodePtr& e : parsed->items) {
@@ -904,8 +904,11 @@ void TreeEvaluator::runFunction(CScriptVar* function, CScriptVar* scope)
     int resumeAt = cursor;
     const TreeUnit& body = bodyOf(function->textValue);  // a function's text is its body
     UnitSwitch into(*this, body, resumeAt);
+    const Node& block = *body.items[0];
+    if (block.kind == NodeKind::SyntaxError)
+        raise(block);
     bool live = true;
-    runBlock(*body.items[0], live);
+    runBlock(block, live);
 }
 
 const TreeUnit& TreeEvaluator::bodyOf(const std::string& text)

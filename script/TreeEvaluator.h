@@ -27,6 +27,9 @@ public:
     // TreeUnsupported for what this evaluator does not reproduce yet.
     void execute(const std::string& code);
     CScriptVarRef evalExpressions(const std::string& code);
+    // Runs a function value in scope, which the caller has made the
+    // innermost one (CScriptEngine::callFunction).
+    void runFunction(CScriptVar* function, CScriptVar* scope);
 
 private:
     CScriptEngine& engine;
@@ -92,7 +95,6 @@ private:
     CScriptVarRef* evalIndex(const Node& e, TempRef& object, CScriptVar*& parent);
     CScriptVarRef* evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent);
     void bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope);
-    void runFunction(CScriptVar* function, CScriptVar* scope);
     CScriptVarRef* evalObject(const Node& e);
     CScriptVarRef* evalArray(const Node& e);
     CScriptVarRef* evalElement(const Node& e);

@@ -52,11 +52,8 @@ Outcome runOne(const std::string& text, bool tree, bool asExpressions = false)
     CScriptEngine engine;
     installBuiltins(&engine);
     engine.setOutputSink([&outcome](const char* bytes, size_t length) { outcome.output.append(bytes, length); });
-    TreeEvaluator treeEvaluator(engine);
-    if (tree)
-        runWith(treeEvaluator, engine, text, asExpressions, outcome);
-    else
-        runWith(engine, engine, text, asExpressions, outcome);
+    engine.runningParser = !tree;
+    runWith(engine, engine, text, asExpressions, outcome);
     return outcome;
 }
 
