@@ -2,10 +2,10 @@
 // fresh interpreter with the built-ins and the client's face: run as
 // statements, then evaluated as expressions. Both must print the same, fail
 // with the same error at the same line and column, leave the same globals
-// (dump and JSON) and, for expressions, the same result. A text the tree
-// evaluator does not reproduce yet (it says so) is skipped, and so is a run
-// that reached the statement budget or the allocation bound, which the two
-// count differently. VELT_TREE_REPORT=1 names on stderr what was skipped.
+// (dump and JSON) and, for expressions, the same result. A run that reached
+// the statement budget or the allocation bound, which the two count
+// differently, is skipped. VELT_TREE_REPORT=1 says on stderr for each text
+// whether it was compared.
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ScriptHarness.h"
 
@@ -34,8 +34,6 @@ struct Outcome {
     std::string json;
     std::string result;
     bool boundHit = false;
-    bool unsupported = false;
-    std::string reason;
 };
 
 std::string describeValue(CScriptVar* value, const std::string& name)
@@ -63,9 +61,6 @@ void runIn(CScriptEngine& evaluator, const std::string& text, bool asExpressions
         delete error;
     } catch (const std::bad_alloc&) {
         outcome.boundHit = true;
-    } catch (const TreeUnsupported& unsupported) {
-        outcome.unsupported = true;
-        outcome.reason = unsupported.reason;
     }
 }
 
@@ -84,7 +79,7 @@ Outcome runOne(const std::string& text, bool tree, bool asExpressions)
         outcome.boundHit = outcome.boundHit || allocationsWatched() > SoftAllocationMark ||
                            outcome.error.find("Too much work") != std::string::npos;
         watchAllocations(nullptr);
-        if (!outcome.boundHit && !outcome.unsupported)
+        if (!outcome.boundHit)
             outcome.dump = describeValue(engine.getGlobalObject(), "");
     }
     if (liveScriptValues() != before) {
@@ -105,11 +100,6 @@ void compareOn(const std::string& text, bool asExpressions)
 {
     Outcome tree = runOne(text, true, asExpressions);
     const char* mode = asExpressions ? "expressions" : "statements";
-    if (tree.unsupported) {
-        if (std::getenv("VELT_TREE_REPORT"))
-            std::fprintf(stderr, "tree evaluator skips (%s): %s\n", mode, tree.reason.c_str());
-        return;
-    }
     Outcome running = runOne(text, false, asExpressions);
     if (running.boundHit || tree.boundHit) {
         if (std::getenv("VELT_TREE_REPORT"))

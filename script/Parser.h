@@ -10,20 +10,13 @@
 
 namespace veltscript {
 
-// What the tree evaluator does not do the way the running parser does (yet):
-// a text it cannot parse whole, or a construct whose laziness it does not
-// reproduce. Thrown by value; whoever called the tree evaluator decides.
-struct TreeUnsupported {
-    std::string reason;
-};
-
 enum class UnitShape {
     Statements,   // a text run as statements
     Expressions,  // a text evaluated as expressions separated by ';'
     Body          // a function body: one block, anything after it ignored
 };
 
-// The tree of text; throws TreeUnsupported.
+// The tree of text, as far as it fits the grammar (Tree.h).
 std::unique_ptr<TreeUnit> parseUnit(const std::string& text, UnitShape shape);
 
 } // namespace veltscript

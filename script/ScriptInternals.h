@@ -46,6 +46,7 @@ class CScriptVarRef;
 class CScriptTokenizer;
 class CScriptEngine;
 struct TokenList;
+struct TreeUnit;
 
 // A reference-counted script value with a list of named child entries.
 class CScriptVar : public ::CScriptVar {
@@ -103,6 +104,8 @@ public:
     const std::string& getString();
     void setInt(int v);
     void setString(const std::string& s);
+    // A script function's body text; the parsed forms of the old one go.
+    void setFunctionBody(const std::string& body);
     double getReal();
     void setReal(double d);
 
@@ -169,6 +172,10 @@ public:
     // A script function's body cut into tokens at its first call, so that
     // later calls replay them; it is cut again when textValue has changed.
     std::shared_ptr<const TokenList> bodyTokens;
+    // A script function's body parsed into a tree: by the literal that made
+    // the value, or at its first call. Whatever gives a value another text
+    // drops it or takes the other value's along.
+    std::shared_ptr<const TreeUnit> bodyTree;
     // For the memory limit (ScriptMemory.h): the bytes of textValue counted,
     // and the run that built the value or last grew its text.
     size_t countedText = 0;

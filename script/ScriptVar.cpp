@@ -135,6 +135,7 @@ private:
         reuse->nativeFn = nullptr;
         reuse->nativeData = nullptr;
         reuse->bodyTokens.reset();
+        reuse->bodyTree.reset();
         reuse->childIndex.reset();
         reuse->nameMask = 0;
         reuse->largestIndex = CScriptVar::UNCOUNTED;
@@ -681,6 +682,14 @@ void CScriptVar::setInt(int v)
     textValue.clear();
 }
 
+void CScriptVar::setFunctionBody(const std::string& body)
+{
+    textValue = body;
+    scriptmemory::countText(*this);
+    bodyTokens.reset();
+    bodyTree.reset();
+}
+
 void CScriptVar::setString(const std::string& s)
 {
     kindFlags = (kindFlags & VK_NATIVE) | VK_STRING;
@@ -779,6 +788,7 @@ void CScriptVar::assignScalar(CScriptVar* src)
     textValue = src->textValue;
     scriptmemory::countText(*this);
     bodyTokens = src->bodyTokens;
+    bodyTree = src->bodyTree;
     intValue = src->intValue;
     realValue = src->realValue;
     kindFlags = (kindFlags & VK_NATIVE) | (src->kindFlags & VK_KIND_MASK);

@@ -103,6 +103,9 @@ struct Node {
     std::string label;  // Function: its name, if it has one
     std::vector<std::string> names;  // Var: the dotted path; Function: parameters; Object: keys
     std::vector<std::unique_ptr<Node>> kids;
+    // Function: its body, parsed when the literal is first evaluated and
+    // shared by every value it makes.
+    mutable std::shared_ptr<const struct TreeUnit> body;
 
     explicit Node(NodeKind kind) : kind(kind) {}
     // An operator or postfix chain is as deep as it is long: its left edge

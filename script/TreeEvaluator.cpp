@@ -5,6 +5,7 @@
 #include "script/TreeEvaluator.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "script/CycleCollector.h"
 #include "script/EntryOperations.h"
@@ -647,8 +648,8 @@ CScriptVarRef* TreeEvaluator::evalValue(const Node& e)
         return evalAssignment(e);
     case NodeKind::SyntaxError:
         raise(e);
-    default:
-        throw TreeUnsupported{"a statement where an expression belongs"};
+    default:  // the parser puts no statement where an expression belongs
+        throw std::logic_error("a statement where an expression belongs");
     }
 }
 
@@ -902,22 +903,15 @@ void TreeEvaluator::runFunction(CScriptVar* function, CScriptVar* scope)
         return;
     }
     int resumeAt = cursor;
-    const TreeUnit& body = bodyOf(function->textValue);  // a function's text is its body
-    UnitSwitch into(*this, body, resumeAt);
-    const Node& block = *body.items[0];
+    if (!function->bodyTree)  // a function's text is its body
+        function->bodyTree = parseUnit(function->textValue, UnitShape::Body);
+    std::shared_ptr<const TreeUnit> body = function->bodyTree;  // the call may give the value another
+    UnitSwitch into(*this, *body, resumeAt);
+    const Node& block = *body->items[0];
     if (block.kind == NodeKind::SyntaxError)
         raise(block);
     bool live = true;
     runBlock(block, live);
-}
-
-const TreeUnit& TreeEvaluator::bodyOf(const std::string& text)
-{
-    auto known = bodies.find(text);
-    if (known != bodies.end())
-        return *known->second;
-    std::unique_ptr<TreeUnit> parsed = parseUnit(text, UnitShape::Body);
-    return *bodies.emplace(text, std::move(parsed)).first->second;
 }
 
 // object := '{' { (STRING | ID) ':' assignment [','] } '}'
@@ -989,10 +983,14 @@ CScriptVarRef* TreeEvaluator::makeFunction(const Node& e)
         function->setChild(parameter, nullptr);  // a repeated name stays one parameter
     // A function literal that ends a loop's part read again from that
     // part's own range takes the rest of the text as its body (up to a NUL).
-    if (e.end == replayEnd)
+    if (e.end == replayEnd) {
         function->textValue = std::string(unit->tokens->source->c_str() + e.bodyStart);
-    else
+    } else {
+        if (!e.body)
+            e.body = parseUnit(e.text, UnitShape::Body);
         function->textValue = e.text;
+        function->bodyTree = e.body;
+    }
     cursor = e.end;
     return result.release();
 }

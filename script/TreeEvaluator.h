@@ -1,14 +1,12 @@
 // Runs parsed trees on an engine's values, scopes and limits, with the same
-// outcome as the engine's own running parser: output, errors with their
-// positions, the values left behind. Each text and each function body is
-// parsed once. Not yet what the engine runs: the differential harness and
-// its tests drive it beside the running parser. Private to the library.
+// outcome as the running parser it replaces: output, errors with their
+// positions, the values left behind, the same laziness. Each text and each
+// function body is parsed once. Private to the library.
 #ifndef VELT_SCRIPT_TREEEVALUATOR_H
 #define VELT_SCRIPT_TREEEVALUATOR_H
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "script/ParseGuards.h"
 #include "script/Parser.h"
@@ -23,8 +21,7 @@ public:
     TreeEvaluator(const TreeEvaluator&) = delete;
     TreeEvaluator& operator=(const TreeEvaluator&) = delete;
 
-    // As CScriptEngine::execute and evalExpressions; both also throw
-    // TreeUnsupported for what this evaluator does not reproduce yet.
+    // As CScriptEngine::execute and evalExpressions.
     void execute(const std::string& code);
     CScriptVarRef evalExpressions(const std::string& code);
     // Runs a function value in scope, which the caller has made the
@@ -33,8 +30,6 @@ public:
 
 private:
     CScriptEngine& engine;
-    // Function bodies by their text, parsed at their first call.
-    std::unordered_map<std::string, std::unique_ptr<TreeUnit>> bodies;
     // The unit running now, and where the running parser's tokenizer would
     // stand: the end of the token it consumed last, which error texts give.
     const TreeUnit* unit = nullptr;
@@ -100,7 +95,6 @@ private:
     CScriptVarRef* evalElement(const Node& e);
     CScriptVarRef* evalNew(const Node& e);
     CScriptVarRef* makeFunction(const Node& e);
-    const TreeUnit& bodyOf(const std::string& text);
 };
 
 } // namespace veltscript

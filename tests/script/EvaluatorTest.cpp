@@ -300,7 +300,7 @@ TEST(Evaluator, ACallRunsTheBodyTextTheFunctionHasNow)
 {
     CScriptEngine engine;
     scripttest::run(engine, "function f() { return 1; } a = f();");
-    engine.globalObject->lookupChild("f")->target->textValue = "{ return 2; }";
+    engine.globalObject->lookupChild("f")->target->setFunctionBody("{ return 2; }");
     scripttest::RunResult result = scripttest::run(engine, "b = f(); c = f();");
     EXPECT_EQ("", result.error);
     EXPECT_EQ("1", scripttest::global(engine, "a"));

@@ -21,27 +21,22 @@ struct Outcome {
     int column = 0;
     std::string globals;
     std::string result;
-    std::string unsupported;
 };
 
-template <class Evaluator>
-void runWith(Evaluator& evaluator, CScriptEngine& engine, const std::string& text, bool asExpressions,
-             Outcome& outcome)
+void runWith(CScriptEngine& engine, const std::string& text, bool asExpressions, Outcome& outcome)
 {
     try {
         if (asExpressions) {
-            CScriptVarRef result = evaluator.evalExpressions(text);
+            CScriptVarRef result = engine.evalExpressions(text);
             result.target->printTree("", result.entryName, outcome.result);
         } else {
-            evaluator.execute(text);
+            engine.execute(text);
         }
     } catch (CScriptException* error) {
         outcome.error = error->errorText;
         outcome.line = error->line;
         outcome.column = error->column;
         delete error;
-    } catch (const TreeUnsupported& unsupported) {
-        outcome.unsupported = unsupported.reason;
     }
     engine.getGlobalObject()->printTree("", "", outcome.globals);
 }
@@ -53,7 +48,7 @@ Outcome runOne(const std::string& text, bool tree, bool asExpressions = false)
     installBuiltins(&engine);
     engine.setOutputSink([&outcome](const char* bytes, size_t length) { outcome.output.append(bytes, length); });
     engine.runningParser = !tree;
-    runWith(engine, engine, text, asExpressions, outcome);
+    runWith(engine, text, asExpressions, outcome);
     return outcome;
 }
 
@@ -61,7 +56,6 @@ void expectSame(const std::string& text, bool asExpressions)
 {
     Outcome running = runOne(text, false, asExpressions);
     Outcome tree = runOne(text, true, asExpressions);
-    ASSERT_EQ(tree.unsupported, "");
     EXPECT_EQ(tree.error, running.error);
     EXPECT_EQ(tree.line, running.line);
     EXPECT_EQ(tree.column, running.column);
@@ -151,7 +145,6 @@ TEST(TreeEvaluatorTest, DeepTreesRunAsTheRunningParserRunsThem)
         EXPECT_EQ(tree.error, running.error);
         EXPECT_EQ(tree.globals, running.globals);
     }
-    EXPECT_EQ(runOne(tooDeep, true).unsupported, "");
 }
 
 const Row expressionRows[] = {
