@@ -591,28 +591,42 @@ CScriptVarRef* CScriptEngine::lookupInherited(CScriptVar* value, const std::stri
 }
 
 // A "prototype" chain that loops back on itself is followed once round.
+// Member reads of objects come through here: the names' bits are taken
+// once, and a chain of a few prototypes is remembered without allocating.
 CScriptVarRef* CScriptEngine::lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner)
 {
-    std::vector<CScriptVar*> visited;
+    static const std::string prototypeName = "prototype";
+    static const uint64_t prototypeBit = CScriptVar::nameBit(prototypeName);
+    const uint64_t bit = CScriptVar::nameBit(name);
+    constexpr size_t Few = 8;
+    CScriptVar* few[Few];
+    size_t visitedCount = 0;
+    std::vector<CScriptVar*> more;
     CScriptVarRef* found = nullptr;
-    for (CScriptVarRef* p = value->lookupChild("prototype"); p && !found; p = p->target->lookupChild("prototype")) {
+    for (CScriptVarRef* p = value->lookupChild(prototypeName, prototypeBit); p && !found;
+         p = p->target->lookupChild(prototypeName, prototypeBit)) {
         CScriptVar* proto = p->target;
         if (proto->onWalkPath)
             break;
         proto->onWalkPath = true;
-        visited.push_back(proto);
-        found = proto->lookupChild(name);
+        if (visitedCount < Few)
+            few[visitedCount++] = proto;
+        else
+            more.push_back(proto);
+        found = proto->lookupChild(name, bit);
         if (found)
             owner = proto;
     }
-    for (CScriptVar* proto : visited)
+    for (size_t i = 0; i < visitedCount; i++)
+        few[i]->onWalkPath = false;
+    for (CScriptVar* proto : more)
         proto->onWalkPath = false;
     if (found)
         return found;
     CScriptVar* builtins[] = {value->isString() ? stringProto : nullptr, value->isArray() ? arrayProto : nullptr,
                               objectProto};
     for (CScriptVar* proto : builtins) {
-        found = proto ? proto->lookupChild(name) : nullptr;
+        found = proto ? proto->lookupChild(name, bit) : nullptr;
         if (found) {
             owner = proto;
             return found;
