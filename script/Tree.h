@@ -83,6 +83,11 @@ struct Node {
     std::string label;  // Function: its name, if it has one
     std::vector<std::string> names;  // Var: the dotted path; Function: parameters; Object: keys
     std::vector<std::unique_ptr<Node>> kids;
+    // A statement in a list: how many statements from this one on are only
+    // counted when skipped (none a SyntaxError or onlyParsedDiffers), and
+    // the highest skipPeak among them, so that skipping them is one step.
+    int skipRun = 0;
+    int skipRunPeak = 0;
 
     explicit Node(NodeKind kind) : kind(kind) {}
 };

@@ -4,6 +4,7 @@
 // reported where its tokenizer would stand.
 #include "script/TreeEvaluator.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "script/CycleCollector.h"
@@ -123,8 +124,7 @@ void TreeEvaluator::execute(const std::string& code)
         UnitSwitch top(*this, *parsed, 0);
         try {
             bool live = true;
-            for (const NodePtr& s : parsed->items)
-                runStatement(*s, live);
+            runStatements(parsed->items, live);
         } catch (CScriptException* e) {
             throw wrapError(e);
         }
@@ -166,6 +166,37 @@ void TreeEvaluator::runStatement(const Node& s, bool& live)
             raiseSyntaxError(s, false);
         if (engine.statementBudget > 0)
             engine.statementBudget--;
+    }
+}
+
+// The statements of a list in turn; once one ends the run (a return), the
+// rest are only parsed.
+void TreeEvaluator::runStatements(const std::vector<NodePtr>& list, bool& live)
+{
+    size_t i = 0;
+    for (; i < list.size() && live; i++)
+        runStatement(*list[i], live);
+    if (i < list.size())
+        skipStatements(list, i);
+}
+
+// As runStatement on each statement from list[from] on with live false, a
+// run of them that are only counted at once: whatever the length of a
+// function body, a return at its start costs the same.
+void TreeEvaluator::skipStatements(const std::vector<NodePtr>& list, size_t from)
+{
+    bool live = false;
+    for (size_t i = from; i < list.size();) {
+        const Node& s = *list[i];
+        int run = s.skipRun;
+        if (run == 0 || engine.nestingDepth + s.skipRunPeak > MAX_NESTING_DEPTH) {
+            runStatement(s, live);  // one that fails or warns when skipped, or one of a run that does
+            i++;
+            continue;
+        }
+        if (engine.statementBudget > 0)
+            engine.statementBudget = std::max(0L, engine.statementBudget - run);
+        i += size_t(run);
     }
 }
 
@@ -220,8 +251,7 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
 // block := '{' { statement } '}'
 void TreeEvaluator::runBlock(const Node& b, bool& live)
 {
-    for (const NodePtr& s : b.kids)
-        runStatement(*s, live);
+    runStatements(b.kids, live);
     if (b.errorExpected) {  // the text ends before the block does
         cursor = b.errorPrevEnd;
         throw new CScriptException(mismatch(b.errorGot, b.errorExpected, b.errorPos));
@@ -653,19 +683,37 @@ void TreeEvaluator::runFunction(CScriptVar* function, CScriptVar* scope)
         return;
     }
     int resumeAt = cursor;
-    const TreeUnit& body = bodyOf(function->textValue);  // a function's text is its body
+    const TreeUnit& body = bodyOf(*function);
     UnitSwitch into(*this, body, resumeAt);
     bool live = true;
     runBlock(*body.items[0], live);
 }
 
-const TreeUnit& TreeEvaluator::bodyOf(const std::string& text)
+// A function's text is its body. The value keeps the tokens of the tree
+// found for it, so that later calls find the tree by them instead of by the
+// text: a function value's text changes only together with its tokens (a
+// copy takes both), or it stops being a function.
+const TreeUnit& TreeEvaluator::bodyOf(CScriptVar& function)
 {
+    const TokenList* cut = function.bodyTokens.get();
+    if (cut && cut->source->size() == function.textValue.size()) {
+        if (cut == lastBody.first)  // a recursion or a loop calls one function again and again
+            return *lastBody.second;
+        auto known = bodiesByTokens.find(cut);
+        if (known != bodiesByTokens.end()) {
+            lastBody = *known;
+            return *known->second;
+        }
+    }
+    const std::string& text = function.textValue;
     auto known = bodies.find(text);
-    if (known != bodies.end())
-        return *known->second;
-    std::unique_ptr<TreeUnit> parsed = parseUnit(text, UnitShape::Body);
-    return *bodies.emplace(text, std::move(parsed)).first->second;
+    if (known == bodies.end()) {
+        std::unique_ptr<TreeUnit> parsed = parseUnit(text, UnitShape::Body);
+        known = bodies.emplace(text, std::move(parsed)).first;
+        bodiesByTokens.emplace(known->second->tokens.get(), known->second.get());
+    }
+    function.bodyTokens = known->second->tokens;
+    return *known->second;
 }
 
 // object := '{' { (STRING | ID) ':' assignment [','] } '}'

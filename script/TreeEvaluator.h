@@ -33,6 +33,9 @@ private:
     CScriptEngine& engine;
     // Function bodies by their text, parsed at their first call.
     std::unordered_map<std::string, std::unique_ptr<TreeUnit>> bodies;
+    // The same trees by their tokens, which the function values keep.
+    std::unordered_map<const TokenList*, const TreeUnit*> bodiesByTokens;
+    std::pair<const TokenList*, const TreeUnit*> lastBody{nullptr, nullptr};
     // The unit running now, and where the running parser's tokenizer would
     // stand: the end of the token it consumed last, which error texts give.
     const TreeUnit* unit = nullptr;
@@ -52,6 +55,8 @@ private:
     std::string mismatch(int got, int expected, int position) const;
     void checkSkip(const Node& node) const;
 
+    void runStatements(const std::vector<NodePtr>& list, bool& live);
+    void skipStatements(const std::vector<NodePtr>& list, size_t from);
     void runStatement(const Node& s, bool& live);
     void runStatementHere(const Node& s, bool& live);
     void runBlock(const Node& b, bool& live);
@@ -81,7 +86,7 @@ private:
     CScriptVarRef* evalArray(const Node& e);
     CScriptVarRef* evalNew(const Node& e);
     CScriptVarRef* makeFunction(const Node& e);
-    const TreeUnit& bodyOf(const std::string& text);
+    const TreeUnit& bodyOf(CScriptVar& function);
 };
 
 } // namespace veltscript
