@@ -223,32 +223,6 @@ GRAMMAR_LEVEL CScriptVarRef* CScriptEngine::parseNot(bool& live)
     return e.release();
 }
 
-// Every name an expression reads comes through here; inlined into the
-// operand parser, which looks names up most.
-inline CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name, uint64_t bit)
-{
-    size_t depth = scopeStack.size();
-    if (depth > 2 && !(middleScopesMask & bit)) {
-        // Only the innermost and the outermost scope may hold the name.
-        CScriptVar* innermost = scopeStack[depth - 1];
-        CScriptVarRef* r = innermost->mayHaveChild(bit) ? innermost->lookupChild(name, bit) : nullptr;
-        if (r)
-            return r;
-        CScriptVar* outermost = scopeStack[0];
-        return outermost->mayHaveChild(bit) ? outermost->lookupChild(name, bit) : nullptr;
-    }
-    CScriptVar* const* bottom = scopeStack.data();
-    for (CScriptVar* const* p = bottom + scopeStack.size(); p != bottom;) {
-        CScriptVar* scope = *--p;
-        if (!scope->mayHaveChild(bit))
-            continue;
-        CScriptVarRef* r = scope->lookupChild(name, bit);
-        if (r)
-            return r;
-    }
-    return nullptr;
-}
-
 CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name)
 {
     return lookupInScopes(name, CScriptVar::nameBit(name));

@@ -18,6 +18,7 @@ namespace veltscript {
 namespace {
 
 const std::string returnName = "return";
+const std::string thisName = "this";
 
 constexpr int MAX_EVALUATION_DEPTH = 3000;
 
@@ -67,6 +68,19 @@ private:
     int resumeAt;
 };
 
+// The frame of a call while its body runs.
+class TreeEvaluator::FrameSwitch {
+public:
+    FrameSwitch(Frame& current, Frame next) : current(current), saved(current) { current = next; }
+    ~FrameSwitch() { current = saved; }
+    FrameSwitch(const FrameSwitch&) = delete;
+    FrameSwitch& operator=(const FrameSwitch&) = delete;
+
+private:
+    Frame& current;
+    Frame saved;
+};
+
 // A loop's part read again from its own range.
 class TreeEvaluator::Replay {
 public:
@@ -85,7 +99,7 @@ private:
 };
 
 // The position before node's first token, as the tokenizer has it then.
-void TreeEvaluator::at(const Node& node)
+inline void TreeEvaluator::at(const Node& node)
 {
     cursor = node.pos == replayStart ? 0 : node.prevEnd;
 }
@@ -278,11 +292,7 @@ void TreeEvaluator::runVar(const Node& s)
 // if := 'if' '(' assignment ')' statement [ 'else' statement ]
 void TreeEvaluator::runIf(const Node& s, bool& live)
 {
-    bool cond;
-    {
-        TempRef test(evalAssignment(*s.kids[0]));
-        cond = test->target->getInt() != 0;
-    }
+    bool cond = isTrue(*s.kids[0]);
     bool skip = false;
     runStatement(*s.kids[1], cond ? live : skip);
     if (s.kids.size() > 2)
@@ -296,6 +306,22 @@ bool TreeEvaluator::testCondition(const Node& e, bool live)
         return false;
     }
     HeldTemporariesScope held(&engine);
+    return isTrue(e);
+}
+
+// Whether a condition holds, evaluated as evalAssignment does, with the
+// commonest test, two integers compared, taken at once.
+bool TreeEvaluator::isTrue(const Node& e)
+{
+    if (e.kind == NodeKind::Binary) {
+        at(e);
+        NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+        int result = 0;
+        if (integerResult(e, 2, result))
+            return result != 0;
+        TempRef test(evalValue(e));
+        return test->target->getInt() != 0;
+    }
     TempRef test(evalAssignment(e));
     return test->target->getInt() != 0;
 }
@@ -393,7 +419,16 @@ void TreeEvaluator::runReturn(const Node& s, bool& live)
     if (!s.kids.empty())
         r.reset(evalAssignment(*s.kids[0]));
     static const uint64_t returnBit = CScriptVar::nameBit(returnName);
-    CScriptVarRef* ret = engine.scopeStack.back()->lookupChild(returnName, returnBit);
+    CScriptVar* scope = engine.scopeStack.back();
+    if (scope == frame.scope && frame.result) {
+        if (r.get() && !r->inTree)
+            frame.result->reset(r.release());  // the temporary itself becomes the result
+        else
+            frame.result->reset(newTemporary(r.get() ? r->target : new CScriptVar()));
+        live = false;
+        return;
+    }
+    CScriptVarRef* ret = scope->lookupChild(returnName, returnBit);
     if (ret)
         ret->rebindTo(r.get());
     else
@@ -457,6 +492,8 @@ CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
     return e.release();
 }
 
+// Names, integers, binary operators, calls and members are most operands:
+// they are taken here, in a frame that holds nothing else.
 CScriptVarRef* TreeEvaluator::evalValue(const Node& e)
 {
     DepthCount deeper(evaluationDepth);
@@ -464,6 +501,26 @@ CScriptVarRef* TreeEvaluator::evalValue(const Node& e)
     case NodeKind::Integer:
     case NodeKind::Boolean:
         return newTemporary(new CScriptVar(static_cast<int>(e.number)));
+    case NodeKind::Name: {
+        CScriptVarRef* found = lookupName(e);
+        cursor = e.end;
+        return found ? found : newTemporary(new CScriptVar(), e.text);
+    }
+    case NodeKind::Binary:
+        return evalBinary(e);
+    case NodeKind::Call:
+    case NodeKind::Member: {
+        CScriptVar* parent = nullptr;
+        return evalChain(e, parent);
+    }
+    default:
+        return evalOtherValue(e);
+    }
+}
+
+CScriptVarRef* TreeEvaluator::evalOtherValue(const Node& e)
+{
+    switch (e.kind) {
     case NodeKind::Real:
         return newTemporary(new CScriptVar(e.number));
     case NodeKind::String:
@@ -516,8 +573,6 @@ CScriptVarRef* TreeEvaluator::evalValue(const Node& e)
     }
     case NodeKind::Logic:
         return evalLogic(e);
-    case NodeKind::Binary:
-        return evalBinary(e);
     case NodeKind::Assign:
         return evalAssignment(e);
     default:
@@ -542,8 +597,94 @@ CScriptVarRef* TreeEvaluator::evalLogic(const Node& node)
     return e.release();
 }
 
+namespace {
+
+// What op makes of two integers, for the operators that cannot fail on
+// them: false for the others.
+bool applyToIntegers(long long x, long long y, int op, int& result)
+{
+    long long r;
+    switch (op) {
+    case '<': r = x < y; break;
+    case '>': r = x > y; break;
+    case TOK_LE: r = x <= y; break;
+    case TOK_GE: r = x >= y; break;
+    case TOK_EQ: r = x == y; break;
+    case TOK_NE: r = x != y; break;
+    case '+': r = x + y; break;
+    case '-': r = x - y; break;
+    case '*': r = x * y; break;
+    case '&': r = x & y; break;
+    case '|': r = x | y; break;
+    case '^': r = x ^ y; break;
+    default: return false;
+    }
+    result = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(r)));  // wrapped as the values wrap
+    return true;
+}
+
+bool isIntegerOrName(const Node& e)
+{
+    return e.kind == NodeKind::Integer || e.kind == NodeKind::Name;
+}
+
+} // namespace
+
+// A name as lookupInScopes finds it, the innermost scope read here first:
+// in a function that is its own scope, a short list without an index, where
+// its parameters and variables are.
+inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
+{
+    CScriptVar* innermost = engine.scopeStack.back();
+    if (!innermost->childIndex && (innermost->nameMask & e.nameBit)) {
+        for (CScriptVarRef* r = innermost->firstRef; r; r = r->nextRef) {
+            if (r->entryName == e.text)
+                return r;
+        }
+    }
+    return engine.lookupInScopes(e.text, e.nameBit);
+}
+
+// An operand that is an integer literal or a name (isIntegerOrName) holding
+// an integer: its number, read without a temporary.
+bool TreeEvaluator::integerOperand(const Node& e, long long& value)
+{
+    if (e.kind == NodeKind::Integer) {
+        value = static_cast<int>(e.number);
+        return true;
+    }
+    CScriptVarRef* found = lookupName(e);
+    if (!found || (found->target->kindFlags & VK_KIND_MASK) != VK_INTEGER)
+        return false;
+    value = found->target->intValue;
+    return true;
+}
+
+// A binary operator on two integer operands (integerOperand), which nothing
+// can make fail: its result without the operands' temporaries, which no one
+// would see. levels: how much deeper than now the operands would be
+// evaluated, which must stay within the evaluator's bound as they would.
+bool TreeEvaluator::integerResult(const Node& node, int levels, int& result)
+{
+    long long x = 0;
+    long long y = 0;
+    if (node.kind != NodeKind::Binary || !isIntegerOrName(*node.kids[0]) || !isIntegerOrName(*node.kids[1]))
+        return false;
+    if (evaluationDepth + levels > MAX_EVALUATION_DEPTH)
+        return false;
+    if (!integerOperand(*node.kids[0], x) || !integerOperand(*node.kids[1], y))
+        return false;
+    if (!applyToIntegers(x, y, node.op, result))
+        return false;
+    cursor = node.end;
+    return true;
+}
+
 CScriptVarRef* TreeEvaluator::evalBinary(const Node& node)
 {
+    int result = 0;
+    if (integerResult(node, 1, result))
+        return newTemporary(new CScriptVar(result));
     TempRef e(evalValue(*node.kids[0]));
     TempRef r(evalValue(*node.kids[1]));
     cursor = node.end;
@@ -557,7 +698,7 @@ CScriptVarRef* TreeEvaluator::evalBinary(const Node& node)
 CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
 {
     if (e.kind == NodeKind::Name) {
-        CScriptVarRef* found = engine.lookupInScopes(e.text);
+        CScriptVarRef* found = lookupName(e);
         cursor = e.end;
         return found ? found : newTemporary(new CScriptVar(), e.text);
     }
@@ -620,13 +761,24 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
     CScriptVar scope;  // nothing counts on it: it ends with the call
     scope.kindFlags = VK_FUNCTION;
     if (parent)
-        scope.setChild("this", parent);
+        scope.appendChild(thisName, parent);  // the scope is empty yet
     bindArguments(e, function, scope);
     cursor = e.end;
-    // A native writes its result into "return"; a script function can only
-    // rebind it, so until it does, the shared undefined value stands in.
+    // A native writes its result into "return" in its scope. A script
+    // function can only rebind it: nothing but a return in the body could
+    // find the entry by its name, so it stays out of the scope, made by the
+    // return, which the frame leads to (unless a parameter of that name,
+    // bound from a member of the function value, would be found first).
     CScriptVar* placeholder = engine.parseOnlyResult->target;
-    CScriptVarRef* ret = scope.appendChild(returnName, function->isNative() ? nullptr : placeholder);
+    bool native = function->isNative();
+    TempRef ownReturn;
+    CScriptVarRef* nativeReturn = native ? scope.appendChild(returnName, nullptr) : nullptr;
+    Frame called{&scope, native ? nullptr : &ownReturn};
+    for (CScriptVarRef* r = scope.firstRef; r && !native; r = r->nextRef) {
+        if (r->entryName == returnName)
+            called.result = nullptr;
+    }
+    FrameSwitch into(frame, called);
     {
         NestingGuard depth(engine.callDepth, engine.callDepthLimit, "Too much recursion");
         struct ScopePop {
@@ -643,10 +795,12 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
         engine.scopeStack.push_back(&scope);
         runFunction(function, &scope);
     }
-    if (ret->target == placeholder)
-        ret->rebind(new CScriptVar());  // no return ran: a fresh undefined
-    CScriptVarRef* result = scope.releaseChild(ret);  // the unnamed result
-    result->entryName.clear();
+    CScriptVarRef* result = native ? scope.releaseChild(nativeReturn) : ownReturn.release();
+    if (!result)
+        result = newTemporary(new CScriptVar());  // no return ran: a fresh undefined
+    else if (result->target == placeholder)
+        result->rebind(new CScriptVar());
+    result->entryName.clear();  // the unnamed result
     return result;
 }
 

@@ -36,6 +36,13 @@ private:
     // The same trees by their tokens, which the function values keep.
     std::unordered_map<const TokenList*, const TreeUnit*> bodiesByTokens;
     std::pair<const TokenList*, const TreeUnit*> lastBody{nullptr, nullptr};
+    // The scope of the call running now and the entry its return sets (null:
+    // the "return" entry of the scope, looked up by name).
+    struct Frame {
+        CScriptVar* scope = nullptr;
+        TempRef* result = nullptr;
+    };
+    Frame frame;
     // The unit running now, and where the running parser's tokenizer would
     // stand: the end of the token it consumed last, which error texts give.
     const TreeUnit* unit = nullptr;
@@ -49,6 +56,7 @@ private:
 
     class UnitSwitch;
     class Replay;
+    class FrameSwitch;
 
     void at(const Node& node);
     CScriptException* wrapError(CScriptException* inner) const;
@@ -67,6 +75,7 @@ private:
     void runReturn(const Node& s, bool& live);
     void runDeclaration(const Node& s);
     bool testCondition(const Node& e, bool live);
+    bool isTrue(const Node& e);
     void discard(const Node& e, bool live);
     [[noreturn]] void raiseSyntaxError(const Node& s, bool live);
     [[noreturn]] void raiseLoopError(const Node& loop, const char* loopName);
@@ -74,8 +83,12 @@ private:
     CScriptVarRef* evalAssignment(const Node& e);
     CScriptVarRef* evalAssign(const Node& e);
     CScriptVarRef* evalValue(const Node& e);
+    CScriptVarRef* evalOtherValue(const Node& e);
     CScriptVarRef* evalLogic(const Node& e);
     CScriptVarRef* evalBinary(const Node& e);
+    CScriptVarRef* lookupName(const Node& e);
+    bool integerOperand(const Node& e, long long& value);
+    bool integerResult(const Node& node, int levels, int& result);
     CScriptVarRef* evalChain(const Node& e, CScriptVar*& parent);
     CScriptVarRef* evalMember(const Node& e, TempRef& object, CScriptVar*& parent);
     CScriptVarRef* evalIndex(const Node& e, TempRef& object, CScriptVar*& parent);
