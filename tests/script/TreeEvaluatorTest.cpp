@@ -119,6 +119,36 @@ const Row statementRows[] = {
     {"text_ending_in_a_loop_body", "i = 0; while (i < 3) { i++;"},
     {"body_ending_before_its_brace", "function f() { return 1; x = f();"},
     {"error_in_a_body_after_its_return", "function f() { return 1; b c; } x = f();"},
+    // where the tree evaluator takes a shorter way: two integers combined
+    // without temporaries, the result of a call kept outside its scope,
+    // function bodies found by their tokens, long prototype chains
+    {"integers_combined_at_once",
+     "a = 2147483647; b = a + 1; c = a * a; d = 5 < 7; e = -3 & 6; f = 1 ^ 3; g = 7 >= 7; h = 0 - a - 2; "
+     "k = 3 != 3; l = 6 | 9; m = 4 <= 3; n = 2 == 2; o = 9 > 1;"},
+    {"operands_that_are_no_integers", "s = \"5\"; t = s < 7; u = s + 1; r = 1.5; v = r < 2; w = q < 1; x = q + 1; "
+                                      "y = null == 0; z = 1 < s;"},
+    {"integer_division_takes_the_long_way", "a = 7 / 2; b = 7 % 3; c = a / 0;"},
+    {"conditions_of_every_kind", "n = 0; if (n < 1) a = 1; if (n) b = 1; if (\"s\" == \"s\") c = 1; if (u < 1) d = 1; "
+                                 "while (n < 3) n++; for (i = 0; i + 1 < 4; i++) n = n + i;"},
+    {"return_results", "function none() {} function bare() { return; } function missing() { return nothing; } "
+                       "function shared(p) { return p; } function made(p) { return p + 1; } "
+                       "a = none(); a.k = 1; b = bare(); c = missing(); d = shared(4); e = made(4); o = {v: 1}; "
+                       "f = shared(o); f.w = 2; g = none() + 1;"},
+    {"return_beside_a_parameter_named_return",
+     "function f(a) { return a; } f[\"return\"] = 0; x = f(1, 2); y = f; z = f[\"return\"];"},
+    {"return_inside_loops_and_blocks",
+     "function f(n) { while (1) { if (n > 3) { return n; } n++; } } function g() { for (i = 0; 1; i++) return 5; } "
+     "a = f(0); b = g();"},
+    {"methods_and_this", "o = {v: 2, m: function(k) { return this.v * k; }}; a = o.m(3); b = o.m(o.m(1));"},
+    {"one_body_for_two_functions", "a = 10; f1 = function(a) { return a * 2; }; f2 = function(b) { return a * 2; }; "
+                                   "r1 = f1(3); r2 = f2(3); r3 = f1(4);"},
+    {"copies_of_functions", "f = function(a) { return a + 1; }; r = f(1); g = f; s = g(2); f = \"text\"; t = g(3); "
+                            "f = function(a) { return a - 1; }; u = f(1); v = g(1);"},
+    {"a_long_prototype_chain", "o0 = {deep: 7}; o1 = new o0; o2 = new o1; o3 = new o2; o4 = new o3; o5 = new o4; "
+                               "o6 = new o5; o7 = new o6; o8 = new o7; o9 = new o8; o10 = new o9; a = o10.deep; "
+                               "b = o10.nothing; o0.prototype = o10; c = o5.deep; d = o5.missing;"},
+    {"a_body_after_its_return", "function f() { return 1; a = 2; if (a) { b = 3; } while (1) { } c = 4; } x = f(); "
+                                "y = f() + f();"},
 };
 
 TEST(TreeEvaluatorTest, StatementsRunAsTheRunningParserRunsThem)
@@ -223,6 +253,47 @@ TEST(TreeEvaluatorTest, LimitsOfTheParseMatchTheRunningParser)
                                     "x = " + chain + ";", "if (0) x = " + chain + " 2;", members + ";"}) {
         SCOPED_TRACE(text.substr(0, 40));
         expectSame(text, false);
+    }
+}
+
+// Statements after a return are counted against the budget all at once, as
+// many as one by one: down to nothing at most, after which the next
+// statement that runs fails.
+TEST(TreeEvaluatorTest, StatementsSkippedAfterAReturnCountAgainstTheBudget)
+{
+    std::string body = "function f() { return 1;";
+    for (int i = 0; i < 50; i++)
+        body += " x = " + std::to_string(i) + ";";
+    body += " }\n";
+    // The declaration, the call's statement and the return count 3.
+    const std::string once = body + "r = f();";
+    const std::string twice = body + "r = f(); s = f();";
+    const std::string returnAtTheEnd = body + "r = f();\nreturn; a = 1; b = 2;";
+    struct Case {
+        const std::string& text;
+        long budget;
+        long left;
+        const char* error;
+    } cases[] = {
+        {once, -1, -1, ""},
+        {once, 1000, 947, ""},
+        {once, 53, 0, ""},
+        {once, 52, 0, ""},
+        {once, 3, 0, ""},
+        {twice, 1000, 895, ""},
+        {twice, 60, 0, ""},
+        {twice, 53, 0, "Error Too much work at (line: 2, col: 7)"},
+        {returnAtTheEnd, 1000, 944, ""},
+        {returnAtTheEnd, 55, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(c.text.size() - 20) + " budget " + std::to_string(c.budget));
+        CScriptEngine engine;
+        engine.statementBudget = c.budget;
+        Outcome outcome;
+        runWith(engine, c.text, false, outcome);
+        EXPECT_EQ(engine.statementBudget, c.left);
+        EXPECT_EQ(outcome.error, c.error);
     }
 }
 
