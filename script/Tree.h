@@ -107,7 +107,7 @@ struct Node {
     // shared by every value it makes.
     mutable std::shared_ptr<const struct TreeUnit> body;
     // A statement in a list: how many statements from this one on are only
-    // counted when skipped (none a SyntaxError or onlyParsedDiffers), and
+    // counted when skipped (none broken, none that warns when skipped), and
     // the highest skipPeak among them, so that skipping them is one step.
     int skipRun = 0;
     int skipRunPeak = 0;
