@@ -745,10 +745,10 @@ NodePtr Parser::parseFunction()
                 expect(',');
         }
         expect(')');
+        f->bodyStart = token().startPos;
+        expect('{');
     });
-    f->bodyStart = token().startPos;
     // Only counted through by its braces: the body is parsed when called.
-    expect('{');
     countBraces();
     const std::string& source = *list.source;
     int last = prevEnd();
