@@ -268,6 +268,7 @@ NodePtr Parser::parseBlock()
         b->errorExpected = '}';
         b->errorPos = token().startPos;
         b->errorPrevEnd = prevEnd();
+        b->unreadEnd = index > 0 ? list.tokens[index - 1].endPos : 0;
         return finish(std::move(b));
     }
     expect('}');
@@ -821,7 +822,7 @@ void summarizeSkips(std::vector<NodePtr>& nodes, bool statements)
             summarizeSkips(node.kids, node.kind == NodeKind::Block);
         if (!statements)
             continue;
-        if (node.broken || node.skipEffects) {
+        if (node.broken || node.skipEffects || node.kind == NodeKind::End) {
             run = 0;
             peak = 0;
         } else {

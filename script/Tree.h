@@ -97,6 +97,10 @@ struct Node {
     int errorExpected = 0;
     int errorPos = 0;
     int errorPrevEnd = 0;
+    // A Block the text ends in: where the token before the end of the text
+    // ends. Reached only by counting braces, the end itself is not read, and
+    // the tokenizer stays there.
+    int unreadEnd = 0;
     double number = 0;
     uint64_t nameBit = 0;
     std::string text;

@@ -78,12 +78,13 @@ class TreeEvaluator::UnitSwitch {
 public:
     UnitSwitch(TreeEvaluator& evaluator, const TreeUnit& body, int resumeAt)
         : evaluator(evaluator), saved(evaluator.unit), savedReplay(evaluator.replayStart),
-          savedReplayEnd(evaluator.replayEnd), resumeAt(resumeAt)
+          savedReplayEnd(evaluator.replayEnd), resumeAt(resumeAt), savedEndRead(evaluator.endRead)
     {
         evaluator.unit = &body;
         evaluator.replayStart = -1;
         evaluator.replayEnd = -1;
         evaluator.cursor = 0;
+        evaluator.endRead = false;
     }
     ~UnitSwitch()
     {
@@ -91,6 +92,7 @@ public:
         evaluator.replayStart = savedReplay;
         evaluator.replayEnd = savedReplayEnd;
         evaluator.cursor = resumeAt;
+        evaluator.endRead = savedEndRead;
     }
     UnitSwitch(const UnitSwitch&) = delete;
     UnitSwitch& operator=(const UnitSwitch&) = delete;
@@ -101,6 +103,7 @@ private:
     int savedReplay;
     int savedReplayEnd;
     int resumeAt;
+    bool savedEndRead;
 };
 
 // The frame of a call while its body runs.
@@ -211,6 +214,9 @@ void TreeEvaluator::skipWalk(const Node& node, int depth, bool declared)
     switch (node.kind) {
     case NodeKind::Block:
         return;  // counted through by its braces
+    case NodeKind::End:
+        endRead = true;
+        return;
     case NodeKind::SyntaxError:
         raise(node);
     case NodeKind::Function:
@@ -289,6 +295,8 @@ void TreeEvaluator::runStatement(const Node& s, bool& live)
         runStatementHere(s, live);
     } else {
         skipOver(s);
+        if (s.kind == NodeKind::End)
+            endRead = true;
         if (engine.statementBudget > 0)
             engine.statementBudget--;
     }
@@ -371,7 +379,10 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
         break;
     case NodeKind::SyntaxError:
         raise(s);
-    default:  // ';' and the end of the text
+    case NodeKind::End:
+        endRead = true;
+        break;
+    default:  // ';'
         break;
     }
     if (__builtin_expect(engine.collectEveryStatement, false))
@@ -383,7 +394,7 @@ void TreeEvaluator::runBlock(const Node& b, bool& live)
 {
     runStatements(b.kids, live);
     if (b.errorExpected) {  // the text ends before the block does
-        cursor = b.errorPrevEnd;
+        cursor = endRead ? b.errorPrevEnd : b.unreadEnd;
         throw new CScriptException(mismatch(b.errorGot, b.errorExpected, b.errorPos));
     }
 }
