@@ -76,6 +76,9 @@ struct Node {
     // through by its braces).
     bool skipEffects = false;
     bool broken = false;
+    // Its parse reads the end of the text (a statement or an operand found
+    // there), not inside a block, which code only parsed counts through.
+    bool readsEnd = false;
     // SyntaxError: it stands for a token its production expected, rather
     // than for an operand or a statement (those are reached through the
     // levels that count nesting).

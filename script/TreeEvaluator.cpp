@@ -197,6 +197,8 @@ void TreeEvaluator::raiseAtBlock(const StopAtBlock& stop, int expected)
 // errors, in the order of the text. Most code does none of it.
 void TreeEvaluator::skipOver(const Node& node)
 {
+    if (node.readsEnd)
+        endRead = true;
     if (!node.broken && !node.skipEffects && engine.nestingDepth + node.skipPeak <= MAX_NESTING_DEPTH)
         return;
     skipWalk(node, engine.nestingDepth, false);
@@ -214,9 +216,6 @@ void TreeEvaluator::skipWalk(const Node& node, int depth, bool declared)
     switch (node.kind) {
     case NodeKind::Block:
         return;  // counted through by its braces
-    case NodeKind::End:
-        endRead = true;
-        return;
     case NodeKind::SyntaxError:
         raise(node);
     case NodeKind::Function:
@@ -295,8 +294,6 @@ void TreeEvaluator::runStatement(const Node& s, bool& live)
         runStatementHere(s, live);
     } else {
         skipOver(s);
-        if (s.kind == NodeKind::End)
-            endRead = true;
         if (engine.statementBudget > 0)
             engine.statementBudget--;
     }
