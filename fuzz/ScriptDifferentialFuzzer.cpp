@@ -78,9 +78,18 @@ Outcome runOne(const std::string& text, bool tree, bool asExpressions)
         runIn(engine, text, asExpressions, outcome);
         outcome.boundHit = outcome.boundHit || allocationsWatched() > SoftAllocationMark ||
                            outcome.error.find("Too much work") != std::string::npos;
+        // Values shared along many paths print once per path: a dump past
+        // the allocation bound is a bound reached as well.
+        watchAllocations(&engine);
+        try {
+            if (!outcome.boundHit)
+                outcome.dump = describeValue(engine.getGlobalObject(), "");
+        } catch (const std::bad_alloc&) {
+            outcome.boundHit = true;
+            outcome.dump.clear();
+        }
+        outcome.boundHit = outcome.boundHit || allocationsWatched() > SoftAllocationMark;
         watchAllocations(nullptr);
-        if (!outcome.boundHit)
-            outcome.dump = describeValue(engine.getGlobalObject(), "");
     }
     if (liveScriptValues() != before) {
         std::fprintf(stderr, "%zu values outlived their interpreter\n", liveScriptValues() - before);
