@@ -33,7 +33,7 @@ void ScopePool::giveBack(CScriptVar* scope, int bound)
     }
     CScriptVarRef* r = scope->firstRef;
     for (int i = 0; r && i < bound; i++, r = r->nextRef) {
-        if (!holdsOwnInteger(r))
+        if (!holdsInteger(r))
             r->rebind(idle);
     }
     while (r) {
