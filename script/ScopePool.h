@@ -25,7 +25,9 @@ public:
     ScopePool(const ScopePool&) = delete;
     ScopePool& operator=(const ScopePool&) = delete;
 
-    CScriptVar* take();
+    // A scope for a call of a function whose parameters start with
+    // firstParameter (null: it has none), with "this" before them or not.
+    CScriptVar* take(const CScriptVarRef* firstParameter, bool withThis);
     // The scope's first `bound` entries are the call's "this" and parameters.
     void giveBack(CScriptVar* scope, int bound);
 
@@ -49,8 +51,12 @@ private:
     }
 
 
+    void bringForward(const CScriptVarRef* firstParameter, bool withThis);
+    static bool startsAs(const CScriptVar* scope, const CScriptVarRef* firstParameter, bool withThis);
+
     // Deep recursions go back to making scopes past this many.
     static constexpr size_t Kept = 64;
+    static constexpr size_t Searched = 8;
     std::vector<CScriptVar*> kept;
     CScriptVar* idle;  // what a kept entry holds between calls
 };

@@ -1021,7 +1021,7 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
         CScriptVar* scope;
         int bound = 0;
         ~Lease() { pool.giveBack(scope, bound); }
-    } lease{scopes, scopes.take()};
+    } lease{scopes, scopes.take(function->firstRef, parent != nullptr)};
     CScriptVar& scope = *lease.scope;
     TempRef ownReturn;
     Frame called{&scope, &ownReturn};
