@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -55,10 +56,14 @@ void runIn(CScriptEngine& evaluator, const std::string& text, bool asExpressions
             evaluator.execute(text);
         }
     } catch (CScriptException* error) {
-        outcome.error = error->errorText;
+        std::unique_ptr<CScriptException> owned(error);
+        try {
+            outcome.error = error->errorText;  // copying it may pass the allocation bound too
+        } catch (const std::bad_alloc&) {
+            outcome.boundHit = true;
+        }
         outcome.line = error->line;
         outcome.column = error->column;
-        delete error;
     } catch (const std::bad_alloc&) {
         outcome.boundHit = true;
     }

@@ -1,0 +1,1 @@
+a = 0; o = "a[ppppp)ppvcccccccccccccccpÿÿ]ÿÿÿclonecxxaÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿÿ6666666666666666666666666666 o; c = c + ÿÿÿpppppp"; c = "]"; for (i = 0; i < 15; i++) { o=  o + o; c = c + c; } eval(o + "0" + c);
