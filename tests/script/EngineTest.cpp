@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "script/ScriptInternals.h"
 #include "tests/script/ScriptTestSupport.h"
@@ -458,35 +460,40 @@ TEST(Engine, UnreffingTooFarPrintsADiagnostic)
     EXPECT_EQ(-1, value.refCount);
 }
 
-// Skipped statements are jumped over once their end is known; both ways
-// must give the same runs.
-TEST(Engine, SkippingARememberedStatementMatchesParsingIt)
+// Code only parsed, met again where it reads differently: deeper in the
+// calls, where its nesting passes the limit; with a function literal that
+// warns each time it is parsed; before a token that differs between the
+// parts of a loop. The outcomes are the ones the grammar has always given.
+TEST(Engine, SkippedStatementsMetAgainRunAsBefore)
 {
     std::string deep = "0";
     for (int i = 0; i < 960; i++)
         deep = "(" + deep + ")";
-    const std::string scripts[] = {
-        // the same skipped statement met again deeper in the calls, where its
-        // nesting passes the limit
-        "function f(d) { if (d > 0) return f(d - 1); if (0) x = " + deep + "; return 1; }\n"
-        "a = f(0); b = f(1); c = f(30);",
-        // a function literal in skipped code prints every time it is parsed
-        "function g() { return 1; if (0) h = function k() {}; } for (i = 0; i < 3; i++) g();",
-        // the token after a skipped statement differs between a loop's ranges
-        "n = 0; while (n < 3) if (0) n = 9; else n = n + 1; if (0) m = 1; else m = 2;",
-        "function r(d) { if (d < 1) return 0; return r(d - 1) + 1; } t = r(5) + r(3);",
-        "function s(d) { if (d) { if (0) { q = 1; } else if (0) p = 2; return 1; } return 0; } u = s(1) + s(0);",
+    const std::string warning = "Functions not defined at statement-level are not meant to have a name";
+    struct Row {
+        std::string script;
+        std::string error;
+        std::string output;
+        std::vector<std::pair<const char*, const char*>> globals;
     };
-    for (const std::string& script : scripts) {
-        CScriptEngine jumping;
-        CScriptEngine parsing;
-        parsing.jumpSkippedStatements = false;
-        scripttest::RunResult a = scripttest::run(jumping, script);
-        scripttest::RunResult b = scripttest::run(parsing, script);
-        EXPECT_EQ(b.error, a.error) << script.substr(0, 80);
-        EXPECT_EQ(b.output, a.output) << script.substr(0, 80);
-        for (const char* name : {"a", "b", "c", "i", "n", "m", "t", "u"})
-            EXPECT_EQ(scripttest::global(parsing, name), scripttest::global(jumping, name)) << name;
+    const Row rows[] = {
+        {"function f(d) { if (d > 0) return f(d - 1); if (0) x = " + deep + "; return 1; }\n"
+         "a = f(0); b = f(1); c = f(30);",
+         "Error Too much nesting at (line: 2, col: 28)", "", {{"a", "1"}, {"b", "1"}, {"c", "undefined"}}},
+        {"function g() { return 1; if (0) h = function k() {}; } for (i = 0; i < 3; i++) g();", "",
+         warning + warning + warning, {{"i", "3"}}},
+        {"n = 0; while (n < 3) if (0) n = 9; else n = n + 1; if (0) m = 1; else m = 2;", "", "", {{"n", "3"}, {"m", "2"}}},
+        {"function r(d) { if (d < 1) return 0; return r(d - 1) + 1; } t = r(5) + r(3);", "", "", {{"t", "8"}}},
+        {"function s(d) { if (d) { if (0) { q = 1; } else if (0) p = 2; return 1; } return 0; } u = s(1) + s(0);", "",
+         "", {{"u", "1"}, {"q", "<none>"}, {"p", "<none>"}}},
+    };
+    for (const Row& row : rows) {
+        CScriptEngine engine;
+        scripttest::RunResult result = scripttest::run(engine, row.script);
+        EXPECT_EQ(row.error, result.error) << row.script.substr(0, 80);
+        EXPECT_EQ(row.output, result.output) << row.script.substr(0, 80);
+        for (const auto& global : row.globals)
+            EXPECT_EQ(global.second, scripttest::global(engine, global.first)) << global.first;
     }
 }
 
