@@ -504,6 +504,53 @@ TEST(LazinessTest, LimitsOfTheParseAsRecorded)
     }
 }
 
+
+// Statements after a return are only parsed, and each counts against the
+// budget: down to nothing at most, after which the next statement that runs
+// fails.
+TEST(LazinessTest, StatementsSkippedAfterAReturnCountAgainstTheBudget)
+{
+    std::string body = "function f() { return 1;";
+    for (int i = 0; i < 50; i++)
+        body += " x = " + std::to_string(i) + ";";
+    body += " }\n";
+    // The declaration, the call's statement and the return count 3.
+    const std::string once = body + "r = f();";
+    const std::string twice = body + "r = f(); s = f();";
+    const std::string returnAtTheEnd = body + "r = f();\nreturn; a = 1; b = 2;";
+    struct Case {
+        const std::string& text;
+        long budget;
+        long left;
+        const char* error;
+    } cases[] = {
+        {once, -1, -1, ""},
+        {once, 1000, 947, ""},
+        {once, 53, 0, ""},
+        {once, 52, 0, ""},
+        {once, 3, 0, ""},
+        {twice, 1000, 895, ""},
+        {twice, 60, 0, ""},
+        {twice, 53, 0, "Error Too much work at (line: 2, col: 7)"},
+        {returnAtTheEnd, 1000, 944, ""},
+        {returnAtTheEnd, 55, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(c.text.size() - 20) + " budget " + std::to_string(c.budget));
+        CScriptEngine engine;
+        engine.statementBudget = c.budget;
+        std::string error;
+        try {
+            engine.execute(c.text);
+        } catch (CScriptException* e) {
+            error = e->errorText;
+            delete e;
+        }
+        EXPECT_EQ(c.left, engine.statementBudget);
+        EXPECT_EQ(c.error, error);
+    }
+}
+
 } // namespace
 
 } // namespace veltscript
