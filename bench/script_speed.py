@@ -33,10 +33,10 @@ from benchlib import BENCH_DIR, BenchError, end_process, git_state, log, run_alo
 
 SCRIPTS_DIR = os.path.join(BENCH_DIR, "scripts")
 BASELINE = os.path.join(SCRIPTS_DIR, "baseline.json")
-WORKLOADS = ["recursion", "arrays", "objects", "strings", "json", "hooks", "numeric"]
+WORKLOADS = ["recursion", "arrays", "objects", "strings", "json", "hooks", "numeric", "calls", "dispatch", "wordcount"]
 
-TARGET_GEOMEAN_RATIO = 1.5
-TARGET_WORST_RATIO = 3.0
+TARGET_GEOMEAN_RATIO = 0.8
+TARGET_WORST_RATIO = 1.5
 TARGET_PEAK_FACTOR = 2.0
 
 # inherit(p): velt follows a member named "prototype"; the others have

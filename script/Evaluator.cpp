@@ -22,30 +22,6 @@ CScriptVarRef* memberForWrite(CScriptVar* object, const std::string& name)
     return object->appendChild(name, nullptr);
 }
 
-// Every name an expression reads comes through here; inlined into the
-// operand parser, which looks names up most.
-inline CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name, uint64_t bit)
-{
-    size_t depth = scopeStack.size();
-    if (depth > 2 && !(middleScopesMask & bit)) {
-        // Only the innermost and the outermost scope may hold the name.
-        CScriptVar* innermost = scopeStack[depth - 1];
-        CScriptVarRef* r = innermost->mayHaveChild(bit) ? innermost->lookupChild(name, bit) : nullptr;
-        if (r)
-            return r;
-        CScriptVar* outermost = scopeStack[0];
-        return outermost->mayHaveChild(bit) ? outermost->lookupChild(name, bit) : nullptr;
-    }
-    CScriptVar* const* bottom = scopeStack.data();
-    for (CScriptVar* const* p = bottom + scopeStack.size(); p != bottom;) {
-        CScriptVar* scope = *--p;
-        if (!scope->mayHaveChild(bit))
-            continue;
-        CScriptVarRef* r = scope->lookupChild(name, bit);
-        if (r)
-            return r;
-    }
-    return nullptr;
 }
 
 CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name)
@@ -60,28 +36,42 @@ CScriptVarRef* CScriptEngine::lookupInherited(CScriptVar* value, const std::stri
 }
 
 // A "prototype" chain that loops back on itself is followed once round.
+// Member reads of objects come through here: the names' bits are taken
+// once, and a chain of a few prototypes is remembered without allocating.
 CScriptVarRef* CScriptEngine::lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner)
 {
-    std::vector<CScriptVar*> visited;
+    static const std::string prototypeName = "prototype";
+    static const uint64_t prototypeBit = CScriptVar::nameBit(prototypeName);
+    const uint64_t bit = CScriptVar::nameBit(name);
+    constexpr size_t Few = 8;
+    CScriptVar* few[Few];
+    size_t visitedCount = 0;
+    std::vector<CScriptVar*> more;
     CScriptVarRef* found = nullptr;
-    for (CScriptVarRef* p = value->lookupChild("prototype"); p && !found; p = p->target->lookupChild("prototype")) {
+    for (CScriptVarRef* p = value->lookupChild(prototypeName, prototypeBit); p && !found;
+         p = p->target->lookupChild(prototypeName, prototypeBit)) {
         CScriptVar* proto = p->target;
         if (proto->onWalkPath)
             break;
         proto->onWalkPath = true;
-        visited.push_back(proto);
-        found = proto->lookupChild(name);
+        if (visitedCount < Few)
+            few[visitedCount++] = proto;
+        else
+            more.push_back(proto);
+        found = proto->lookupChild(name, bit);
         if (found)
             owner = proto;
     }
-    for (CScriptVar* proto : visited)
+    for (size_t i = 0; i < visitedCount; i++)
+        few[i]->onWalkPath = false;
+    for (CScriptVar* proto : more)
         proto->onWalkPath = false;
     if (found)
         return found;
     CScriptVar* builtins[] = {value->isString() ? stringProto : nullptr, value->isArray() ? arrayProto : nullptr,
                               objectProto};
     for (CScriptVar* proto : builtins) {
-        found = proto ? proto->lookupChild(name) : nullptr;
+        found = proto ? proto->lookupChild(name, bit) : nullptr;
         if (found) {
             owner = proto;
             return found;

@@ -799,6 +799,42 @@ void Parser::parseExpressions(std::vector<NodePtr>& items)
 
 } // namespace
 
+namespace {
+
+bool holdsStatements(NodeKind kind)
+{
+    return kind == NodeKind::Block || kind == NodeKind::If || kind == NodeKind::While || kind == NodeKind::For;
+}
+
+// Fills in skipRun and skipRunPeak of the statements of every block below
+// nodes (and of nodes, when they are a list of statements), from the end of
+// each list backwards: a statement that meets an error or warns when it is
+// only parsed ends a run. Expressions hold no statements: a function literal's
+// body is parsed at its first call.
+void summarizeSkips(std::vector<NodePtr>& nodes, bool statements)
+{
+    int run = 0;
+    int peak = 0;
+    for (auto s = nodes.rbegin(); s != nodes.rend(); ++s) {
+        Node& node = **s;
+        if (holdsStatements(node.kind))
+            summarizeSkips(node.kids, node.kind == NodeKind::Block);
+        if (!statements)
+            continue;
+        if (node.broken || node.skipEffects) {
+            run = 0;
+            peak = 0;
+        } else {
+            run++;
+            peak = std::max(peak, node.skipPeak);
+        }
+        node.skipRun = run;
+        node.skipRunPeak = peak;
+    }
+}
+
+} // namespace
+
 std::unique_ptr<TreeUnit> parseUnit(const std::string& text, UnitShape shape)
 {
     std::unique_ptr<TreeUnit> unit(new TreeUnit);
@@ -816,6 +852,7 @@ std::unique_ptr<TreeUnit> parseUnit(const std::string& text, UnitShape shape)
         parser.parseBody(unit->items);
         break;
     }
+    summarizeSkips(unit->items, shape == UnitShape::Statements);
     return unit;
 }
 

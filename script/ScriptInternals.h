@@ -305,7 +305,7 @@ public:
 
     // Names and members (Evaluator.cpp).
     CScriptVarRef* lookupInScopes(const std::string& name);
-    inline CScriptVarRef* lookupInScopes(const std::string& name, uint64_t bit);  // defined where used
+    inline CScriptVarRef* lookupInScopes(const std::string& name, uint64_t bit);  // defined below
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name);
 
     CScriptVar* globalObject = nullptr;
@@ -349,6 +349,32 @@ private:
     friend class TreeEvaluator;
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);
 };
+
+// Every name an expression reads comes through here; inlined into both
+// evaluators, which look names up most.
+inline CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name, uint64_t bit)
+{
+    size_t depth = scopeStack.size();
+    if (depth > 2 && !(middleScopesMask & bit)) {
+        // Only the innermost and the outermost scope may hold the name.
+        CScriptVar* innermost = scopeStack[depth - 1];
+        CScriptVarRef* r = innermost->mayHaveChild(bit) ? innermost->lookupChild(name, bit) : nullptr;
+        if (r)
+            return r;
+        CScriptVar* outermost = scopeStack[0];
+        return outermost->mayHaveChild(bit) ? outermost->lookupChild(name, bit) : nullptr;
+    }
+    CScriptVar* const* bottom = scopeStack.data();
+    for (CScriptVar* const* p = bottom + scopeStack.size(); p != bottom;) {
+        CScriptVar* scope = *--p;
+        if (!scope->mayHaveChild(bit))
+            continue;
+        CScriptVarRef* r = scope->lookupChild(name, bit);
+        if (r)
+            return r;
+    }
+    return nullptr;
+}
 
 } // namespace veltscript
 

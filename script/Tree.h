@@ -106,6 +106,11 @@ struct Node {
     // Function: its body, parsed when the literal is first evaluated and
     // shared by every value it makes.
     mutable std::shared_ptr<const struct TreeUnit> body;
+    // A statement in a list: how many statements from this one on are only
+    // counted when skipped (none broken, none that warns when skipped), and
+    // the highest skipPeak among them, so that skipping them is one step.
+    int skipRun = 0;
+    int skipRunPeak = 0;
 
     explicit Node(NodeKind kind) : kind(kind) {}
     // An operator or postfix chain is as deep as it is long: its left edge

@@ -4,6 +4,7 @@
 // reported where its tokenizer would stand.
 #include "script/TreeEvaluator.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -19,6 +20,7 @@ namespace {
 
 const std::string returnName = "return";
 const char* const namedLiteralWarning = "Functions not defined at statement-level are not meant to have a name";
+const std::string thisName = "this";
 
 // The nodes down a tree's left edge while they belong to a chain: an
 // operator or postfix chain is as deep in the tree as it is long, so it is
@@ -101,6 +103,19 @@ private:
     int resumeAt;
 };
 
+// The frame of a call while its body runs.
+class TreeEvaluator::FrameSwitch {
+public:
+    FrameSwitch(Frame& current, Frame next) : current(current), saved(current) { current = next; }
+    ~FrameSwitch() { current = saved; }
+    FrameSwitch(const FrameSwitch&) = delete;
+    FrameSwitch& operator=(const FrameSwitch&) = delete;
+
+private:
+    Frame& current;
+    Frame saved;
+};
+
 // A loop's part read again from its own range.
 class TreeEvaluator::Replay {
 public:
@@ -126,7 +141,7 @@ private:
 };
 
 // The position before node's first token, as the tokenizer has it then.
-void TreeEvaluator::at(const Node& node)
+inline void TreeEvaluator::at(const Node& node)
 {
     cursor = node.pos == replayStart ? 0 : node.prevEnd;
 }
@@ -232,8 +247,7 @@ void TreeEvaluator::execute(const std::string& code)
         UnitSwitch top(*this, *parsed, cursor);  // a run inside a native leaves the caller where it was
         try {
             bool live = true;
-            for (const NodePtr& s : parsed->items)
-                runStatement(*s, live);
+            runStatements(parsed->items, live);
         } catch (CScriptException* e) {
             throw wrapError(e);
         }
@@ -277,6 +291,37 @@ void TreeEvaluator::runStatement(const Node& s, bool& live)
         skipOver(s);
         if (engine.statementBudget > 0)
             engine.statementBudget--;
+    }
+}
+
+// The statements of a list in turn; once one ends the run (a return), the
+// rest are only parsed.
+void TreeEvaluator::runStatements(const std::vector<NodePtr>& list, bool& live)
+{
+    size_t i = 0;
+    for (; i < list.size() && live; i++)
+        runStatement(*list[i], live);
+    if (i < list.size())
+        skipStatements(list, i);
+}
+
+// As runStatement on each statement from list[from] on with live false, a
+// run of them that are only counted at once: whatever the length of a
+// function body, a return at its start costs the same.
+void TreeEvaluator::skipStatements(const std::vector<NodePtr>& list, size_t from)
+{
+    bool live = false;
+    for (size_t i = from; i < list.size();) {
+        const Node& s = *list[i];
+        int run = s.skipRun;
+        if (run == 0 || engine.nestingDepth + s.skipRunPeak > MAX_NESTING_DEPTH) {
+            runStatement(s, live);  // one that fails or warns when skipped, or one of a run that does
+            i++;
+            continue;
+        }
+        if (engine.statementBudget > 0)
+            engine.statementBudget = std::max(0L, engine.statementBudget - run);
+        i += size_t(run);
     }
 }
 
@@ -336,8 +381,7 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
 // block := '{' { statement } '}'
 void TreeEvaluator::runBlock(const Node& b, bool& live)
 {
-    for (const NodePtr& s : b.kids)
-        runStatement(*s, live);
+    runStatements(b.kids, live);
     if (b.errorExpected) {  // the text ends before the block does
         cursor = b.errorPrevEnd;
         throw new CScriptException(mismatch(b.errorGot, b.errorExpected, b.errorPos));
@@ -373,17 +417,13 @@ void TreeEvaluator::runVar(const Node& s)
 void TreeEvaluator::runIf(const Node& s, bool& live)
 {
     raiseBefore(s, 0);  // '('
-    bool cond;
-    {
-        TempRef test;
-        try {
-            test.reset(evalAssignment(*s.kids[0]));
-        } catch (const StopAtBlock& stop) {
-            raiseAtBlock(stop, ')');
-        }
-        raiseBefore(s, 1);  // ')'
-        cond = test->target->getInt() != 0;
+    bool cond = false;
+    try {
+        cond = isTrue(*s.kids[0]);
+    } catch (const StopAtBlock& stop) {
+        raiseAtBlock(stop, ')');
     }
+    raiseBefore(s, 1);  // ')'
     bool skip = false;
     runStatement(*s.kids[1], cond ? live : skip);
     if (s.kids.size() > 2)
@@ -407,12 +447,27 @@ bool TreeEvaluator::testCondition(const Node& e, bool live, int expectedAfter)
         return false;
     }
     HeldTemporariesScope held(&engine);
-    TempRef test;
     try {
-        test.reset(evalAssignment(e));
+        return isTrue(e);
     } catch (const StopAtBlock& stop) {
         raiseAtBlock(stop, expectedAfter);
     }
+}
+
+// Whether a condition holds, evaluated as evalAssignment does, with the
+// commonest test, two integers compared, taken at once.
+bool TreeEvaluator::isTrue(const Node& e)
+{
+    if (e.kind == NodeKind::Binary) {
+        at(e);
+        NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+        int result = 0;
+        if (integerResult(e, result))
+            return result != 0;
+        TempRef test(evalValue(e));
+        return test->target->getInt() != 0;
+    }
+    TempRef test(evalAssignment(e));
     return test->target->getInt() != 0;
 }
 
@@ -535,7 +590,16 @@ void TreeEvaluator::runReturn(const Node& s, bool& live)
 void TreeEvaluator::returnValue(TempRef& r, bool& live)
 {
     static const uint64_t returnBit = CScriptVar::nameBit(returnName);
-    CScriptVarRef* ret = engine.scopeStack.back()->lookupChild(returnName, returnBit);
+    CScriptVar* scope = engine.scopeStack.back();
+    if (scope == frame.scope && frame.result) {
+        if (r.get() && !r->inTree)
+            frame.result->reset(r.release());  // the temporary itself becomes the result
+        else
+            frame.result->reset(newTemporary(r.get() ? r->target : new CScriptVar()));
+        live = false;
+        return;
+    }
+    CScriptVarRef* ret = scope->lookupChild(returnName, returnBit);
     if (ret)
         ret->rebindTo(r.get());
     else
@@ -600,12 +664,31 @@ void TreeEvaluator::assign(const Node& node, TempRef& e, TempRef& r)
         assignResult(e.get(), r->target, op == TOK_ADD_ASSIGN ? '+' : '-');
 }
 
+// Names, integers, binary operators, calls and members are most operands:
+// they are taken here, in a frame that holds nothing else.
 CScriptVarRef* TreeEvaluator::evalValue(const Node& e)
 {
     switch (e.kind) {
     case NodeKind::Integer:
     case NodeKind::Boolean:
         return newTemporary(new CScriptVar(static_cast<int>(e.number)));
+    case NodeKind::Name:
+        return evalName(e);
+    case NodeKind::Binary:
+        return evalOperators(e);
+    case NodeKind::Call:
+    case NodeKind::Member: {
+        CScriptVar* parent = nullptr;
+        return evalChain(e, parent);
+    }
+    default:
+        return evalOtherValue(e);
+    }
+}
+
+CScriptVarRef* TreeEvaluator::evalOtherValue(const Node& e)
+{
+    switch (e.kind) {
     case NodeKind::Real:
         return newTemporary(new CScriptVar(e.number));
     case NodeKind::String:
@@ -642,7 +725,6 @@ CScriptVarRef* TreeEvaluator::evalValue(const Node& e)
         return evalUnary(e);
     case NodeKind::Increment:
     case NodeKind::Logic:
-    case NodeKind::Binary:
         return evalOperators(e);
     case NodeKind::Assign:
         return evalAssignment(e);
@@ -699,8 +781,16 @@ void TreeEvaluator::applyUnary(const Node& e, TempRef& v)
 CScriptVarRef* TreeEvaluator::evalOperators(const Node& node)
 {
     LeftEdge chain(node, isOperatorStep);
-    TempRef e(evalValue(*chain.innermost().kids[0]));
-    for (size_t i = 0; i < chain.size(); i++) {
+    TempRef e;
+    size_t i = 0;
+    int integer = 0;
+    if (integerResult(chain.innermost(), integer)) {
+        e.reset(newTemporary(new CScriptVar(integer)));
+        i = 1;
+    } else {
+        e.reset(evalValue(*chain.innermost().kids[0]));
+    }
+    for (; i < chain.size(); i++) {
         const Node& step = chain.step(i);
         if (step.kind == NodeKind::Increment) {
             cursor = step.end;
@@ -740,6 +830,86 @@ void TreeEvaluator::applyOperator(const Node& step, TempRef& e, TempRef& r)
     }
 }
 
+namespace {
+
+// What op makes of two integers, for the operators that cannot fail on
+// them: false for the others.
+bool applyToIntegers(long long x, long long y, int op, int& result)
+{
+    long long r;
+    switch (op) {
+    case '<': r = x < y; break;
+    case '>': r = x > y; break;
+    case TOK_LE: r = x <= y; break;
+    case TOK_GE: r = x >= y; break;
+    case TOK_EQ: r = x == y; break;
+    case TOK_NE: r = x != y; break;
+    case '+': r = x + y; break;
+    case '-': r = x - y; break;
+    case '*': r = x * y; break;
+    case '&': r = x & y; break;
+    case '|': r = x | y; break;
+    case '^': r = x ^ y; break;
+    default: return false;
+    }
+    result = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(r)));  // wrapped as the values wrap
+    return true;
+}
+
+bool isIntegerOrName(const Node& e)
+{
+    return e.kind == NodeKind::Integer || e.kind == NodeKind::Name;
+}
+
+} // namespace
+
+// A name as lookupInScopes finds it, the innermost scope read here first:
+// in a function that is its own scope, a short list without an index, where
+// its parameters and variables are.
+inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
+{
+    CScriptVar* innermost = engine.scopeStack.back();
+    if (!innermost->childIndex && (innermost->nameMask & e.nameBit)) {
+        for (CScriptVarRef* r = innermost->firstRef; r; r = r->nextRef) {
+            if (r->entryName == e.text)
+                return r;
+        }
+    }
+    return engine.lookupInScopes(e.text, e.nameBit);
+}
+
+// An operand that is an integer literal or a name (isIntegerOrName) holding
+// an integer: its number, read without a temporary.
+bool TreeEvaluator::integerOperand(const Node& e, long long& value)
+{
+    if (e.kind == NodeKind::Integer) {
+        value = static_cast<int>(e.number);
+        return true;
+    }
+    CScriptVarRef* found = lookupName(e);
+    if (!found || (found->target->kindFlags & VK_KIND_MASK) != VK_INTEGER)
+        return false;
+    value = found->target->intValue;
+    return true;
+}
+
+// A binary operator on two integer operands (integerOperand), which nothing
+// can make fail: its result without the operands' temporaries, which no one
+// would see.
+bool TreeEvaluator::integerResult(const Node& node, int& result)
+{
+    long long x = 0;
+    long long y = 0;
+    if (node.kind != NodeKind::Binary || !isIntegerOrName(*node.kids[0]) || !isIntegerOrName(*node.kids[1]))
+        return false;
+    if (!integerOperand(*node.kids[0], x) || !integerOperand(*node.kids[1], y))
+        return false;
+    if (!applyToIntegers(x, y, node.op, result))
+        return false;
+    cursor = node.end;
+    return true;
+}
+
 // postfix := ID { '(' arguments ')' | '.' ID | '[' additive ']' }
 // parent is the value the chain's last member or index was taken from: the
 // "this" of a call.
@@ -773,7 +943,7 @@ CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
 
 CScriptVarRef* TreeEvaluator::evalName(const Node& e)
 {
-    CScriptVarRef* found = engine.lookupInScopes(e.text);
+    CScriptVarRef* found = lookupName(e);
     cursor = e.end;
     return found ? found : newTemporary(new CScriptVar(), e.text);
 }
@@ -830,13 +1000,24 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
     CScriptVar scope;  // nothing counts on it: it ends with the call
     scope.kindFlags = VK_FUNCTION;
     if (parent)
-        scope.setChild("this", parent);
+        scope.appendChild(thisName, parent);  // the scope is empty yet
     bindArguments(e, function, scope);
     cursor = e.end;
-    // A native writes its result into "return"; a script function can only
-    // rebind it, so until it does, the shared undefined value stands in.
+    // A native writes its result into "return" in its scope. A script
+    // function can only rebind it: nothing but a return in the body could
+    // find the entry by its name, so it stays out of the scope, made by the
+    // return, which the frame leads to (unless a parameter of that name,
+    // bound from a member of the function value, would be found first).
     CScriptVar* placeholder = engine.parseOnlyResult->target;
-    CScriptVarRef* ret = scope.appendChild(returnName, function->isNative() ? nullptr : placeholder);
+    bool native = function->isNative();
+    TempRef ownReturn;
+    CScriptVarRef* nativeReturn = native ? scope.appendChild(returnName, nullptr) : nullptr;
+    Frame called{&scope, native ? nullptr : &ownReturn};
+    for (CScriptVarRef* r = scope.firstRef; r && !native; r = r->nextRef) {
+        if (r->entryName == returnName)
+            called.result = nullptr;
+    }
+    FrameSwitch into(frame, called);
     {
         NestingGuard depth(engine.callDepth, engine.callDepthLimit, "Too much recursion");
         struct ScopePop {
@@ -853,10 +1034,12 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
         engine.scopeStack.push_back(&scope);
         runFunction(function, &scope);
     }
-    if (ret->target == placeholder)
-        ret->rebind(new CScriptVar());  // no return ran: a fresh undefined
-    CScriptVarRef* result = scope.releaseChild(ret);  // the unnamed result
-    result->entryName.clear();
+    CScriptVarRef* result = native ? scope.releaseChild(nativeReturn) : ownReturn.release();
+    if (!result)
+        result = newTemporary(new CScriptVar());  // no return ran: a fresh undefined
+    else if (result->target == placeholder)
+        result->rebind(new CScriptVar());
+    result->entryName.clear();  // the unnamed result
     return result;
 }
 

@@ -30,6 +30,13 @@ public:
 
 private:
     CScriptEngine& engine;
+    // The scope of the call running now and the entry its return sets (null:
+    // the "return" entry of the scope, looked up by name).
+    struct Frame {
+        CScriptVar* scope = nullptr;
+        TempRef* result = nullptr;
+    };
+    Frame frame;
     // The unit running now, and where the running parser's tokenizer would
     // stand: the end of the token it consumed last, which error texts give.
     const TreeUnit* unit = nullptr;
@@ -50,6 +57,7 @@ private:
 
     class UnitSwitch;
     class Replay;
+    class FrameSwitch;
 
     void at(const Node& node);
     CScriptException* wrapError(CScriptException* inner) const;
@@ -61,6 +69,8 @@ private:
     void skipOver(const Node& node);
     void skipWalk(const Node& node, int depth, bool declared);
 
+    void runStatements(const std::vector<NodePtr>& list, bool& live);
+    void skipStatements(const std::vector<NodePtr>& list, size_t from);
     void runStatement(const Node& s, bool& live);
     void runStatementHere(const Node& s, bool& live);
     void runBlock(const Node& b, bool& live);
@@ -72,6 +82,7 @@ private:
     void returnValue(TempRef& r, bool& live);
     void runDeclaration(const Node& s);
     bool testCondition(const Node& e, bool live, int expectedAfter);
+    bool isTrue(const Node& e);
     void discard(const Node& e, bool live);
     [[noreturn]] void raiseLoopError(const Node& loop, const char* loopName);
 
@@ -84,6 +95,10 @@ private:
     void applyUnary(const Node& e, TempRef& v);
     CScriptVarRef* evalOperators(const Node& node);
     void applyOperator(const Node& step, TempRef& e, TempRef& r);
+    CScriptVarRef* evalOtherValue(const Node& e);
+    CScriptVarRef* lookupName(const Node& e);
+    bool integerOperand(const Node& e, long long& value);
+    bool integerResult(const Node& node, int& result);
     CScriptVarRef* evalChain(const Node& e, CScriptVar*& parent);
     CScriptVarRef* evalName(const Node& e);
     CScriptVarRef* evalMember(const Node& e, TempRef& object, CScriptVar*& parent);
