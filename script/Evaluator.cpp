@@ -22,8 +22,6 @@ CScriptVarRef* memberForWrite(CScriptVar* object, const std::string& name)
     return object->appendChild(name, nullptr);
 }
 
-}
-
 CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name)
 {
     return lookupInScopes(name, CScriptVar::nameBit(name));
