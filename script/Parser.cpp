@@ -164,8 +164,12 @@ NodePtr Parser::start(NodeKind k) const
 NodePtr Parser::finish(NodePtr node) const
 {
     node->end = prevEnd();
-    for (const NodePtr& kid : node->kids)
-        node->skipEffects = node->skipEffects || (kid->skipEffects && node->kind != NodeKind::Block);
+    if (node->kind == NodeKind::Block)
+        return node;
+    for (const NodePtr& kid : node->kids) {
+        node->skipEffects = node->skipEffects || kid->skipEffects;
+        node->readsEnd = node->readsEnd || kid->readsEnd;
+    }
     return node;
 }
 
@@ -234,6 +238,7 @@ NodePtr Parser::parseStatement()
             if (!atEnd())
                 fail(TOK_END, false);
             s = start(NodeKind::End);
+            s->readsEnd = true;
             expect(TOK_END);  // where the text ends is the position after it
             s = finish(std::move(s));
             break;
@@ -268,6 +273,7 @@ NodePtr Parser::parseBlock()
         b->errorExpected = '}';
         b->errorPos = token().startPos;
         b->errorPrevEnd = prevEnd();
+        b->unreadEnd = index > 0 ? list.tokens[index - 1].endPos : 0;
         return finish(std::move(b));
     }
     expect('}');
@@ -598,6 +604,7 @@ NodePtr Parser::parseLiteral()
         // At the end of the input a missing operand is undefined; the
         // statement around it then fails with its own mismatch error.
         e = start(NodeKind::Undefined);
+        e->readsEnd = true;
         break;
     default:
         fail(TOK_END, false);
@@ -745,10 +752,10 @@ NodePtr Parser::parseFunction()
                 expect(',');
         }
         expect(')');
+        f->bodyStart = token().startPos;
+        expect('{');
     });
-    f->bodyStart = token().startPos;
     // Only counted through by its braces: the body is parsed when called.
-    expect('{');
     countBraces();
     const std::string& source = *list.source;
     int last = prevEnd();
@@ -821,7 +828,7 @@ void summarizeSkips(std::vector<NodePtr>& nodes, bool statements)
             summarizeSkips(node.kids, node.kind == NodeKind::Block);
         if (!statements)
             continue;
-        if (node.broken || node.skipEffects) {
+        if (node.broken || node.skipEffects || node.readsEnd) {
             run = 0;
             peak = 0;
         } else {

@@ -76,6 +76,9 @@ struct Node {
     // through by its braces).
     bool skipEffects = false;
     bool broken = false;
+    // Its parse reads the end of the text (a statement or an operand found
+    // there), not inside a block, which code only parsed counts through.
+    bool readsEnd = false;
     // SyntaxError: it stands for a token its production expected, rather
     // than for an operand or a statement (those are reached through the
     // levels that count nesting).
@@ -97,6 +100,10 @@ struct Node {
     int errorExpected = 0;
     int errorPos = 0;
     int errorPrevEnd = 0;
+    // A Block the text ends in: where the token before the end of the text
+    // ends. Reached only by counting braces, the end itself is not read, and
+    // the tokenizer stays there.
+    int unreadEnd = 0;
     double number = 0;
     uint64_t nameBit = 0;
     std::string text;

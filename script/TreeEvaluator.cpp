@@ -78,12 +78,13 @@ class TreeEvaluator::UnitSwitch {
 public:
     UnitSwitch(TreeEvaluator& evaluator, const TreeUnit& body, int resumeAt)
         : evaluator(evaluator), saved(evaluator.unit), savedReplay(evaluator.replayStart),
-          savedReplayEnd(evaluator.replayEnd), resumeAt(resumeAt)
+          savedReplayEnd(evaluator.replayEnd), resumeAt(resumeAt), savedEndRead(evaluator.endRead)
     {
         evaluator.unit = &body;
         evaluator.replayStart = -1;
         evaluator.replayEnd = -1;
         evaluator.cursor = 0;
+        evaluator.endRead = false;
     }
     ~UnitSwitch()
     {
@@ -91,6 +92,7 @@ public:
         evaluator.replayStart = savedReplay;
         evaluator.replayEnd = savedReplayEnd;
         evaluator.cursor = resumeAt;
+        evaluator.endRead = savedEndRead;
     }
     UnitSwitch(const UnitSwitch&) = delete;
     UnitSwitch& operator=(const UnitSwitch&) = delete;
@@ -101,6 +103,7 @@ private:
     int savedReplay;
     int savedReplayEnd;
     int resumeAt;
+    bool savedEndRead;
 };
 
 // The frame of a call while its body runs.
@@ -194,6 +197,8 @@ void TreeEvaluator::raiseAtBlock(const StopAtBlock& stop, int expected)
 // errors, in the order of the text. Most code does none of it.
 void TreeEvaluator::skipOver(const Node& node)
 {
+    if (node.readsEnd)
+        endRead = true;
     if (!node.broken && !node.skipEffects && engine.nestingDepth + node.skipPeak <= MAX_NESTING_DEPTH)
         return;
     skipWalk(node, engine.nestingDepth, false);
@@ -371,7 +376,10 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
         break;
     case NodeKind::SyntaxError:
         raise(s);
-    default:  // ';' and the end of the text
+    case NodeKind::End:
+        endRead = true;
+        break;
+    default:  // ';'
         break;
     }
     if (__builtin_expect(engine.collectEveryStatement, false))
@@ -383,7 +391,7 @@ void TreeEvaluator::runBlock(const Node& b, bool& live)
 {
     runStatements(b.kids, live);
     if (b.errorExpected) {  // the text ends before the block does
-        cursor = b.errorPrevEnd;
+        cursor = endRead ? b.errorPrevEnd : b.unreadEnd;
         throw new CScriptException(mismatch(b.errorGot, b.errorExpected, b.errorPos));
     }
 }

@@ -45,6 +45,10 @@ private:
     // first token is consumed the position is the range's start (-1: none).
     int replayStart = -1;
     int replayEnd = -1;  // and where it ends
+    // Whether the unit's end of the text has been read as a statement, as
+    // opposed to reached by counting a block's braces: where a block the
+    // text ends in then fails.
+    bool endRead = false;
 
     // Thrown when a run gets past a call that a block follows, with what
     // the call and the levels above it made so far in pending: each level

@@ -1,0 +1,1 @@
+{while(n)while(1)//
