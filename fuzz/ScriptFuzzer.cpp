@@ -65,12 +65,21 @@ Outcome runIn(CScriptEngine& engine, const std::string& text, RunMode mode)
     // differ with the collections.
     outcome.boundHit = outcome.boundHit || allocationsWatched() > SoftAllocationMark
         || outcome.error.find("Too much work") != std::string::npos;
-    watchAllocations(nullptr);
-    if (!outcome.boundHit) {
-        std::ostringstream json;
-        engine.getGlobalObject()->writeJson(json, "");
-        outcome.globals = json.str();
+    // Values shared along many paths are written once per path: globals
+    // whose JSON passes the allocation bound are a bound reached as well.
+    watchAllocations(&engine);
+    try {
+        if (!outcome.boundHit) {
+            std::ostringstream json;
+            engine.getGlobalObject()->writeJson(json, "");
+            outcome.globals = json.str();
+        }
+    } catch (const std::bad_alloc&) {
+        outcome.boundHit = true;
+        outcome.globals.clear();
     }
+    outcome.boundHit = outcome.boundHit || allocationsWatched() > SoftAllocationMark;
+    watchAllocations(nullptr);
     return outcome;
 }
 

@@ -11,6 +11,7 @@
 #include "script/ScriptInternals.h"
 
 #include <cstddef>
+#include <new>
 #include <string>
 
 namespace veltscript {
@@ -52,6 +53,15 @@ inline void noteBuilt(CScriptVar& value) { value.builtInRun = count.run; }
 inline size_t bytesInUse() { return count.inUse; }
 // Whether the running engine's limit has been passed.
 inline bool isExhausted() { return count.limit > 0 && count.inUse > count.limit; }
+// A text being written out (a dump, JSON) counts as it grows: values shared
+// along many paths are written once per path, far past what they hold. Past
+// the limit it fails as an allocation does, which a run reports as out of
+// memory.
+inline void checkRoomFor(size_t textBytes)
+{
+    if (count.limit > 0 && count.inUse + textBytes > count.limit)
+        throw std::bad_alloc();
+}
 // Notes that the current run failed for it (or the system ran out), and
 // asks whether it did; the outermost run starts with a clean note.
 inline void markExhausted() { count.exhausted = true; }

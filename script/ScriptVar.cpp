@@ -873,6 +873,7 @@ void CScriptVar::printTree(const std::string& indent, const std::string& name, s
 // A value met again on its own path is printed as a line without children.
 void CScriptVar::printTreeAt(const std::string& indent, const std::string& name, int depth, std::string& out)
 {
+    scriptmemory::checkRoomFor(out.size());
     // Each text up to a zero byte, as a C format would print it.
     out += indent.c_str();
     out += '\'';
@@ -916,6 +917,8 @@ void CScriptVar::writeJson(std::ostream& out, const std::string& prefix)
 // A value met again on its own path is written as undefined.
 void CScriptVar::writeJsonAt(std::ostream& out, const std::string& prefix, int depth)
 {
+    std::streamoff written = out.tellp();
+    scriptmemory::checkRoomFor(written > 0 ? size_t(written) : 0);
     if ((isObject() || isArray()) && (onWalkPath || depth >= MAX_WALK_DEPTH)) {
         out << "undefined";
         return;

@@ -74,6 +74,24 @@ TEST(ScriptMemory, BuildingPastTheLimitFailsAndWhatTheRunBuiltIsFreed)
     }
 }
 
+// A value shared along many paths is written once per path: 2^26 of them
+// here. Writing it out fails at the limit instead of taking gigabytes.
+TEST(ScriptMemory, WritingOutValuesSharedAlongManyPathsStopsAtTheLimit)
+{
+    const char* dag = "a = {}; for (i = 0; i < 26; i++) { b = {}; b.l = a; b.r = a; a = b; }";
+    for (const char* writer : {"s = JSON.stringify(a, 0);", "a.dump();", "trace();"}) {
+        SCOPED_TRACE(writer);
+        CScriptEngine engine;
+        installBuiltins(&engine);
+        engine.setOutputSink([](const char*, size_t) {});
+        engine.setMemoryLimit(Limit);
+        ASSERT_EQ(run(engine, dag), "");
+        EXPECT_EQ(run(engine, writer), "Error Out of memory");  // as a failed allocation ends a run
+        EXPECT_EQ(run(engine, "t = JSON.stringify({k: [1, 2]}, 0);"), "");
+        EXPECT_EQ(valueOf(engine, "t.length > 0"), "1");
+    }
+}
+
 TEST(ScriptMemory, WithoutALimitNothingFails)
 {
     CScriptEngine engine;
