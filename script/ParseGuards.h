@@ -58,7 +58,7 @@ public:
         ref = r;
     }
 
-    static void dispose(CScriptVarRef* r)
+    __attribute__((always_inline)) static void dispose(CScriptVarRef* r)
     {
         if (r && !r->inTree)
             delete r;
@@ -73,8 +73,8 @@ class NestingGuard {
 public:
     NestingGuard(int& depth, int limit, const char* message) : depth(depth)
     {
-        if (depth >= limit)
-            throw new CScriptException(message);
+        if (__builtin_expect(depth >= limit, false))
+            refuse(message);
         depth++;
     }
     ~NestingGuard() { depth--; }
@@ -83,6 +83,12 @@ public:
 
 private:
     int& depth;
+
+    // Out of line, so that entering a level stays a few instructions.
+    [[noreturn]] __attribute__((noinline, cold)) static void refuse(const char* message)
+    {
+        throw new CScriptException(message);
+    }
 };
 
 // Releases the temporaries that a postfix chain set aside while this guard

@@ -41,6 +41,21 @@ constexpr int MAX_JSON_ELEMENTS = 10000;
 // What the values of a script may hold, unless the engine is told otherwise.
 constexpr size_t DEFAULT_SCRIPT_MEMORY_LIMIT = size_t(256) << 20;
 
+// Names are mostly a few bytes long: a plain loop beats a call of memcmp.
+inline bool sameName(const std::string& a, const std::string& b)
+{
+    size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    for (size_t i = 0; i < n; i++) {
+        if (p[i] != q[i])
+            return false;
+    }
+    return true;
+}
+
 class CScriptVar;
 class CScriptVarRef;
 class CScriptEngine;

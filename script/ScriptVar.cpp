@@ -55,20 +55,6 @@ int arrayIndexOf(const std::string& name)
     return static_cast<int>(v);
 }
 
-// Names are mostly a few bytes long: a plain loop beats a call of memcmp.
-bool sameName(const std::string& a, const std::string& b)
-{
-    size_t n = a.size();
-    if (n != b.size())
-        return false;
-    const char* p = a.data();
-    const char* q = b.data();
-    for (size_t i = 0; i < n; i++) {
-        if (p[i] != q[i])
-            return false;
-    }
-    return true;
-}
 
 bool isIdentifierName(const std::string& name)
 {

@@ -12,6 +12,7 @@
 #include "script/EntryOperations.h"
 #include "script/ParseGuards.h"
 #include "script/RunGuards.h"
+#include "script/ScopePool.h"
 #include "script/ScriptMemory.h"
 
 namespace veltscript {
@@ -41,18 +42,21 @@ public:
 private:
     static constexpr size_t Inline = 32;
     const Node* first[Inline];
-    std::vector<const Node*> more;
+    std::unique_ptr<std::vector<const Node*>> more;  // made for long chains only
     size_t count = 0;
 
     void push(const Node* n)
     {
-        if (count < Inline)
+        if (count < Inline) {
             first[count] = n;
-        else
-            more.push_back(n);
+        } else {
+            if (!more)
+                more.reset(new std::vector<const Node*>());
+            more->push_back(n);
+        }
         count++;
     }
-    const Node* at(size_t i) const { return i < Inline ? first[i] : more[i - Inline]; }
+    const Node* at(size_t i) const { return i < Inline ? first[i] : (*more)[i - Inline]; }
 };
 
 bool isOperatorStep(const Node& n)
@@ -305,7 +309,7 @@ void TreeEvaluator::runStatements(const std::vector<NodePtr>& list, bool& live)
 {
     size_t i = 0;
     for (; i < list.size() && live; i++)
-        runStatement(*list[i], live);
+        runStatementHere(*list[i], live);
     if (i < list.size())
         skipStatements(list, i);
 }
@@ -842,7 +846,7 @@ namespace {
 
 // What op makes of two integers, for the operators that cannot fail on
 // them: false for the others.
-bool applyToIntegers(long long x, long long y, int op, int& result)
+__attribute__((always_inline)) inline bool applyToIntegers(long long x, long long y, int op, int& result)
 {
     long long r;
     switch (op) {
@@ -879,7 +883,7 @@ inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
     CScriptVar* innermost = engine.scopeStack.back();
     if (!innermost->childIndex && (innermost->nameMask & e.nameBit)) {
         for (CScriptVarRef* r = innermost->firstRef; r; r = r->nextRef) {
-            if (r->entryName == e.text)
+            if (sameName(r->entryName, e.text))
                 return r;
         }
     }
@@ -888,7 +892,7 @@ inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
 
 // An operand that is an integer literal or a name (isIntegerOrName) holding
 // an integer: its number, read without a temporary.
-bool TreeEvaluator::integerOperand(const Node& e, long long& value)
+__attribute__((always_inline)) inline bool TreeEvaluator::integerOperand(const Node& e, long long& value)
 {
     if (e.kind == NodeKind::Integer) {
         value = static_cast<int>(e.number);
@@ -904,7 +908,7 @@ bool TreeEvaluator::integerOperand(const Node& e, long long& value)
 // A binary operator on two integer operands (integerOperand), which nothing
 // can make fail: its result without the operands' temporaries, which no one
 // would see.
-bool TreeEvaluator::integerResult(const Node& node, int& result)
+__attribute__((always_inline)) inline bool TreeEvaluator::integerResult(const Node& node, int& result)
 {
     long long x = 0;
     long long y = 0;
@@ -1005,78 +1009,144 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
     if (!function->isFunction())
         throw new CScriptException("Expecting '" + callee->entryName + "' to be a function");
     CScriptVarRef functionHold(function);  // the arguments may rebind the callee's entry
+    if (function->isNative())
+        return callNative(e, function, parent);
+    // A script function can only rebind "return": nothing but a return in
+    // the body could find the entry by its name, so it stays out of the
+    // scope, made by the return, which the frame leads to (unless a
+    // parameter of that name, bound from a member of the function value,
+    // would be found first).
+    struct Lease {
+        ScopePool& pool;
+        CScriptVar* scope;
+        int bound = 0;
+        ~Lease() { pool.giveBack(scope, bound); }
+    } lease{scopes, scopes.take()};
+    CScriptVar& scope = *lease.scope;
+    TempRef ownReturn;
+    Frame called{&scope, &ownReturn};
+    CScriptVarRef* last = nullptr;
+    if (parent) {
+        last = scopes.entryAfter(scope, nullptr, thisName);
+        lease.bound = 1;
+        last->rebind(parent);
+    }
+    if (bindArguments(e, function, scope, last, lease.bound))
+        called.result = nullptr;
+    cursor = e.end;
+    enterCall(function, scope, called);
+    CScriptVarRef* result = ownReturn.release();
+    return result ? finishResult(result) : newTemporary(new CScriptVar());  // no return ran: a fresh undefined
+}
+
+// A native writes its result into "return" in its scope.
+CScriptVarRef* TreeEvaluator::callNative(const Node& e, CScriptVar* function, CScriptVar* parent)
+{
     CScriptVar scope;  // nothing counts on it: it ends with the call
     scope.kindFlags = VK_FUNCTION;
     if (parent)
         scope.appendChild(thisName, parent);  // the scope is empty yet
-    bindArguments(e, function, scope);
+    bindNativeArguments(e, function, scope);
     cursor = e.end;
-    // A native writes its result into "return" in its scope. A script
-    // function can only rebind it: nothing but a return in the body could
-    // find the entry by its name, so it stays out of the scope, made by the
-    // return, which the frame leads to (unless a parameter of that name,
-    // bound from a member of the function value, would be found first).
-    CScriptVar* placeholder = engine.parseOnlyResult->target;
-    bool native = function->isNative();
-    TempRef ownReturn;
-    CScriptVarRef* nativeReturn = native ? scope.appendChild(returnName, nullptr) : nullptr;
-    Frame called{&scope, native ? nullptr : &ownReturn};
-    for (CScriptVarRef* r = scope.firstRef; r && !native; r = r->nextRef) {
-        if (r->entryName == returnName)
-            called.result = nullptr;
-    }
+    CScriptVarRef* nativeReturn = scope.appendChild(returnName, nullptr);
+    enterCall(function, scope, Frame{&scope, nullptr});
+    return finishResult(scope.releaseChild(nativeReturn));
+}
+
+// Runs the function with scope innermost, at one more call's depth.
+void TreeEvaluator::enterCall(CScriptVar* function, CScriptVar& scope, Frame called)
+{
     FrameSwitch into(frame, called);
-    {
-        NestingGuard depth(engine.callDepth, engine.callDepthLimit, "Too much recursion");
-        struct ScopePop {
-            CScriptEngine& engine;
-            uint64_t savedMask;
-            ~ScopePop()
-            {
-                engine.scopeStack.pop_back();
-                engine.middleScopesMask = savedMask;
-            }
-        } pop{engine, engine.middleScopesMask};
-        if (engine.scopeStack.size() > 1)
-            engine.middleScopesMask |= engine.scopeStack.back()->nameMask;
-        engine.scopeStack.push_back(&scope);
-        runFunction(function, &scope);
-    }
-    CScriptVarRef* result = native ? scope.releaseChild(nativeReturn) : ownReturn.release();
-    if (!result)
-        result = newTemporary(new CScriptVar());  // no return ran: a fresh undefined
-    else if (result->target == placeholder)
+    NestingGuard depth(engine.callDepth, engine.callDepthLimit, "Too much recursion");
+    struct ScopePop {
+        CScriptEngine& engine;
+        uint64_t savedMask;
+        ~ScopePop()
+        {
+            engine.scopeStack.pop_back();
+            engine.middleScopesMask = savedMask;
+        }
+    } pop{engine, engine.middleScopesMask};
+    if (engine.scopeStack.size() > 1)
+        engine.middleScopesMask |= engine.scopeStack.back()->nameMask;
+    engine.scopeStack.push_back(&scope);
+    runFunction(function, &scope);
+}
+
+// A call's result as its caller sees it: unnamed, and never the engine's
+// parse-only placeholder.
+CScriptVarRef* TreeEvaluator::finishResult(CScriptVarRef* result)
+{
+    if (result->target == engine.parseOnlyResult->target)
         result->rebind(new CScriptVar());
-    result->entryName.clear();  // the unnamed result
+    result->entryName.clear();
     return result;
 }
 
 // Exactly one argument per parameter, their number taken before the
 // arguments run (those may add members to the function value). A call with
 // a different number fails where the running parser finds the difference.
-void TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope)
+// Each is bound to the scope's entry after last, counted in bound. Whether
+// a parameter is named "return".
+bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef* last,
+                                  int& bound)
+{
+    size_t given = e.kids.size() - 1;
+    int parameterCount = function->childCount;
+    CScriptVarRef* parameter = function->firstRef;
+    bool namedReturn = false;
+    size_t i = 0;
+    for (; int(i) < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+        checkArgumentGiven(e, i, given);
+        const Node& argumentNode = *e.kids[i + 1];
+        int integer = 0;
+        if (integerArgument(argumentNode, integer)) {
+            last = scopes.entryAfter(scope, last, parameter->entryName);
+            if (ScopePool::holdsOwnInteger(last)) {
+                last->target->intValue = integer;
+                scriptmemory::noteBuilt(*last->target);
+            } else {
+                last->rebind(new CScriptVar(integer));
+            }
+        } else {
+            TempRef argument(evalArgument(argumentNode));
+            last = scopes.entryAfter(scope, last, parameter->entryName);
+            CScriptVar* value = argument->target;
+            bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
+            last->rebind(value->firstRef || unshared ? value : value->cloneDeep());
+        }
+        bound++;
+        namedReturn = namedReturn || parameter->entryName == returnName;
+    }
+    checkNoArgumentLeft(e, i, given);
+    return namedReturn;
+}
+
+void TreeEvaluator::bindNativeArguments(const Node& e, CScriptVar* function, CScriptVar& scope)
 {
     size_t given = e.kids.size() - 1;
     int parameterCount = function->childCount;
     CScriptVarRef* parameter = function->firstRef;
     size_t i = 0;
     for (; int(i) < parameterCount && parameter; i++, parameter = parameter->nextRef) {
-        if (i >= given) {
-            cursor = e.closePrevEnd;
-            NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
-            throw new CScriptException(mismatch(')', TOK_END, e.closePos));
-        }
-        const Node& argumentNode = *e.kids[i + 1];
-        if (argumentNode.isTokenError())
-            raise(argumentNode);  // the ',' expected after the argument before
-        TempRef argument;
-        try {
-            argument.reset(evalAssignment(argumentNode));
-        } catch (const StopAtBlock& stop) {
-            raiseAtBlock(stop, ',');
-        }
+        checkArgumentGiven(e, i, given);
+        TempRef argument(evalArgument(*e.kids[i + 1]));
         bindArgument(scope, argument, parameter->entryName);
     }
+    checkNoArgumentLeft(e, i, given);
+}
+
+void TreeEvaluator::checkArgumentGiven(const Node& e, size_t i, size_t given)
+{
+    if (i >= given) {
+        cursor = e.closePrevEnd;
+        NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+        throw new CScriptException(mismatch(')', TOK_END, e.closePos));
+    }
+}
+
+void TreeEvaluator::checkNoArgumentLeft(const Node& e, size_t i, size_t given)
+{
     if (i < given) {
         const Node& extra = *e.kids[i + 1];
         if (extra.isTokenError())
@@ -1084,6 +1154,33 @@ void TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
         cursor = extra.prevEnd;
         throw new CScriptException(mismatch(extra.firstToken, ')', extra.pos));
     }
+}
+
+CScriptVarRef* TreeEvaluator::evalArgument(const Node& a)
+{
+    if (a.isTokenError())
+        raise(a);  // the ',' expected after the argument before
+    try {
+        return evalAssignment(a);
+    } catch (const StopAtBlock& stop) {
+        raiseAtBlock(stop, ',');
+    }
+}
+
+// An argument that is an integer literal or two integer operands
+// (integerResult), read as evalAssignment reads it: its number, made into
+// no value.
+bool TreeEvaluator::integerArgument(const Node& a, int& integer)
+{
+    if (a.kind != NodeKind::Integer && a.kind != NodeKind::Binary)
+        return false;
+    at(a);
+    NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    if (a.kind == NodeKind::Integer) {
+        integer = static_cast<int>(a.number);
+        return true;
+    }
+    return integerResult(a, integer);
 }
 
 void TreeEvaluator::runFunction(CScriptVar* function, CScriptVar* scope)

@@ -10,6 +10,7 @@
 
 #include "script/ParseGuards.h"
 #include "script/Parser.h"
+#include "script/ScopePool.h"
 #include "script/ScriptInternals.h"
 #include "script/Tree.h"
 
@@ -58,6 +59,7 @@ private:
         const Node* call;
     };
     TempRef pending;
+    ScopePool scopes;
 
     class UnitSwitch;
     class Replay;
@@ -108,7 +110,15 @@ private:
     CScriptVarRef* evalMember(const Node& e, TempRef& object, CScriptVar*& parent);
     CScriptVarRef* evalIndex(const Node& e, TempRef& object, CScriptVar*& parent);
     CScriptVarRef* evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent);
-    void bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope);
+    CScriptVarRef* callNative(const Node& e, CScriptVar* function, CScriptVar* parent);
+    void enterCall(CScriptVar* function, CScriptVar& scope, Frame called);
+    CScriptVarRef* finishResult(CScriptVarRef* result);
+    bool bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef* last, int& bound);
+    void bindNativeArguments(const Node& e, CScriptVar* function, CScriptVar& scope);
+    void checkArgumentGiven(const Node& e, size_t i, size_t given);
+    void checkNoArgumentLeft(const Node& e, size_t i, size_t given);
+    CScriptVarRef* evalArgument(const Node& a);
+    bool integerArgument(const Node& a, int& integer);
     CScriptVarRef* evalObject(const Node& e);
     CScriptVarRef* evalArray(const Node& e);
     CScriptVarRef* evalElement(const Node& e);

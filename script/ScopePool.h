@@ -1,0 +1,53 @@
+// The scopes of script function calls, kept from one call to the next so
+// that a call makes no scope and, when its parameters are the last call's,
+// no entries. Private to the library.
+#ifndef VELT_SCRIPT_SCOPEPOOL_H
+#define VELT_SCRIPT_SCOPEPOOL_H
+
+#include <string>
+#include <vector>
+
+#include "script/ScriptInternals.h"
+
+namespace veltscript {
+
+// A call's scope holds an entry for "this" (a method call) and one per
+// parameter, in that order, then what its body adds. Handed back, it keeps
+// the first ones with their names; a value among them that is a plain
+// integer nothing else holds stays too, for the next call to write its
+// argument into. Every other value is let go as the call ends, as it was
+// when the scope went with the call.
+class ScopePool {
+public:
+    ScopePool();
+    ~ScopePool();
+    ScopePool(const ScopePool&) = delete;
+    ScopePool& operator=(const ScopePool&) = delete;
+
+    CScriptVar* take();
+    // The scope's first `bound` entries are the call's "this" and parameters.
+    void giveBack(CScriptVar* scope, int bound);
+
+    // The scope's entry after `previous` (null: its first) if it has the
+    // name, else a new one there, the entries from it on dropped. Bound to
+    // the idle value when new.
+    CScriptVarRef* entryAfter(CScriptVar& scope, CScriptVarRef* previous, const std::string& name);
+
+    // Whether the entry holds a plain integer nothing else holds, which a
+    // new integer can overwrite unseen.
+    static bool holdsOwnInteger(const CScriptVarRef* entry)
+    {
+        const CScriptVar* v = entry->target;
+        return v->refCount == 1 && v->kindFlags == VK_INTEGER && !v->firstRef;
+    }
+
+private:
+    // Deep recursions go back to making scopes past this many.
+    static constexpr size_t Kept = 64;
+    std::vector<CScriptVar*> kept;
+    CScriptVar* idle;  // what a kept entry holds between calls
+};
+
+} // namespace veltscript
+
+#endif
