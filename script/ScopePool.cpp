@@ -1,6 +1,12 @@
 #include "script/ScopePool.h"
 
+#include <utility>
+
 namespace veltscript {
+
+namespace {
+const std::string thisName = "this";
+}
 
 ScopePool::ScopePool() : idle((new CScriptVar())->incRef()) { kept.reserve(Kept); }
 
@@ -11,17 +17,45 @@ ScopePool::~ScopePool()
     idle->decRef();
 }
 
-CScriptVar* ScopePool::take()
+CScriptVar* ScopePool::take(const CScriptVarRef* firstParameter, bool withThis)
 {
-    CScriptVar* scope;
     if (kept.empty()) {
-        scope = new CScriptVar();
-    } else {
-        scope = kept.back();
-        kept.pop_back();
+        CScriptVar* scope = new CScriptVar();
+        scope->kindFlags = VK_FUNCTION;
+        return scope;
     }
+    if (!startsAs(kept.back(), firstParameter, withThis))
+        bringForward(firstParameter, withThis);
+    CScriptVar* scope = kept.back();
+    kept.pop_back();
     scope->kindFlags = VK_FUNCTION;
     return scope;
+}
+
+// Calls of a few functions take turns (a helper called from another): the
+// latest kept scopes are looked through for one of the same start.
+void ScopePool::bringForward(const CScriptVarRef* firstParameter, bool withThis)
+{
+    size_t oldest = kept.size() > Searched ? kept.size() - Searched : 0;
+    for (size_t i = kept.size() - 1; i-- > oldest;) {
+        if (startsAs(kept[i], firstParameter, withThis)) {
+            std::swap(kept[i], kept.back());
+            return;
+        }
+    }
+}
+
+bool ScopePool::startsAs(const CScriptVar* scope, const CScriptVarRef* firstParameter, bool withThis)
+{
+    const CScriptVarRef* r = scope->firstRef;
+    if (withThis) {
+        if (!r || !sameName(r->entryName, thisName))
+            return false;
+        r = r->nextRef;
+    }
+    if (!firstParameter)
+        return !r;
+    return r && sameName(r->entryName, firstParameter->entryName);
 }
 
 void ScopePool::giveBack(CScriptVar* scope, int bound)
@@ -33,7 +67,7 @@ void ScopePool::giveBack(CScriptVar* scope, int bound)
     }
     CScriptVarRef* r = scope->firstRef;
     for (int i = 0; r && i < bound; i++, r = r->nextRef) {
-        if (!holdsOwnInteger(r))
+        if (!holdsInteger(r))
             r->rebind(idle);
     }
     while (r) {

@@ -14,9 +14,10 @@ namespace veltscript {
 // A call's scope holds an entry for "this" (a method call) and one per
 // parameter, in that order, then what its body adds. Handed back, it keeps
 // the first ones with their names; a value among them that is a plain
-// integer nothing else holds stays too, for the next call to write its
-// argument into. Every other value is let go as the call ends, as it was
-// when the scope went with the call.
+// integer stays too: once nothing else holds it (a result that shared it
+// has been used), the next call writes its argument into it. Every other
+// value is let go as the call ends, as it was when the scope went with the
+// call.
 class ScopePool {
 public:
     ScopePool();
@@ -24,7 +25,9 @@ public:
     ScopePool(const ScopePool&) = delete;
     ScopePool& operator=(const ScopePool&) = delete;
 
-    CScriptVar* take();
+    // A scope for a call of a function whose parameters start with
+    // firstParameter (null: it has none), with "this" before them or not.
+    CScriptVar* take(const CScriptVarRef* firstParameter, bool withThis);
     // The scope's first `bound` entries are the call's "this" and parameters.
     void giveBack(CScriptVar* scope, int bound);
 
@@ -37,13 +40,23 @@ public:
     // new integer can overwrite unseen.
     static bool holdsOwnInteger(const CScriptVarRef* entry)
     {
-        const CScriptVar* v = entry->target;
-        return v->refCount == 1 && v->kindFlags == VK_INTEGER && !v->firstRef;
+        return holdsInteger(entry) && entry->target->refCount == 1;
     }
 
 private:
+    static bool holdsInteger(const CScriptVarRef* entry)
+    {
+        const CScriptVar* v = entry->target;
+        return v->kindFlags == VK_INTEGER && !v->firstRef;
+    }
+
+
+    void bringForward(const CScriptVarRef* firstParameter, bool withThis);
+    static bool startsAs(const CScriptVar* scope, const CScriptVarRef* firstParameter, bool withThis);
+
     // Deep recursions go back to making scopes past this many.
     static constexpr size_t Kept = 64;
+    static constexpr size_t Searched = 8;
     std::vector<CScriptVar*> kept;
     CScriptVar* idle;  // what a kept entry holds between calls
 };

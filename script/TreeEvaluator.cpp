@@ -20,6 +20,7 @@ namespace veltscript {
 namespace {
 
 const std::string returnName = "return";
+const uint64_t returnBit = CScriptVar::nameBit(returnName);
 const char* const namedLiteralWarning = "Functions not defined at statement-level are not meant to have a name";
 const std::string thisName = "this";
 
@@ -292,7 +293,7 @@ CScriptVarRef TreeEvaluator::evalExpressions(const std::string& code)
 
 // ---- statements ----
 
-void TreeEvaluator::runStatement(const Node& s, bool& live)
+inline void TreeEvaluator::runStatement(const Node& s, bool& live)
 {
     if (live) {
         runStatementHere(s, live);
@@ -391,7 +392,7 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
 }
 
 // block := '{' { statement } '}'
-void TreeEvaluator::runBlock(const Node& b, bool& live)
+inline void TreeEvaluator::runBlock(const Node& b, bool& live)
 {
     runStatements(b.kids, live);
     if (b.errorExpected) {  // the text ends before the block does
@@ -468,7 +469,7 @@ bool TreeEvaluator::testCondition(const Node& e, bool live, int expectedAfter)
 
 // Whether a condition holds, evaluated as evalAssignment does, with the
 // commonest test, two integers compared, taken at once.
-bool TreeEvaluator::isTrue(const Node& e)
+__attribute__((always_inline)) inline bool TreeEvaluator::isTrue(const Node& e)
 {
     if (e.kind == NodeKind::Binary) {
         at(e);
@@ -601,7 +602,6 @@ void TreeEvaluator::runReturn(const Node& s, bool& live)
 
 void TreeEvaluator::returnValue(TempRef& r, bool& live)
 {
-    static const uint64_t returnBit = CScriptVar::nameBit(returnName);
     CScriptVar* scope = engine.scopeStack.back();
     if (scope == frame.scope && frame.result) {
         if (r.get() && !r->inTree)
@@ -634,7 +634,7 @@ void TreeEvaluator::runDeclaration(const Node& s)
 // ---- expressions ----
 
 // assignment := logic [ ('=' | '+=' | '-=') assignment ]
-CScriptVarRef* TreeEvaluator::evalAssignment(const Node& e)
+__attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::evalAssignment(const Node& e)
 {
     at(e);
     NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
@@ -678,7 +678,7 @@ void TreeEvaluator::assign(const Node& node, TempRef& e, TempRef& r)
 
 // Names, integers, binary operators, calls and members are most operands:
 // they are taken here, in a frame that holds nothing else.
-CScriptVarRef* TreeEvaluator::evalValue(const Node& e)
+__attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::evalValue(const Node& e)
 {
     switch (e.kind) {
     case NodeKind::Integer:
@@ -1021,7 +1021,7 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
         CScriptVar* scope;
         int bound = 0;
         ~Lease() { pool.giveBack(scope, bound); }
-    } lease{scopes, scopes.take()};
+    } lease{scopes, scopes.take(function->firstRef, parent != nullptr)};
     CScriptVar& scope = *lease.scope;
     TempRef ownReturn;
     Frame called{&scope, &ownReturn};
@@ -1054,7 +1054,7 @@ CScriptVarRef* TreeEvaluator::callNative(const Node& e, CScriptVar* function, CS
 }
 
 // Runs the function with scope innermost, at one more call's depth.
-void TreeEvaluator::enterCall(CScriptVar* function, CScriptVar& scope, Frame called)
+__attribute__((always_inline)) inline void TreeEvaluator::enterCall(CScriptVar* function, CScriptVar& scope, Frame called)
 {
     FrameSwitch into(frame, called);
     NestingGuard depth(engine.callDepth, engine.callDepthLimit, "Too much recursion");
@@ -1190,6 +1190,11 @@ void TreeEvaluator::runFunction(CScriptVar* function, CScriptVar* scope)
             function->nativeFn(scope, function->nativeData);
         return;
     }
+    runBody(function);
+}
+
+void TreeEvaluator::runBody(CScriptVar* function)
+{
     int resumeAt = cursor;
     if (!function->bodyTree)  // a function's text is its body
         function->bodyTree = parseUnit(function->textValue, UnitShape::Body);

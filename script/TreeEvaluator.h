@@ -119,6 +119,7 @@ private:
     void checkNoArgumentLeft(const Node& e, size_t i, size_t given);
     CScriptVarRef* evalArgument(const Node& a);
     bool integerArgument(const Node& a, int& integer);
+    void runBody(CScriptVar* function);
     CScriptVarRef* evalObject(const Node& e);
     CScriptVarRef* evalArray(const Node& e);
     CScriptVarRef* evalElement(const Node& e);

@@ -156,6 +156,19 @@ const ExpressionCase expressionCases[] = {
     {"rest_of_body_after_return_is_skipped", "function f() { return 1; x = 2; } y = f();", "x", "undefined", ""},
     {"return_value_stays", "function f() { return 1; x = 2; } y = f();", "y", "1", "INTEGER "},
     {"locals_do_not_leak", "function f() { var loc = 1; return loc; } f();", "loc", "undefined", ""},
+    // a call's scope is kept for the next call: nothing of one call shows in the next
+    {"local_of_the_last_call_is_gone",
+     "function f(a) { r = v; var v = a; return v; } f(1); f(2);", "r", "undefined", ""},
+    {"integer_parameter_kept_by_a_global_stays_its_value",
+     "function f(a) { g = a; return 0; } f(1); f(2); h = g; f(3);", "h + g", "5", "INTEGER "},
+    {"result_sharing_a_parameter_stays_its_value",
+     "function id(a) { return a; } x = id(7); y = id(8);", "x * 10 + y", "78", "INTEGER "},
+    {"method_then_plain_call_has_no_this",
+     "function f() { return this == undefined; } o = {m: f}; o.m();", "f()", "1", "INTEGER "},
+    {"parameter_named_this_after_a_method_call",
+     "o = {v: 1, m: function(this) { return this; }}; o.m(5); f = o.m;", "f(6)", "6", "INTEGER "},
+    {"deep_recursion_past_the_kept_scopes",
+     "function d(n) { if (n == 0) return 0; return 1 + d(n - 1); } d(150);", "d(100) + d(3)", "103", "INTEGER "},
     {"skipped_code_has_no_effect",
      "if (0) { x = {a: 1}; y = [1, 2]; z = new Q(); w = -\"s\"; f(1, 2, 3)(4); }", "x", "undefined", ""},
 };
@@ -306,6 +319,37 @@ TEST(Evaluator, ACallRunsTheBodyTextTheFunctionHasNow)
     EXPECT_EQ("1", scripttest::global(engine, "a"));
     EXPECT_EQ("2", scripttest::global(engine, "b"));
     EXPECT_EQ("2", scripttest::global(engine, "c"));
+}
+
+// Call scopes are kept from one call to the next: a call that failed while
+// binding its arguments, or one of a function with other parameters, leaves
+// nothing the next call could see.
+TEST(Evaluator, ACallSeesNothingOfTheCallBefore)
+{
+    CScriptEngine engine;
+    scripttest::run(engine,
+        "function two(a, b) { seen = c; return a + b; }\n"
+        "function three(b, a, c) { return a * 100 + b * 10 + c; }\n");
+    scripttest::RunResult failed = scripttest::run(engine, "two(1, nope());");
+    EXPECT_NE("", failed.error);
+    scripttest::RunResult result = scripttest::run(engine, "x = three(1, 2, 3); y = two(4, 5); z = three(6, 7, 8);");
+    EXPECT_EQ("", result.error);
+    EXPECT_EQ("213", scripttest::global(engine, "x"));
+    EXPECT_EQ("9", scripttest::global(engine, "y"));
+    EXPECT_EQ("undefined", scripttest::global(engine, "seen"));
+    EXPECT_EQ("768", scripttest::global(engine, "z"));
+}
+
+// A value's parameters are its members: an embedder may add one between calls.
+TEST(Evaluator, AParameterAddedBetweenCallsIsBound)
+{
+    CScriptEngine engine;
+    scripttest::run(engine, "function f(a) { if (b == undefined) return a; return a + b; } p = f(1);");
+    engine.globalObject->lookupChild("f")->target->appendChild("b", nullptr);
+    scripttest::RunResult result = scripttest::run(engine, "q = f(2, 30);");
+    EXPECT_EQ("", result.error);
+    EXPECT_EQ("1", scripttest::global(engine, "p"));
+    EXPECT_EQ("32", scripttest::global(engine, "q"));
 }
 
 } // namespace
