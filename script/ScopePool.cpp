@@ -65,16 +65,13 @@ void ScopePool::giveBack(CScriptVar* scope, int bound)
         delete scope;
         return;
     }
-    CScriptVarRef* r = scope->firstRef;
-    for (int i = 0; r && i < bound; i++, r = r->nextRef) {
+    CScriptVarRef* last = nullptr;
+    for (CScriptVarRef* r = scope->firstRef; r && bound > 0; bound--, r = r->nextRef) {
         if (!holdsInteger(r))
             r->rebind(idle);
+        last = r;
     }
-    while (r) {
-        CScriptVarRef* next = r->nextRef;
-        scope->dropChild(r);
-        r = next;
-    }
+    dropAfter(*scope, last);
     kept.push_back(scope);
 }
 
@@ -83,12 +80,18 @@ CScriptVarRef* ScopePool::entryAfter(CScriptVar& scope, CScriptVarRef* previous,
     CScriptVarRef* r = previous ? previous->nextRef : scope.firstRef;
     if (r && sameName(r->entryName, name))
         return r;
+    dropAfter(scope, previous);
+    return scope.appendChild(name, idle);
+}
+
+void ScopePool::dropAfter(CScriptVar& scope, CScriptVarRef* last)
+{
+    CScriptVarRef* r = last ? last->nextRef : scope.firstRef;
     while (r) {
         CScriptVarRef* next = r->nextRef;
         scope.dropChild(r);
         r = next;
     }
-    return scope.appendChild(name, idle);
 }
 
 } // namespace veltscript

@@ -35,6 +35,8 @@ public:
     // name, else a new one there, the entries from it on dropped. Bound to
     // the idle value when new.
     CScriptVarRef* entryAfter(CScriptVar& scope, CScriptVarRef* previous, const std::string& name);
+    // Drops the scope's entries after last (null: all of them).
+    static void dropAfter(CScriptVar& scope, CScriptVarRef* last);
 
     // Whether the entry holds a plain integer nothing else holds, which a
     // new integer can overwrite unseen.

@@ -1033,6 +1033,7 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
     }
     if (bindArguments(e, function, scope, last, lease.bound))
         called.result = nullptr;
+    scopes.dropAfter(scope, last);  // a longer list a former call left
     cursor = e.end;
     enterCall(function, scope, called);
     CScriptVarRef* result = ownReturn.release();
@@ -1086,9 +1087,9 @@ CScriptVarRef* TreeEvaluator::finishResult(CScriptVarRef* result)
 // Exactly one argument per parameter, their number taken before the
 // arguments run (those may add members to the function value). A call with
 // a different number fails where the running parser finds the difference.
-// Each is bound to the scope's entry after last, counted in bound. Whether
-// a parameter is named "return".
-bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef* last,
+// Each is bound to the scope's entry after last, which moves on to it, and
+// counted in bound. Whether a parameter is named "return".
+bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last,
                                   int& bound)
 {
     size_t given = e.kids.size() - 1;
@@ -1103,7 +1104,7 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
         if (integerArgument(argumentNode, integer)) {
             last = scopes.entryAfter(scope, last, parameter->entryName);
             if (ScopePool::holdsOwnInteger(last)) {
-                last->target->intValue = integer;
+                last->target->setInt(integer);  // as a new value of it would be
                 scriptmemory::noteBuilt(*last->target);
             } else {
                 last->rebind(new CScriptVar(integer));

@@ -113,7 +113,7 @@ private:
     CScriptVarRef* callNative(const Node& e, CScriptVar* function, CScriptVar* parent);
     void enterCall(CScriptVar* function, CScriptVar& scope, Frame called);
     CScriptVarRef* finishResult(CScriptVarRef* result);
-    bool bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef* last, int& bound);
+    bool bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
     void bindNativeArguments(const Node& e, CScriptVar* function, CScriptVar& scope);
     void checkArgumentGiven(const Node& e, size_t i, size_t given);
     void checkNoArgumentLeft(const Node& e, size_t i, size_t given);

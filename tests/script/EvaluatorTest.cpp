@@ -329,15 +329,19 @@ TEST(Evaluator, ACallSeesNothingOfTheCallBefore)
     CScriptEngine engine;
     scripttest::run(engine,
         "function two(a, b) { seen = c; return a + b; }\n"
-        "function three(b, a, c) { return a * 100 + b * 10 + c; }\n");
+        "function three(b, a, c) { return a * 100 + b * 10 + c; }\n"
+        "function one(b) { return c; }\n"
+        "c = 4;\n");
     scripttest::RunResult failed = scripttest::run(engine, "two(1, nope());");
     EXPECT_NE("", failed.error);
-    scripttest::RunResult result = scripttest::run(engine, "x = three(1, 2, 3); y = two(4, 5); z = three(6, 7, 8);");
+    scripttest::RunResult result =
+        scripttest::run(engine, "x = three(1, 2, 3); y = two(4, 5); z = three(6, 7, 8); w = one(9);");
     EXPECT_EQ("", result.error);
     EXPECT_EQ("213", scripttest::global(engine, "x"));
     EXPECT_EQ("9", scripttest::global(engine, "y"));
-    EXPECT_EQ("undefined", scripttest::global(engine, "seen"));
+    EXPECT_EQ("4", scripttest::global(engine, "seen"));
     EXPECT_EQ("768", scripttest::global(engine, "z"));
+    EXPECT_EQ("4", scripttest::global(engine, "w"));  // the global, not the c of three's call
 }
 
 // A value's parameters are its members: an embedder may add one between calls.

@@ -12,3 +12,8 @@ z = o.m(5) + m(6);
 function d(n) { if (n == 0) return 0; return 1 + d(n - 1); }
 w = d(100) + d(3);
 q = f(1);
+function three(b, a, c) { return a + b + c; }
+three(1, 2, 3);
+function one(b) { return c; }
+c = 4;
+u = one(9);
