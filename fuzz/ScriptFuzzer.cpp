@@ -2,10 +2,9 @@
 // expressions, each in a fresh interpreter with the built-ins and the
 // hooks and functions a bot finds in the client. A script error is a normal
 // outcome; a sanitizer report or an abort is a finding. The statements run
-// twice, jumping over skipped statements by their remembered end and
-// parsing each again with a collection of cycles after every statement:
-// both runs must end alike and leave the same globals, and no value may
-// outlive its interpreter.
+// twice, the second time with a collection of cycles after every
+// statement: both runs must end alike and leave the same globals, and no
+// value may outlive its interpreter.
 // Also checks that any text without zero bytes survives the way hub text
 // enters the hooks: as a string literal read back unchanged.
 #include "fuzz/FuzzTarget.h"
@@ -37,11 +36,10 @@ struct Outcome {
     bool boundHit = false;
 };
 
-// How a run goes: jumping over skipped statements or parsing each again,
-// and whether cycles are collected after every statement.
+// How a run goes: as statements or expressions, and whether cycles are
+// collected after every statement.
 struct RunMode {
     bool asExpressions;
-    bool jump;
     bool collectEveryStatement;
 };
 
@@ -50,7 +48,6 @@ Outcome runIn(CScriptEngine& engine, const std::string& text, RunMode mode)
     Outcome outcome;
     installClientFace(engine);
     engine.statementBudget = StatementBudget;
-    engine.jumpSkippedStatements = mode.jump;
     engine.collectEveryStatement = mode.collectEveryStatement;
     watchAllocations(&engine);
     try {
@@ -64,8 +61,8 @@ Outcome runIn(CScriptEngine& engine, const std::string& text, RunMode mode)
     } catch (const std::bad_alloc&) {
         outcome.boundHit = true;
     }
-    // The budget counts only statements parsed, so where it runs out
-    // depends on the jumps; such runs are not compared.
+    // A run stopped by a bound is not compared: the allocations counted
+    // differ with the collections.
     outcome.boundHit = outcome.boundHit || allocationsWatched() > SoftAllocationMark
         || outcome.error.find("Too much work") != std::string::npos;
     // Values shared along many paths are written once per path: globals
@@ -101,18 +98,18 @@ Outcome runOne(const std::string& text, RunMode mode)
     return outcome;
 }
 
-void compareRuns(const Outcome& jumping, const Outcome& parsing)
+void compareRuns(const Outcome& plain, const Outcome& collecting)
 {
-    if (jumping.boundHit || parsing.boundHit)
+    if (plain.boundHit || collecting.boundHit)
         return;
-    if (jumping.error != parsing.error) {
-        std::fprintf(stderr, "errors differ:\n  jumping: %s\n  parsing: %s\n", jumping.error.c_str(),
-            parsing.error.c_str());
+    if (plain.error != collecting.error) {
+        std::fprintf(stderr, "errors differ:\n  plain: %s\n  collecting: %s\n", plain.error.c_str(),
+            collecting.error.c_str());
         std::abort();
     }
-    if (jumping.globals != parsing.globals) {
-        std::fprintf(stderr, "globals differ:\n  jumping: %s\n  parsing: %s\n", jumping.globals.c_str(),
-            parsing.globals.c_str());
+    if (plain.globals != collecting.globals) {
+        std::fprintf(stderr, "globals differ:\n  plain: %s\n  collecting: %s\n", plain.globals.c_str(),
+            collecting.globals.c_str());
         std::abort();
     }
 }
@@ -150,8 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    compareRuns(runOne(text, {false, true, false}), runOne(text, {false, false, true}));
-    runOne(text, {true, true, true});
+    compareRuns(runOne(text, {false, false}), runOne(text, {false, true}));
+    runOne(text, {true, true});
     checkLiteralRoundTrip(text);
     return 0;
 }

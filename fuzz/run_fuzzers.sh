@@ -11,13 +11,13 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=${FUZZ_TARGETS:-"script script_differential hub adc http_response url percent_escape key_decoder hub_address hook_loop"}
+targets=${FUZZ_TARGETS:-"script hub adc http_response url percent_escape key_decoder hub_address hook_loop"}
 
 # Per target: the longest input worth trying, and a dictionary where the
 # input has words.
 flagsFor() {
   case $1 in
-    script | script_differential | hook_loop) echo "-max_len=4096 -dict=$here/script.dict" ;;
+    script | hook_loop) echo "-max_len=4096 -dict=$here/script.dict" ;;
     hub) echo "-max_len=8192 -dict=$here/hub.dict" ;;
     adc) echo "-max_len=8192 -dict=$here/adc.dict" ;;
     http_response) echo "-max_len=4096 -dict=$here/http.dict" ;;

@@ -1,6 +1,6 @@
-// Scope guards shared by the statement and expression parsers: they keep
-// every temporary, tokenizer and scope released or restored on every way
-// out of a parse function, errors included. Private to the library.
+// Scope guards shared by the parser and the evaluator: they keep every
+// temporary and count released or restored on every way out, errors
+// included. Private to the library.
 #ifndef VELT_SCRIPT_PARSEGUARDS_H
 #define VELT_SCRIPT_PARSEGUARDS_H
 
@@ -71,13 +71,11 @@ private:
 // Counts one level of nesting; too many levels are a script error.
 class NestingGuard {
 public:
-    NestingGuard(int& depth, int limit, const char* message, int* peak = nullptr) : depth(depth)
+    NestingGuard(int& depth, int limit, const char* message) : depth(depth)
     {
         if (__builtin_expect(depth >= limit, false))
             refuse(message);
         depth++;
-        if (peak && depth > *peak)
-            *peak = depth;
     }
     ~NestingGuard() { depth--; }
     NestingGuard(const NestingGuard&) = delete;
@@ -113,50 +111,6 @@ public:
 private:
     CScriptEngine* engine;
     size_t mark;
-};
-
-// Releases the loop tokenizers that an error stranded while this guard was
-// alive (their position has been taken by then).
-class StrandedTokenizersScope {
-public:
-    explicit StrandedTokenizersScope(CScriptEngine* engine)
-        : engine(engine), mark(engine->strandedTokenizers.size()) {}
-    ~StrandedTokenizersScope()
-    {
-        while (engine->strandedTokenizers.size() > mark) {
-            delete engine->strandedTokenizers.back();
-            engine->strandedTokenizers.pop_back();
-        }
-    }
-    StrandedTokenizersScope(const StrandedTokenizersScope&) = delete;
-    StrandedTokenizersScope& operator=(const StrandedTokenizersScope&) = delete;
-
-private:
-    CScriptEngine* engine;
-    size_t mark;
-};
-
-// Makes a tokenizer current and owns it; puts the previous one back on
-// every way out.
-class TokenizerSwap {
-public:
-    TokenizerSwap(CScriptEngine* engine, CScriptTokenizer* replacement, bool owned = true)
-        : engine(engine), saved(engine->tokenizer), own(owned ? replacement : nullptr)
-    {
-        engine->tokenizer = replacement;
-    }
-    ~TokenizerSwap()
-    {
-        engine->tokenizer = saved;
-        delete own;
-    }
-    TokenizerSwap(const TokenizerSwap&) = delete;
-    TokenizerSwap& operator=(const TokenizerSwap&) = delete;
-
-private:
-    CScriptEngine* engine;
-    CScriptTokenizer* saved;
-    CScriptTokenizer* own;
 };
 
 } // namespace veltscript

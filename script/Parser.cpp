@@ -1,6 +1,6 @@
 // The grammar, read once into a tree. Each parse function accepts what the
-// running parser accepts where it only parses the code (which takes a block
-// after a call along); the tree evaluator stops where a run would not. A
+// language accepts in code that is only parsed (which takes a block after a
+// call along); the tree evaluator stops where a run would not. A
 // syntax error leaves every node on the way to it broken (Tree.h); the
 // statement list it stands in ends there, and a block around it is then
 // counted through by its braces, as code only parsed reads it.

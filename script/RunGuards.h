@@ -1,6 +1,6 @@
-// What every run of script code sets up and takes down, whichever evaluator
-// runs it: the scopes of a call from outside, the safe point at its end and
-// the memory limit. Private to the library.
+// What every run of script code sets up and takes down: the scopes of a
+// call from outside, the safe point at its end and the memory limit.
+// Private to the library.
 #ifndef VELT_SCRIPT_RUNGUARDS_H
 #define VELT_SCRIPT_RUNGUARDS_H
 
@@ -17,12 +17,11 @@ namespace veltscript {
 
 // Saves what a call from outside the script text replaces and puts it back
 // on every way out, so that a native may run script text while a script is
-// running. The function brings its own tokens: the tokenizer stays.
+// running.
 class CallState {
 public:
     explicit CallState(CScriptEngine* engine)
-        : engine(engine), savedScopes(engine->scopeStack), savedMask(engine->middleScopesMask), held(engine),
-          stranded(engine)
+        : engine(engine), savedScopes(engine->scopeStack), savedMask(engine->middleScopesMask), held(engine)
     {
         engine->scopeStack.clear();
         engine->scopeStack.push_back(engine->globalObject);
@@ -43,7 +42,6 @@ private:
     std::vector<CScriptVar*> savedScopes;
     uint64_t savedMask;
     HeldTemporariesScope held;
-    StrandedTokenizersScope stranded;
 };
 
 // The end of a run, on every way out: once the outermost run is over and

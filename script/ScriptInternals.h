@@ -58,9 +58,7 @@ inline bool sameName(const std::string& a, const std::string& b)
 
 class CScriptVar;
 class CScriptVarRef;
-class CScriptTokenizer;
 class CScriptEngine;
-struct TokenList;
 struct TreeUnit;
 
 // A reference-counted script value with a list of named child entries.
@@ -184,9 +182,6 @@ public:
     // Set while a recursive walk (dump, JSON, copy) is inside this value,
     // so that a value which contains itself is visited once per path.
     bool onWalkPath = false;
-    // A script function's body cut into tokens at its first call, so that
-    // later calls replay them; it is cut again when textValue has changed.
-    std::shared_ptr<const TokenList> bodyTokens;
     // A script function's body parsed into a tree: by the literal that made
     // the value, or at its first call. Whatever gives a value another text
     // drops it or takes the other value's along.
@@ -323,29 +318,12 @@ public:
     // it a statement fails with "Out of memory".
     void setMemoryLimit(size_t bytes);
 
-    // Statements (Engine.cpp).
-    void parseStatement(bool& live);
-    void parseStatementHere(bool& live);
-    void skipStatement(bool& live);
-    void parseBlock(bool& live);
-
-    // Expressions (Evaluator.cpp).
-    CScriptVarRef* parseAssignment(bool& live);
-    CScriptVarRef* parseLogic(bool& live);
-    CScriptVarRef* parseComparison(bool& live);
-    CScriptVarRef* parseAdditive(bool& live);
-    CScriptVarRef* parseMultiplicative(bool& live);
-    CScriptVarRef* parseNot(bool& live);
-    CScriptVarRef* parsePrimary(bool& live);
-    CScriptVarRef* parseOtherPrimary(bool& live);
-    CScriptVarRef* parseFunctionLiteral();
-    void parseParameterList(CScriptVar* function);
+    // Names and members (Evaluator.cpp).
     CScriptVarRef* lookupInScopes(const std::string& name);
     inline CScriptVarRef* lookupInScopes(const std::string& name, uint64_t bit);  // defined below
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name);
 
     CScriptVar* globalObject = nullptr;
-    CScriptTokenizer* tokenizer = nullptr;
     std::vector<CScriptVar*> scopeStack;
     // The name masks of the scopes between the outermost and the innermost
     // ORed together: a name whose bit is not in it is looked up in those two
@@ -359,65 +337,32 @@ public:
     // Temporaries that a postfix chain stepped past; their values may own the
     // entry the chain ends with, so they live until the statement ends.
     std::vector<CScriptVar*> heldTemporaries;  // each counted once
-    // Loop tokenizers an error left current: the error's position is read
-    // from them before they are released.
-    std::vector<CScriptTokenizer*> strandedTokenizers;
-    // What an operand parsed without evaluating it yields: an undefined value
-    // that nothing changes, marked as in a tree so that nobody deletes it.
+    // What a call's "return" holds until the function rebinds it: an
+    // undefined value that nothing changes, marked as in a tree so that
+    // nobody deletes it.
     CScriptVarRef* parseOnlyResult = nullptr;
     int callDepth = 0;
     int nestingDepth = 0;
-    // The deepest nesting reached, and whether a function literal was made,
-    // while a skipped statement was parsed: what decides whether its end may
-    // be remembered and reused.
-    int nestingPeak = 0;
-    bool sawFunctionLiteral = false;
     // Statements the engine may still carry out before "Too much work";
     // negative means unbounded. A fuzzing harness bounds it so that a
-    // script's own endless work does not pass for a hang. Statements jumped
-    // over by their remembered end are not counted.
+    // script's own endless work does not pass for a hang. A statement only
+    // parsed counts too, a block only parsed as one.
     long statementBudget = -1;
     int loopRoundLimit = MAX_LOOP_ROUNDS;
     int callDepthLimit = MAX_CALL_DEPTH;
-    // Whether skipped statements may jump to their remembered end; off, each
-    // is parsed again, which must give the very same run.
-    bool jumpSkippedStatements = true;
     OutputSink outputSink;
     // A collection after every statement, even inside a run: for a harness
     // that checks that no collection changes what a script does.
     bool collectEveryStatement = false;
     size_t memoryLimit = DEFAULT_SCRIPT_MEMORY_LIMIT;
     // Runs every text and every function body, each parsed once into a tree
-    // (TreeEvaluator.h). The running parser (the grammar functions above)
-    // stays beside it while a fuzz target proves the two alike; set, this
-    // flag makes it the one this engine runs.
+    // (TreeEvaluator.h).
     std::unique_ptr<TreeEvaluator> treeEvaluator;
-    bool runningParser = false;
 
 private:
     // The evaluator of parsed trees looks members up the same way.
     friend class TreeEvaluator;
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name, CScriptVar*& owner);
-    CScriptVarRef* parsePostfixChain(CScriptVarRef* e, bool& live);
-    CScriptVarRef* parsePostfixes(CScriptVarRef* e, bool& live);
-    CScriptVarRef* parseCall(CScriptVarRef* callee, CScriptVar* parent);
-    void skipCallArguments();
-    CScriptVarRef* parseNew(bool& live);
-    CScriptVarRef* parseObjectLiteral(bool& live);
-    CScriptVarRef* parseArrayLiteral(bool& live);
-    void runFunction(CScriptVar* function, CScriptVar* scope, bool& live);
-    void parseVar(bool& live);
-    void parseIf(bool& live);
-    void parseWhile(bool& live);
-    void parseFor(bool& live);
-    void parseReturn(bool& live);
-    void parseFunctionDeclaration(bool& live);
-    bool evaluateCondition(bool& live);
-    void evaluateDiscarded(bool& live);
-    void raiseLoopError(const char* loopName);
-    // The error as the outermost run reports it: its text at the position
-    // where it stopped the run. Takes over inner.
-    CScriptException* wrapError(CScriptException* inner);
 };
 
 // Every name an expression reads comes through here; inlined into both

@@ -120,7 +120,6 @@ private:
         reuse->kindFlags = 0;
         reuse->nativeFn = nullptr;
         reuse->nativeData = nullptr;
-        reuse->bodyTokens.reset();
         reuse->bodyTree.reset();
         reuse->childIndex.reset();
         reuse->nameMask = 0;
@@ -672,7 +671,6 @@ void CScriptVar::setFunctionBody(const std::string& body)
 {
     textValue = body;
     scriptmemory::countText(*this);
-    bodyTokens.reset();
     bodyTree.reset();
 }
 
@@ -773,7 +771,6 @@ void CScriptVar::assignScalar(CScriptVar* src)
 {
     textValue = src->textValue;
     scriptmemory::countText(*this);
-    bodyTokens = src->bodyTokens;
     bodyTree = src->bodyTree;
     intValue = src->intValue;
     realValue = src->realValue;
@@ -970,7 +967,7 @@ __attribute__((always_inline)) inline void bindEntry(CScriptVarRef* entry, CScri
     if (entry->inTree) {
         bool before = entry->mayTakePart;
         entry->noteTargetKind();
-        // The engine's parse-only result says it is in a tree, and is in no list.
+        // The engine's placeholder for "return" says it is in a tree, and is in no list.
         if (entry->mayTakePart != before && entry->owner)
             entry->owner->countPartaking(entry->mayTakePart);
     }

@@ -95,11 +95,10 @@ const OperatorPair operatorPairs[] = {
     {'^', '=', TOK_XOR_ASSIGN, 0},
 };
 
-// Cuts the characters of one range into tokens, with a two-character
-// window; what it finds is stored once and replayed by the tokenizers.
+// Cuts the characters of a text into tokens, with a two-character window.
 class Scanner {
 public:
-    Scanner(const char* buffer, int begin, int end) : buffer(buffer), rangeEnd(end), readPos(begin)
+    Scanner(const char* buffer, int length) : buffer(buffer), rangeEnd(length)
     {
         advance();
         advance();
@@ -133,7 +132,7 @@ public:
 private:
     const char* buffer;
     int rangeEnd;
-    int readPos;
+    int readPos = 0;
     char curChar = 0;
     char peekChar = 0;
     int tokenKind = TOK_END;
@@ -286,19 +285,7 @@ void Scanner::scanOperator()
     }
 }
 
-std::shared_ptr<const TokenList> cutRange(std::shared_ptr<const std::string> source, int begin, int end)
-{
-    auto list = std::make_shared<TokenList>();
-    list->source = std::move(source);
-    list->rangeBegin = begin;
-    list->rangeEnd = end;
-    Scanner(list->source->c_str(), begin, end).cutInto(*list);
-    return list;
-}
-
 } // namespace
-
-const std::string TokenText::none;
 
 int integerLiteralValue(const std::string& text)
 {
@@ -316,133 +303,24 @@ std::shared_ptr<const TokenList> cutTokens(const std::string& text)
     size_t length = text.find('\0');
     if (length == std::string::npos)
         length = text.size();
-    auto source = std::make_shared<const std::string>(text, 0, length);
-    return cutRange(source, 0, static_cast<int>(length));
+    auto list = std::make_shared<TokenList>();
+    list->source = std::make_shared<const std::string>(text, 0, length);
+    list->rangeEnd = static_cast<int>(length);
+    Scanner(list->source->c_str(), list->rangeEnd).cutInto(*list);
+    return list;
 }
 
 CScriptTokenizer::CScriptTokenizer(const std::string& text) : CScriptTokenizer(cutTokens(text)) {}
 
-CScriptTokenizer::CScriptTokenizer(std::shared_ptr<const TokenList> tokens)
-{
-    ownsSource = true;
-    adopt(std::move(tokens));
-    rangeBegin = list->rangeBegin;
-    rangeEnd = list->rangeEnd;
-    firstIndex = 0;
-    stopIndex = list->tokens.size() - 1;
-    endToken = list->tokens.back();
-    rewind();
-}
-
-CScriptTokenizer::CScriptTokenizer(CScriptTokenizer* owner, int begin, int end)
-{
-    ownsSource = false;
-    adopt(owner->list);
-    // A range never reaches beyond the shared buffer.
-    rangeEnd = end < 0 ? 0 : (end > bufferLength ? bufferLength : end);
-    rangeBegin = begin < 0 ? 0 : (begin > rangeEnd ? rangeEnd : begin);
-    if (!slice(owner->list, rangeBegin, rangeEnd)) {
-        // A range that does not fall on the owner's token boundaries is cut anew.
-        adopt(cutRange(owner->list->source, rangeBegin, rangeEnd));
-        firstIndex = 0;
-        stopIndex = list->tokens.size() - 1;
-        endToken = list->tokens.back();
-    }
-    rewind();
-}
-
-void CScriptTokenizer::adopt(std::shared_ptr<const TokenList> tokens)
-{
-    list = std::move(tokens);
-    tokenBase = list->tokens.data();
-    textBase = list->texts.data();
-    sourceBuf = list->source->c_str();
-    bufferLength = static_cast<int>(list->source->size());
-}
-
-// Takes the owner's tokens of [begin, end) when the range starts at one of
-// them and ends right after one (or where the owner's own range ends): the
-// scanner would cut exactly those from the range, and then meet its end.
-bool CScriptTokenizer::slice(const std::shared_ptr<const TokenList>& whole, int begin, int end)
-{
-    const std::vector<Token>& tokens = whole->tokens;
-    size_t last = tokens.size() - 1;  // the TOK_END
-    auto startsBefore = [](const Token& t, int position) { return t.startPos < position; };
-    if (begin < whole->rangeBegin || end > whole->rangeEnd)
-        return false;
-    size_t first = std::lower_bound(tokens.begin(), tokens.begin() + last, begin, startsBefore) - tokens.begin();
-    if (begin == end) {
-        firstIndex = stopIndex = first;
-    } else {
-        if (first >= last || tokens[first].startPos != begin)
-            return false;
-        firstIndex = first;
-        if (end == whole->rangeEnd) {
-            stopIndex = last;
-            endToken = tokens[last];
-            return true;
-        }
-        size_t stop = std::lower_bound(tokens.begin() + first, tokens.begin() + last, end, startsBefore) -
-                      tokens.begin();
-        if (tokens[stop - 1].endPos != end - 1)
-            return false;
-        stopIndex = stop;
-    }
-    endToken = Token();
-    endToken.startPos = end;
-    endToken.endPos = end - 1;
-    return true;
-}
-
-void CScriptTokenizer::rewind()
-{
-    nextIndex = firstIndex;
-    tokenKind = TOK_END;
-    startPos = 0;
-    endPos = 0;
-    prevEndPos = 0;
-    scan();
-}
-
-void CScriptTokenizer::jumpTo(size_t index)
-{
-    endPos = list->tokens[index - 1].endPos;
-    nextIndex = index;
-    scan();
-}
-
-void CScriptTokenizer::raiseMismatch(int kind) const
-{
-    throw new CScriptException("Got " + tokenName(tokenKind) + " expected " + tokenName(kind) + " at " +
-                               describePosition(startPos) + " in '" + sourceBuf + "'");
-}
-
-std::string CScriptTokenizer::textSince(int position) const
-{
-    if (position < 0)
-        position = 0;
-    if (position > bufferLength)
-        position = bufferLength;
-    if (prevEndPos + 1 >= rangeEnd)
-        return std::string(sourceBuf + position);
-    int count = prevEndPos + 1 - position;
-    return count > 0 ? std::string(sourceBuf + position, count) : std::string();
-}
-
-CScriptTokenizer* CScriptTokenizer::subTokenizer(int position)
-{
-    int end = prevEndPos + 1 < rangeEnd ? prevEndPos + 1 : rangeEnd;
-    return new CScriptTokenizer(this, position, end);
-}
+CScriptTokenizer::CScriptTokenizer(std::shared_ptr<const TokenList> tokens) : list(std::move(tokens)) {}
 
 void CScriptTokenizer::findPosition(int position, int& line, int& column) const
 {
-    if (position < 0)
-        position = prevEndPos;
+    const char* text = list->source->c_str();
     line = 1;
     column = 1;
     for (int i = 0; i < position; i++) {
-        char c = i < rangeEnd ? sourceBuf[i] : 0;
+        char c = i < list->rangeEnd ? text[i] : 0;
         column++;
         if (c == '\n') {
             line++;
@@ -458,6 +336,12 @@ std::string CScriptTokenizer::describePosition(int position) const
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, "(line: %d, col: %d)", line, column);
     return buffer;
+}
+
+std::string CScriptTokenizer::mismatch(int got, int expected, int position) const
+{
+    return "Got " + tokenName(got) + " expected " + tokenName(expected) + " at " + describePosition(position) +
+           " in '" + *list->source + "'";
 }
 
 std::string CScriptTokenizer::tokenName(int kind)

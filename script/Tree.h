@@ -55,8 +55,8 @@ enum class NodeKind {
 // A text that stops fitting the grammar is parsed as far as it fits: every
 // node on the way to the place it fails is kept as far as it got ("broken")
 // and takes, as its last kid, the broken part or the SyntaxError that stands
-// for the token it expected there. A run does what the running parser does
-// up to that point and then raises the error.
+// for the token it expected there. A run does everything the text asks
+// for up to that point and then raises the error.
 struct Node {
     NodeKind kind;
     int op = 0;          // a token kind, for operators

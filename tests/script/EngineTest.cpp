@@ -279,6 +279,11 @@ TEST(Engine, MalformedDescriptorRaisesTheBareMismatch)
         {"func x()", "Got ID expected function at (line: 1, col: 1) in 'func x()'"},
         {"function x(a b)", "Got ID expected ',' at (line: 1, col: 14) in 'function x(a b)'"},
         {"function .x()", "Got '.' expected ID at (line: 1, col: 10) in 'function .x()'"},
+        {"", "Got EOF expected function at (line: 1, col: 1) in ''"},
+        {"function f(a", "Got EOF expected ',' at (line: 1, col: 13) in 'function f(a'"},
+        {"function f(1)", "Got INT expected ID at (line: 1, col: 12) in 'function f(1)'"},
+        {"function a.b.(x)", "Got '(' expected ID at (line: 1, col: 14) in 'function a.b.(x)'"},
+        {"function a.b(x\n y)", "Got ID expected ',' at (line: 2, col: 1) in 'function a.b(x\n y)'"},
     };
     for (const auto& row : rows) {
         try {
@@ -289,7 +294,15 @@ TEST(Engine, MalformedDescriptorRaisesTheBareMismatch)
             delete e;
         }
     }
-    EXPECT_EQ(nullptr, engine.tokenizer);
+    // The path's objects are made as it is read, the function only at the end.
+    CScriptVar* a = engine.getGlobalObject()->lookupChild("a")->target;
+    EXPECT_TRUE(a->isObject());
+    ASSERT_EQ(1, a->childCount);
+    EXPECT_TRUE(a->lookupChild("b")->target->isObject());
+    // Text after the parameters is ignored, and a repeated name is one parameter.
+    engine.addNative("function p.q(x, x, y) tail", asNative<addNumbers>, nullptr);
+    CScriptVar* q = engine.getGlobalObject()->lookupChild("p")->target->lookupChild("q")->target;
+    EXPECT_EQ(2, q->childCount);
 }
 
 TEST(Engine, NativeMayRunScriptTextWhileAScriptRuns)
@@ -313,7 +326,6 @@ TEST(Engine, NativeMayRunScriptTextWhileAScriptRuns)
     EXPECT_EQ("undefined", scripttest::global(engine, "seen"));  // only the global scope is visible
     EXPECT_EQ("2", scripttest::global(engine, "last"));
     EXPECT_EQ("3", scripttest::global(engine, "i"));
-    EXPECT_EQ(nullptr, engine.tokenizer);
     EXPECT_TRUE(engine.scopeStack.empty());
 }
 
@@ -324,7 +336,6 @@ TEST(Engine, NestedErrorIsWrappedTwice)
     scripttest::RunResult result = scripttest::run(engine, "x = 1;\nrun(\"y = ;\");");
     EXPECT_EQ("Error Error Got ';' expected EOF at (line: 1, col: 5) in 'y = ;' at (line: 1, col: 3) at (line: 2, col: 11)",
               result.error);
-    EXPECT_EQ(nullptr, engine.tokenizer);
     EXPECT_TRUE(engine.scopeStack.empty());
 }
 
@@ -355,10 +366,8 @@ TEST(Engine, ErrorsInsideLoopsAndCallsLeaveTheEngineClean)
     for (const char* script : scripts) {
         scripttest::RunResult result = scripttest::run(engine, script);
         EXPECT_NE("", result.error) << script;
-        EXPECT_EQ(nullptr, engine.tokenizer) << script;
         EXPECT_TRUE(engine.scopeStack.empty()) << script;
         EXPECT_TRUE(engine.heldTemporaries.empty()) << script;
-        EXPECT_TRUE(engine.strandedTokenizers.empty()) << script;
         EXPECT_EQ(0, engine.callDepth) << script;
         EXPECT_EQ(0, engine.nestingDepth) << script;
     }
@@ -444,7 +453,6 @@ TEST(Engine, RandomTextEndsInAnErrorOrNormally)
         }
         scripttest::run(engine, text);
         scripttest::eval(engine, text);
-        EXPECT_EQ(nullptr, engine.tokenizer);
         EXPECT_TRUE(engine.scopeStack.empty());
     }
 }

@@ -504,6 +504,7 @@ TEST(LazinessTest, LimitsOfTheParseAsRecorded)
     }
 }
 
+
 // Statements after a return are only parsed, and each counts against the
 // budget: down to nothing at most, after which the next statement that runs
 // fails.

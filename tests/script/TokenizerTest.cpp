@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "script/ScriptInternals.h"
 
@@ -11,27 +13,23 @@ namespace veltscript {
 
 namespace {
 
-// Every token up to the end as "NAME" or "NAME:text", separated by spaces.
-std::string tokens(CScriptTokenizer& t)
-{
-    std::string out;
-    for (int guard = 0; t.tokenKind != TOK_END && guard < 1000; guard++) {
-        if (!out.empty())
-            out += ' ';
-        out += CScriptTokenizer::tokenName(t.tokenKind);
-        bool hasText = t.tokenKind == TOK_IDENT || t.tokenKind == TOK_INT || t.tokenKind == TOK_FLOAT ||
-                       t.tokenKind == TOK_STRING;
-        if (hasText)
-            out += ":" + t.tokenText;
-        t.expect(t.tokenKind);
-    }
-    return out;
-}
-
+// Every token before the end as "NAME" or "NAME:text", separated by spaces.
 std::string tokens(const std::string& text)
 {
-    CScriptTokenizer t(text);
-    return tokens(t);
+    std::shared_ptr<const TokenList> list = cutTokens(text);
+    std::string out;
+    for (const Token& token : list->tokens) {
+        if (token.kind == TOK_END)
+            break;
+        if (!out.empty())
+            out += ' ';
+        out += CScriptTokenizer::tokenName(token.kind);
+        bool hasText = token.kind == TOK_IDENT || token.kind == TOK_INT || token.kind == TOK_FLOAT ||
+                       token.kind == TOK_STRING;
+        if (hasText)
+            out += ":" + (token.textIndex >= 0 ? list->texts[size_t(token.textIndex)] : std::string());
+    }
+    return out;
 }
 
 struct TokenCase {
@@ -105,100 +103,33 @@ TEST(Tokenizer, PositionsCountLinesFromTheWholeText)
     EXPECT_EQ("(line: 2, col: 997)", t.describePosition(1000));  // past the end still counts columns
 }
 
+// Each token keeps where its first and last character stand; the end of
+// the text is a token of its own, just past the last character.
 TEST(Tokenizer, TokenPositions)
 {
-    CScriptTokenizer t("  abc = 12");
-    EXPECT_EQ(2, t.startPos);
-    EXPECT_EQ(4, t.endPos);
-    t.expect(TOK_IDENT);
-    EXPECT_EQ(6, t.startPos);
-    EXPECT_EQ(6, t.endPos);
-    EXPECT_EQ(4, t.prevEndPos);
-    t.expect('=');
-    t.expect(TOK_INT);
-    EXPECT_EQ(TOK_END, t.tokenKind);
-    EXPECT_EQ(9, t.prevEndPos);
+    std::shared_ptr<const TokenList> list = cutTokens("  abc = 12");
+    const std::vector<std::pair<int, int>> expected = {{2, 4}, {6, 6}, {8, 9}, {10, 9}};
+    ASSERT_EQ(expected.size(), list->tokens.size());
+    for (size_t i = 0; i < expected.size(); i++) {
+        EXPECT_EQ(expected[i].first, list->tokens[i].startPos) << i;
+        EXPECT_EQ(expected[i].second, list->tokens[i].endPos) << i;
+    }
+    EXPECT_EQ(TOK_END, list->tokens.back().kind);
 }
 
 TEST(Tokenizer, MismatchErrorNamesBothKindsPositionAndText)
 {
     CScriptTokenizer t("x = 5 y");
-    t.expect(TOK_IDENT);
-    t.expect('=');
-    t.expect(TOK_INT);
-    try {
-        t.expect(';');
-        FAIL() << "no error";
-    } catch (CScriptException* e) {
-        EXPECT_EQ("Got ID expected ';' at (line: 1, col: 7) in 'x = 5 y'", e->errorText);
-        delete e;
-    }
-    EXPECT_EQ(TOK_IDENT, t.tokenKind);  // state left as it was
-    EXPECT_EQ("y", t.tokenText);
+    EXPECT_EQ("Got ID expected ';' at (line: 1, col: 7) in 'x = 5 y'", t.mismatch(TOK_IDENT, ';', 6));
 }
 
-TEST(Tokenizer, SubTokenizerRereadsTheConditionEveryRewind)
+TEST(Tokenizer, NumberLiteralsAreConvertedWhenCut)
 {
-    CScriptTokenizer t("while (i < 3) x;");
-    t.expect(TOK_KW_WHILE);
-    t.expect('(');
-    int start = t.startPos;
-    t.expect(TOK_IDENT);
-    t.expect('<');
-    t.expect(TOK_INT);
-    std::unique_ptr<CScriptTokenizer> condition(t.subTokenizer(start));
-    for (int round = 0; round < 3; round++) {
-        condition->rewind();
-        EXPECT_EQ("ID:i '<' INT:3", tokens(*condition));
-        EXPECT_EQ(TOK_END, condition->tokenKind);
-    }
-    EXPECT_EQ(')', t.tokenKind);
-}
-
-TEST(Tokenizer, SubTokenizerRangeNeverPassesTheBuffer)
-{
-    CScriptTokenizer t("abc");
-    CScriptTokenizer cut(&t, 1, 1000);
-    EXPECT_EQ("ID:bc", tokens(cut));
-    CScriptTokenizer inverted(&t, 5, 2);
-    EXPECT_EQ("", tokens(inverted));
-}
-
-// A range that cuts through tokens or comments reads as that text alone,
-// down to the positions of its end.
-TEST(Tokenizer, RangeOffTheTokenBoundariesReadsItsOwnCharacters)
-{
-    CScriptTokenizer t("ab = 'cd' /* c */ 12 e");
-    struct Case {
-        int begin;
-        int end;
-        const char* expected;
-        int endStart;
-    } cases[] = {
-        {1, 4, "ID:b '='", 4}, {6, 9, "ID:cd STRING:", 10}, {12, 20, "ID:c '*' '/' INT:12", 20},
-        {5, 22, "STRING:cd INT:12 ID:e", 22}, {11, 17, "'*' ID:c '*' '/'", 17},
-    };
-    for (const Case& c : cases) {
-        CScriptTokenizer range(&t, c.begin, c.end);
-        for (int round = 0; round < 2; round++) {
-            range.rewind();
-            EXPECT_EQ(c.expected, tokens(range)) << c.begin;
-            EXPECT_EQ(c.endStart, range.startPos) << c.begin;
-        }
-    }
-}
-
-TEST(Tokenizer, TextSinceTakesTheSkippedRange)
-{
-    CScriptTokenizer t("f {a} x");
-    t.expect(TOK_IDENT);
-    int start = t.startPos;
-    t.expect('{');
-    t.expect(TOK_IDENT);
-    t.expect('}');
-    EXPECT_EQ("{a}", t.textSince(start));
-    t.expect(TOK_IDENT);
-    EXPECT_EQ("{a} x", t.textSince(start));  // at the range end: up to the NUL
+    std::shared_ptr<const TokenList> list = cutTokens("0x1F 010 1.5e2 99999999999");
+    const double expected[] = {31, 8, 150, 2147483647};
+    ASSERT_EQ(4u, list->numbers.size());
+    for (size_t i = 0; i < 4; i++)
+        EXPECT_EQ(expected[i], list->numbers[size_t(list->tokens[i].textIndex)]) << i;
 }
 
 TEST(Tokenizer, RandomBytesNeverStopTheScanner)
@@ -210,13 +141,10 @@ TEST(Tokenizer, RandomBytesNeverStopTheScanner)
             state = state * 1103515245u + 12345u;
             text += static_cast<char>((state >> 16) & 0xFF);
         }
-        CScriptTokenizer t(text);
-        int count = 0;
-        while (t.tokenKind != TOK_END && count < 1000) {
-            t.expect(t.tokenKind);
-            count++;
-        }
-        EXPECT_EQ(TOK_END, t.tokenKind);
+        std::shared_ptr<const TokenList> list = cutTokens(text);
+        ASSERT_FALSE(list->tokens.empty());
+        EXPECT_EQ(TOK_END, list->tokens.back().kind);
+        EXPECT_LE(list->tokens.size(), text.size() + 1);
     }
 }
 

@@ -1,1 +1,0 @@
-a = 0; o = "a["; c = "]"; for (i = 0; i < 14; i++) { o = o + otvarzz; a.proNNNNNNNNNNNt = {}; a= a.zz; a.prototy = a.zz; a.proNNNNNNNN=ath ==true=t.prototype = a; rype = whilerotoleng; a= a.zz; a.prototy = a.zz; a.proNNNNNNNN=ath ==true=t.prototype = a; rype = whilerthty = c + c; } eval(o + "0" + c);
