@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <new>
 #include <set>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,8 +57,12 @@ Outcome runIn(CScriptEngine& engine, const std::string& text, RunMode mode)
         else
             engine.execute(text);
     } catch (CScriptException* error) {
-        outcome.error = error->errorText;
-        delete error;
+        std::unique_ptr<CScriptException> owned(error);
+        try {
+            outcome.error = error->errorText;  // copying it may pass the allocation bound too
+        } catch (const std::bad_alloc&) {
+            outcome.boundHit = true;
+        }
     } catch (const std::bad_alloc&) {
         outcome.boundHit = true;
     }
