@@ -60,7 +60,8 @@ bool ScopePool::startsAs(const CScriptVar* scope, const CScriptVarRef* firstPara
 
 void ScopePool::giveBack(CScriptVar* scope, int bound)
 {
-    // A scope that grew an index by name keeps it: such a body is rare.
+    // A scope that grew an index by name is let go, not kept: such bodies are
+    // rare, and an index would outlive the entries it was made for.
     if (scope->childIndex || kept.size() >= Kept) {
         delete scope;
         return;
