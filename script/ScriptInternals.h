@@ -265,6 +265,9 @@ public:
     CScriptVarRef* prevRef = nullptr;
     bool inTree = false;
     bool mayTakePart = true;
+    // A native's parameter that a call may leave out: it is then bound as
+    // undefined. Not shown where the function's members are listed.
+    bool optionalParameter = false;
     CScriptVar* owner = nullptr;  // whose list holds it, while inTree
 };
 
