@@ -3,8 +3,16 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
+
+#include "script/ArrayLibrary.h"
+#include "script/DateLibrary.h"
+#include "script/JsonParser.h"
+#include "script/JsonWriter.h"
+#include "script/LibrarySupport.h"
+#include "script/NumberLibrary.h"
+#include "script/ObjectLibrary.h"
+#include "script/StringLibrary.h"
 
 namespace veltscript {
 
@@ -75,11 +83,13 @@ void nativeCharToInt(CScriptVar* scope, void*)
     scope->getReturnVar()->setInt(text.empty() ? 0 : signedByte(text[0]));
 }
 
+// from, when given, is where the search starts (clamped to the text).
 void nativeStringIndexOf(CScriptVar* scope, void*)
 {
     const std::string text = thisText(scope);
     const std::string search = scope->getParameter("search")->getString();
-    const size_t at = text.find(search);
+    const long long from = library::clampedPosition(scope->getParameter("from"), static_cast<long long>(text.size()), 0);
+    const size_t at = text.find(search, size_t(from));
     scope->getReturnVar()->setInt(at == std::string::npos || at > INT_MAX ? -1 : static_cast<int>(at));
 }
 
@@ -130,11 +140,18 @@ void nativeIntegerValueOf(CScriptVar* scope, void*)
     scope->getReturnVar()->setInt(text.size() == 1 ? signedByte(text[0]) : 0);
 }
 
+// Without an indent, the text this writer has always given; with one, the
+// JSON text ES5 gives (JsonWriter.h).
 void nativeJsonStringify(CScriptVar* scope, void*)
 {
-    std::ostringstream json;
-    scope->getParameter("obj")->writeJson(json, "");
-    scope->getReturnVar()->setString(json.str());
+    std::string json;
+    CScriptVar* indent = scope->getParameter("indent");
+    if (!library::given(indent)) {
+        scope->getParameter("obj")->appendJson(json, "");
+    } else if (!JsonWriter(indentUnit(indent)).write(scope->getParameter("obj"), json)) {
+        return;  // undefined: no JSON form
+    }
+    scope->getReturnVar()->setString(std::move(json));
 }
 
 } // namespace
@@ -148,12 +165,19 @@ void installBuiltins(CScriptEngine* engine)
     engine->addNative("function Math.rand()", asNative<nativeMathRand>, nullptr);
     engine->addNative("function Math.randInt(min, max)", asNative<nativeMathRandInt>, nullptr);
     engine->addNative("function charToInt(ch)", asNative<nativeCharToInt>, nullptr);
-    engine->addNative("function String.indexOf(search)", asNative<nativeStringIndexOf>, nullptr);
+    engine->addNative("function String.indexOf(search, from?)", asNative<nativeStringIndexOf>, nullptr);
     engine->addNative("function String.substring(lo,hi)", asNative<nativeStringSubstring>, nullptr);
     engine->addNative("function String.charAt(pos)", asNative<nativeStringCharAt>, nullptr);
     engine->addNative("function Integer.parseInt(str)", asNative<nativeIntegerParseInt>, nullptr);
     engine->addNative("function Integer.valueOf(str)", asNative<nativeIntegerValueOf>, nullptr);
-    engine->addNative("function JSON.stringify(obj, replacer)", asNative<nativeJsonStringify>, nullptr);
+    engine->addNative("function JSON.stringify(obj, replacer, indent?)", asNative<nativeJsonStringify>, nullptr);
+    // The standard library beyond them, each function out of enumeration.
+    installStringLibrary(engine);
+    installArrayLibrary(engine);
+    installNumberLibrary(engine);
+    installObjectLibrary(engine);
+    installJsonParser(engine);
+    installDateLibrary(engine);
 }
 
 } // namespace veltscript

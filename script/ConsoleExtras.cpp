@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "script/LibrarySupport.h"
+
 namespace veltscript {
 
 namespace {
@@ -33,25 +35,35 @@ void nativeArrayPush(CScriptVar* scope, void*)
     array->appendChild(std::to_string(array->elementCount()), element);
 }
 
+// limit, when given, is the most pieces kept. An empty delimiter gives the
+// bytes one by one (none for the empty text), as ES5 gives characters.
 void nativeStringSplit(CScriptVar* scope, void*)
 {
-    const std::string text = scope->getParameter("this")->getString();
+    const std::string& text = scope->getParameter("this")->getString();
     const std::string delimiter = scope->getParameter("delim")->getString();
-    CScriptVar* pieces = new CScriptVar("", VK_ARRAY);
+    CScriptVar* limitArgument = scope->getParameter("limit");
+    long long limit = library::given(limitArgument) ? library::toInteger(limitArgument) : -1;
+    if (limit < 0 || limit > 0xFFFFFFFFLL)
+        limit = 0xFFFFFFFFLL;  // ES5 reads it as a 32-bit unsigned number
+    CScriptVarRef pieces(new CScriptVar("", VK_ARRAY));
     int count = 0;
-    size_t start = 0;
-    // An empty delimiter would be found at start forever: it gives the
-    // whole text as the one piece.
-    if (!delimiter.empty()) {
-        for (size_t at = text.find(delimiter); at != std::string::npos; at = text.find(delimiter, start)) {
-            pieces->appendChild(std::to_string(count++), new CScriptVar(text.substr(start, at - start)));
+    auto add = [&](size_t from, size_t length) {
+        pieces.target->appendChild(std::to_string(count++), new CScriptVar(text.substr(from, length)));
+    };
+    if (delimiter.empty()) {
+        for (size_t i = 0; i < text.size() && count < limit; i++)
+            add(i, 1);
+    } else {
+        size_t start = 0;
+        for (size_t at = text.find(delimiter); at != std::string::npos && count < limit;
+             at = text.find(delimiter, start)) {
+            add(start, at - start);
             start = at + delimiter.size();
         }
+        if (count < limit)
+            add(start, std::string::npos);
     }
-    pieces->appendChild(std::to_string(count), new CScriptVar(text.substr(start)));
-    scope->getReturnVar()->assignFrom(pieces);
-    // No entry ever pointed at it, so it is still ours to delete.
-    delete pieces;
+    scope->lookupOrAddChild("return")->rebind(pieces.target);
 }
 
 } // namespace
@@ -60,7 +72,7 @@ void installConsoleExtras(CScriptEngine* engine)
 {
     engine->addNative("function Array.join(delim)", asNative<nativeArrayJoin>, nullptr);
     engine->addNative("function Array.push(el)", asNative<nativeArrayPush>, nullptr);
-    engine->addNative("function String.split(delim)", asNative<nativeStringSplit>, nullptr);
+    engine->addNative("function String.split(delim, limit?)", asNative<nativeStringSplit>, nullptr);
 }
 
 } // namespace veltscript

@@ -68,9 +68,9 @@ bool CScriptVar::isArray() { return inside(this)->isArray(); }
 
 std::string CScriptVar::toJson()
 {
-    std::ostringstream json;
-    inside(this)->writeJson(json, "");
-    return json.str();
+    std::string json;
+    inside(this)->appendJson(json, "");
+    return json;
 }
 
 int CScriptVar::getArrayLength() { return inside(this)->elementCount(); }

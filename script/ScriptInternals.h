@@ -38,6 +38,9 @@ constexpr int MAX_LOOP_ROUNDS = 8192;
 // native stack must hold them (ParseGuards.h).
 constexpr int MAX_CALL_DEPTH = 250;
 constexpr int MAX_JSON_ELEMENTS = 10000;
+// A script that keeps doubling a string would exhaust memory long before
+// its loop limit; a text longer than this is a script error instead.
+constexpr size_t MAX_STRING_LENGTH = 64u << 20;
 // What the values of a script may hold, unless the engine is told otherwise.
 constexpr size_t DEFAULT_SCRIPT_MEMORY_LIMIT = size_t(256) << 20;
 
@@ -60,6 +63,10 @@ class CScriptVar;
 class CScriptVarRef;
 class CScriptEngine;
 struct TreeUnit;
+
+// The array index a child name stands for: its decimal value when it has
+// only digits (the empty name counting as 0), else -1.
+int arrayIndexOf(const std::string& name);
 
 // A reference-counted script value with a list of named child entries.
 class CScriptVar : public ::CScriptVar {
@@ -117,6 +124,7 @@ public:
     const std::string& getString();
     void setInt(int v);
     void setString(const std::string& s);
+    void setString(std::string&& s);
     // A script function's body text; the parsed forms of the old one go.
     void setFunctionBody(const std::string& body);
     double getReal();
@@ -150,6 +158,8 @@ public:
     void printTree(const std::string& indent, const std::string& name, std::string& out);
     std::string toSourceText();
     void writeJson(std::ostream& out, const std::string& prefix);
+    // The same text, appended to out.
+    void appendJson(std::string& out, const std::string& prefix);
 
     CScriptVarRef* firstRef = nullptr;
     CScriptVarRef* lastRef = nullptr;
@@ -234,7 +244,7 @@ private:
     void unindexChild(CScriptVarRef* entry);
     void forgetChildren();
     void printTreeAt(const std::string& indent, const std::string& name, int depth, std::string& out);
-    void writeJsonAt(std::ostream& out, const std::string& prefix, int depth);
+    void appendJsonAt(std::string& out, std::string& indent, int depth);
     void copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& copies, int depth);
     CScriptVar* cloneAt(int depth);
 };
@@ -268,6 +278,9 @@ public:
     // A native's parameter that a call may leave out: it is then bound as
     // undefined. Not shown where the function's members are listed.
     bool optionalParameter = false;
+    // A library member that enumeration leaves out (trace, dumps, the JSON
+    // writer, Object.keys), as ES5 leaves out its built-ins.
+    bool hidden = false;
     CScriptVar* owner = nullptr;  // whose list holds it, while inTree
 };
 

@@ -18,10 +18,6 @@ namespace {
 // recursion must stay far inside the native stack.
 constexpr int MAX_WALK_DEPTH = 2000;
 
-// A script that keeps doubling a string would exhaust memory long before
-// its loop limit; joining past this length is a script error instead.
-constexpr size_t MAX_STRING_LENGTH = 64u << 20;
-
 int clampToInt(long long v)
 {
     if (v > INT_MAX)
@@ -40,8 +36,8 @@ int wrapToInt(long long v)
 // Child lists longer than this get an index by name.
 constexpr int INDEXED_LIST_LENGTH = 8;
 
-// The array index a child name stands for: its decimal value when it has
-// only digits (the empty name counting as 0), else -1.
+} // namespace
+
 int arrayIndexOf(const std::string& name)
 {
     long long v = 0;
@@ -54,6 +50,8 @@ int arrayIndexOf(const std::string& name)
     }
     return static_cast<int>(v);
 }
+
+namespace {
 
 
 bool isIdentifierName(const std::string& name)
@@ -683,6 +681,15 @@ void CScriptVar::setString(const std::string& s)
     realValue = 0;
 }
 
+void CScriptVar::setString(std::string&& s)
+{
+    kindFlags = (kindFlags & VK_NATIVE) | VK_STRING;
+    textValue = std::move(s);
+    scriptmemory::countText(*this);
+    intValue = 0;
+    realValue = 0;
+}
+
 double CScriptVar::getReal()
 {
     if (isDouble())
@@ -789,6 +796,7 @@ void CScriptVar::copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& 
         bool share = r->entryName == "prototype" || child->onWalkPath || depth >= MAX_WALK_DEPTH;
         copies.push_back(new CScriptVarRef(share ? child : child->cloneAt(depth + 1), r->entryName));
         copies.back()->optionalParameter = r->optionalParameter;
+        copies.back()->hidden = r->hidden;
     }
 }
 
@@ -807,7 +815,9 @@ void CScriptVar::assignFrom(CScriptVar* src)
     assignScalar(src);
     dropAllChildren();  // src may be gone after this
     for (CScriptVarRef* copy : copies) {
-        appendChild(copy->entryName, copy->target)->optionalParameter = copy->optionalParameter;
+        CScriptVarRef* entry = appendChild(copy->entryName, copy->target);
+        entry->optionalParameter = copy->optionalParameter;
+        entry->hidden = copy->hidden;
         delete copy;
     }
 }
@@ -819,7 +829,9 @@ CScriptVar* CScriptVar::cloneAt(int depth)
     std::vector<CScriptVarRef*> copies;
     copyChildrenFrom(this, copies, depth);
     for (CScriptVarRef* child : copies) {
-        copy->appendChild(child->entryName, child->target)->optionalParameter = child->optionalParameter;
+        CScriptVarRef* entry = copy->appendChild(child->entryName, child->target);
+        entry->optionalParameter = child->optionalParameter;
+        entry->hidden = child->hidden;
         delete child;
     }
     return copy;
@@ -875,7 +887,7 @@ void CScriptVar::printTreeAt(const std::string& indent, const std::string& name,
     WalkMark mark(this);
     std::string inner = indent + " ";
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
-        if (!r->optionalParameter)
+        if (!r->optionalParameter && !r->hidden)
             r->target->printTreeAt(inner, r->entryName, depth + 1, out);
     }
 }
@@ -900,49 +912,107 @@ std::string CScriptVar::toSourceText()
 
 void CScriptVar::writeJson(std::ostream& out, const std::string& prefix)
 {
-    writeJsonAt(out, prefix, 0);
+    std::string text;
+    appendJson(text, prefix);
+    out << text;
 }
 
-// A value met again on its own path is written as undefined.
-void CScriptVar::writeJsonAt(std::ostream& out, const std::string& prefix, int depth)
+void CScriptVar::appendJson(std::string& out, const std::string& prefix)
 {
-    std::streamoff written = out.tellp();
-    scriptmemory::checkRoomFor(written > 0 ? size_t(written) : 0);
-    if ((isObject() || isArray()) && (onWalkPath || depth >= MAX_WALK_DEPTH)) {
-        out << "undefined";
+    std::string indent = prefix;
+    appendJsonAt(out, indent, 0);
+}
+
+namespace {
+
+// getJSString's form, appended in place.
+void appendQuoted(std::string& out, const std::string& s)
+{
+    out += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < s.size(); i++) {
+        char c = s[i];
+        if (c != '\\' && c != '\n' && c != '"')
+            continue;
+        out.append(s, plain, i - plain);
+        out += '\\';
+        out += c == '\n' ? 'n' : c;
+        plain = i + 1;
+    }
+    out.append(s, plain, std::string::npos);
+    out += '"';
+}
+
+CScriptVarRef* nextShown(CScriptVarRef* r)
+{
+    while (r && r->hidden)
+        r = r->nextRef;
+    return r;
+}
+
+} // namespace
+
+// A value met again on its own path is written as undefined. indent is the
+// prefix of this level; it grows by two spaces for the children and is put
+// back. The limit is checked once per value: a string's size is at hand.
+void CScriptVar::appendJsonAt(std::string& out, std::string& indent, int depth)
+{
+    scriptmemory::checkRoomFor(out.size());
+    if (isInt()) {
+        out += getString();
+        return;
+    }
+    if (isString()) {
+        appendQuoted(out, textValue);
+        return;
+    }
+    if (!isObject() && !isArray()) {
+        out += toSourceText();
+        return;
+    }
+    if (onWalkPath || depth >= MAX_WALK_DEPTH) {
+        out += "undefined";
         return;
     }
     WalkMark mark(this);
-    std::string inner = prefix + "  ";
+    const size_t outer = indent.size();
     if (isObject()) {
-        out << "{ \n";
-        for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
-            out << inner << (isIdentifierName(r->entryName) ? r->entryName : getJSString(r->entryName)) << " : ";
-            r->target->writeJsonAt(out, inner, depth + 1);
-            if (r->nextRef)
-                out << ",\n";
+        out += "{ \n";
+        indent += "  ";
+        for (CScriptVarRef* r = nextShown(firstRef); r;) {
+            out += indent;
+            if (isIdentifierName(r->entryName))
+                out += r->entryName;
+            else
+                appendQuoted(out, r->entryName);
+            out += " : ";
+            r->target->appendJsonAt(out, indent, depth + 1);
+            r = nextShown(r->nextRef);
+            if (r)
+                out += ",\n";
         }
-        out << "\n" << prefix << "}";
-    } else if (isArray()) {
-        out << "[\n";
+    } else {
+        out += "[\n";
+        indent += "  ";
         int n = elementCount();
         if (n > MAX_JSON_ELEMENTS)
             n = MAX_JSON_ELEMENTS;
+        std::string name;
         for (int i = 0; i < n; i++) {
-            CScriptVarRef* r = lookupChild(std::to_string(i));
-            if (r) {
-                r->target->writeJsonAt(out, inner, depth + 1);
-            } else {
-                CScriptVar missing("", VK_NULL);
-                missing.writeJsonAt(out, inner, depth + 1);
-            }
+            name = std::to_string(i);
+            CScriptVarRef* r = lookupChild(name);
+            if (r)
+                r->target->appendJsonAt(out, indent, depth + 1);
+            else
+                out += "null";
             if (i < n - 1)
-                out << ",\n";
+                out += ",\n";
         }
-        out << "\n" << prefix << "]";
-    } else {
-        out << toSourceText();
     }
+    indent.resize(outer);
+    out += '\n';
+    out += indent;
+    out += isObject() ? '}' : ']';
 }
 
 // ---- entries ----

@@ -1055,6 +1055,31 @@ CScriptVarRef* TreeEvaluator::callNative(const Node& e, CScriptVar* function, CS
     return finishResult(scope.releaseChild(nativeReturn));
 }
 
+CScriptVarRef TreeEvaluator::callFromNative(CScriptVar* function, CScriptVar* thisValue,
+                                            const std::vector<CScriptVar*>& arguments)
+{
+    if (!function->isFunction())
+        throw new CScriptException("Expecting a function");
+    CScriptVarRef functionHold(function);
+    CScriptVar scope;  // nothing counts on it: it ends with the call
+    scope.kindFlags = VK_FUNCTION;
+    if (thisValue)
+        scope.appendChild(thisName, thisValue);
+    int parameterCount = function->childCount;
+    CScriptVarRef* parameter = function->firstRef;
+    for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+        CScriptVar* value = size_t(i) < arguments.size() ? arguments[size_t(i)] : nullptr;
+        if (value && !value->firstRef)
+            value = value->cloneDeep();  // as a script's call passes it
+        scope.appendChild(parameter->entryName, value);
+    }
+    CScriptVarRef* ret = scope.appendChild(returnName, nullptr);
+    const int savedCursor = cursor;
+    enterCall(function, scope, Frame{&scope, nullptr});
+    cursor = savedCursor;
+    return CScriptVarRef(ret->target);
+}
+
 // Runs the function with scope innermost, at one more call's depth.
 __attribute__((always_inline)) inline void TreeEvaluator::enterCall(CScriptVar* function, CScriptVar& scope, Frame called)
 {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "script/ParseGuards.h"
 #include "script/Parser.h"
@@ -28,6 +29,11 @@ public:
     // Runs a function value in scope, which the caller has made the
     // innermost one (CScriptEngine::callFunction).
     void runFunction(CScriptVar* function, CScriptVar* scope);
+    // Calls a function value from inside a native (a comparison function
+    // of sort, a callback of map) as a call in the script would: the
+    // running script's scopes stay visible. Arguments are bound to the
+    // parameters in order (missing ones undefined, extra ones dropped).
+    CScriptVarRef callFromNative(CScriptVar* function, CScriptVar* thisValue, const std::vector<CScriptVar*>& arguments);
 
 private:
     CScriptEngine& engine;
