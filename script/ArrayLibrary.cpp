@@ -6,6 +6,7 @@
 #include "script/ArrayLibrary.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ bool strictlyEqual(CScriptVar* a, CScriptVar* b)
     return a == b;
 }
 
-void nativePop(CScriptVar* scope, void*)
+void nativePop(CScriptVar* scope, void* userdata)
 {
     CScriptVar* array = thisValue(scope);
     const int length = array->elementCount();
@@ -65,10 +66,10 @@ void nativePop(CScriptVar* scope, void*)
     if (!last)
         return;
     returnValue(scope, last->target);
-    array->dropChild(last);
+    Retirement(engineOf(userdata)).retire(array, last);
 }
 
-void nativeShift(CScriptVar* scope, void*)
+void nativeShift(CScriptVar* scope, void* userdata)
 {
     CScriptVar* array = thisValue(scope);
     HeldElements elements(array);
@@ -79,10 +80,10 @@ void nativeShift(CScriptVar* scope, void*)
     HeldElements rest;
     for (size_t i = 1; i < elements.size(); i++)
         rest.append(elements.at(i));
-    replaceElements(array, rest);
+    replaceElements(engineOf(userdata), array, rest);
 }
 
-void nativeUnshift(CScriptVar* scope, void*)
+void nativeUnshift(CScriptVar* scope, void* userdata)
 {
     CScriptVar* array = thisValue(scope);
     HeldElements elements(array);
@@ -95,7 +96,7 @@ void nativeUnshift(CScriptVar* scope, void*)
     if (joined.size() > 0) {
         for (size_t i = 0; i < elements.size(); i++)
             joined.append(elements.at(i));
-        replaceElements(array, joined);
+        replaceElements(engineOf(userdata), array, joined);
     }
     scope->getReturnVar()->setInt(array->elementCount());
 }
@@ -109,12 +110,12 @@ void nativeSlice(CScriptVar* scope, void*)
     HeldElements piece;
     for (long long i = begin; i < end; i++)
         piece.append(elements.at(size_t(i)) ? element(elements.at(size_t(i))) : nullptr);
-    returnValue(scope, newArray(piece));
+    returnValue(scope, newArray(piece).target);
 }
 
 // A deleteCount left out removes everything from start on, as browsers
 // (and ES2015) do.
-void nativeSplice(CScriptVar* scope, void*)
+void nativeSplice(CScriptVar* scope, void* userdata)
 {
     CScriptVar* array = thisValue(scope);
     HeldElements elements(array);
@@ -136,8 +137,8 @@ void nativeSplice(CScriptVar* scope, void*)
     }
     for (long long i = start + count; i < length; i++)
         kept.append(elements.at(size_t(i)));
-    replaceElements(array, kept);
-    returnValue(scope, newArray(removed));
+    replaceElements(engineOf(userdata), array, kept);
+    returnValue(scope, newArray(removed).target);
 }
 
 void nativeConcat(CScriptVar* scope, void*)
@@ -155,7 +156,7 @@ void nativeConcat(CScriptVar* scope, void*)
         for (size_t i = 0; i < more.size(); i++)
             joined.append(more.at(i) ? element(more.at(i)) : nullptr);
     }
-    returnValue(scope, newArray(joined));
+    returnValue(scope, newArray(joined).target);
 }
 
 void nativeIndexOf(CScriptVar* scope, void*)
@@ -190,14 +191,14 @@ void nativeLastIndexOf(CScriptVar* scope, void*)
     scope->getReturnVar()->setInt(-1);
 }
 
-void nativeReverse(CScriptVar* scope, void*)
+void nativeReverse(CScriptVar* scope, void* userdata)
 {
     CScriptVar* array = thisValue(scope);
     HeldElements elements(array);
     HeldElements reversed;
     for (size_t i = elements.size(); i > 0; i--)
         reversed.append(elements.at(i - 1));
-    replaceElements(array, reversed);
+    replaceElements(engineOf(userdata), array, reversed);
     returnValue(scope, array);
 }
 
@@ -266,7 +267,7 @@ void nativeSort(CScriptVar* scope, void* userdata)
     HeldElements sorted;
     for (CScriptVar* item : items)
         sorted.append(item);
-    replaceElements(array, sorted);
+    replaceElements(engineOf(userdata), array, sorted);
     returnValue(scope, array);
 }
 
@@ -378,20 +379,37 @@ void nativeIsArray(CScriptVar* scope, void*)
 
 } // namespace
 
+void setArrayLength(CScriptEngine* engine, CScriptVar* array, CScriptVar* length)
+{
+    const double n = toNumber(length);
+    if (!(n >= 0 && n <= 4294967295.0 && n == std::floor(n)))
+        raise("Invalid array length");
+    const long long wanted = static_cast<long long>(n);
+    Retirement retirement(engine);
+    for (CScriptVarRef* r = array->firstRef; r;) {
+        CScriptVarRef* next = r->nextRef;
+        if (arrayIndexOf(r->entryName) >= wanted)
+            retirement.retire(array, r);
+        r = next;
+    }
+    if (wanted > array->elementCount() && wanted <= INT_MAX)
+        array->setChild(std::to_string(wanted - 1), nullptr);
+}
+
 void installArrayLibrary(CScriptEngine* engine)
 {
-    addHidden(engine, "function Array.pop()", asNative<nativePop>, nullptr);
-    addHidden(engine, "function Array.shift()", asNative<nativeShift>, nullptr);
+    addHidden(engine, "function Array.pop()", asNative<nativePop>, engine);
+    addHidden(engine, "function Array.shift()", asNative<nativeShift>, engine);
     addHidden(engine, "function Array.unshift(v0?, v1?, v2?, v3?, v4?, v5?, v6?, v7?)", asNative<nativeUnshift>,
-              nullptr);
-    addHidden(engine, "function Array.slice(begin?, end?)", asNative<nativeSlice>, nullptr);
+              engine);
+    addHidden(engine, "function Array.slice(begin?, end?)", asNative<nativeSlice>, engine);
     addHidden(engine, "function Array.splice(start, deleteCount?, v0?, v1?, v2?, v3?, v4?, v5?, v6?, v7?)",
-              asNative<nativeSplice>, nullptr);
+              asNative<nativeSplice>, engine);
     addHidden(engine, "function Array.concat(v0?, v1?, v2?, v3?, v4?, v5?, v6?, v7?)", asNative<nativeConcat>,
-              nullptr);
-    addHidden(engine, "function Array.indexOf(search, from?)", asNative<nativeIndexOf>, nullptr);
-    addHidden(engine, "function Array.lastIndexOf(search, from?)", asNative<nativeLastIndexOf>, nullptr);
-    addHidden(engine, "function Array.reverse()", asNative<nativeReverse>, nullptr);
+              engine);
+    addHidden(engine, "function Array.indexOf(search, from?)", asNative<nativeIndexOf>, engine);
+    addHidden(engine, "function Array.lastIndexOf(search, from?)", asNative<nativeLastIndexOf>, engine);
+    addHidden(engine, "function Array.reverse()", asNative<nativeReverse>, engine);
     addHidden(engine, "function Array.sort(compare?)", asNative<nativeSort>, engine);
     addHidden(engine, "function Array.forEach(callback, thisArg?)", asNative<nativeForEach>, engine);
     addHidden(engine, "function Array.map(callback, thisArg?)", asNative<nativeMap>, engine);
@@ -400,7 +418,7 @@ void installArrayLibrary(CScriptEngine* engine)
     addHidden(engine, "function Array.every(callback, thisArg?)", asNative<nativeSomeOrEvery<true>>, engine);
     addHidden(engine, "function Array.reduce(callback, initial?)", asNative<nativeReduce<false>>, engine);
     addHidden(engine, "function Array.reduceRight(callback, initial?)", asNative<nativeReduce<true>>, engine);
-    addHidden(engine, "function Array.isArray(value)", asNative<nativeIsArray>, nullptr);
+    addHidden(engine, "function Array.isArray(value)", asNative<nativeIsArray>, engine);
 }
 
 } // namespace veltscript

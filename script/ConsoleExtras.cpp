@@ -48,6 +48,7 @@ void nativeStringSplit(CScriptVar* scope, void*)
     CScriptVarRef pieces(new CScriptVar("", VK_ARRAY));
     int count = 0;
     auto add = [&](size_t from, size_t length) {
+        library::checkMemory();
         pieces.target->appendChild(std::to_string(count++), new CScriptVar(text.substr(from, length)));
     };
     if (delimiter.empty()) {

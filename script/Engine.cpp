@@ -61,6 +61,7 @@ CScriptEngine::~CScriptEngine()
 {
     treeEvaluator.reset();
     scopeStack.clear();
+    releaseRetiredEntries();
     stringProto->decRef();
     arrayProto->decRef();
     objectProto->decRef();

@@ -219,6 +219,16 @@ void addHidden(CScriptEngine* engine, const std::string& descriptor, NativeFunct
     base->lastRef->hidden = true;
 }
 
+void addHiddenCall(CScriptEngine* engine, const std::string& objectName, const std::string& parameter,
+                   NativeFunction fn, void* userdata)
+{
+    CScriptVar* function = new CScriptVar("", VK_FUNCTION | VK_NATIVE);
+    function->nativeFn = fn;
+    function->nativeData = userdata;
+    function->appendChild(parameter, nullptr)->optionalParameter = true;
+    addHiddenValue(engine, objectName, CALL_MEMBER, function);
+}
+
 void addHiddenValue(CScriptEngine* engine, const std::string& objectName, const std::string& name, CScriptVar* value)
 {
     CScriptVar* global = engine->getGlobalObject();
@@ -250,31 +260,44 @@ HeldElements::~HeldElements()
 
 void HeldElements::append(CScriptVar* value)
 {
+    checkMemory();
     entries_.push_back(nullptr);
     if (value)
         entries_.back() = new CScriptVarRef(value);
 }
 
-void replaceElements(CScriptVar* array, const HeldElements& values)
+void Retirement::retire(CScriptVar* owner, CScriptVarRef* entry)
 {
+    if (!holder) {
+        holder = new CScriptVar("", VK_OBJECT);
+        engine->retiredEntries.push_back(holder->incRef());
+    }
+    holder->adoptChild(owner->releaseChild(entry));
+}
+
+void replaceElements(CScriptEngine* engine, CScriptVar* array, const HeldElements& values)
+{
+    Retirement retirement(engine);
     for (CScriptVarRef* r = array->firstRef; r;) {
         CScriptVarRef* next = r->nextRef;
         if (arrayIndexOf(r->entryName) >= 0)
-            array->dropChild(r);
+            retirement.retire(array, r);
         r = next;
     }
     for (size_t i = 0; i < values.size(); i++) {
+        checkMemory();
         if (values.at(i))
             array->appendChild(std::to_string(i), values.at(i));
     }
 }
 
-CScriptVar* newArray(const HeldElements& values)
+CScriptVarRef newArray(const HeldElements& values)
 {
-    CScriptVar* array = new CScriptVar("", VK_ARRAY);
+    CScriptVarRef array(new CScriptVar("", VK_ARRAY));
     for (size_t i = 0; i < values.size(); i++) {
+        checkMemory();
         if (values.at(i))
-            array->appendChild(std::to_string(i), values.at(i));
+            array.target->appendChild(std::to_string(i), values.at(i));
     }
     return array;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "script/ScriptInternals.h"
+#include "script/ScriptMemory.h"
 
 namespace veltscript {
 namespace library {
@@ -58,10 +59,18 @@ std::string numberText(double number);
 // as an allocation does.
 void checkTextRoom(size_t bytes);
 
+// Within a loop that makes values: past the memory limit it fails as an
+// allocation does, before the next statement would notice.
+inline void checkMemory() { scriptmemory::checkRoomFor(0); }
+
 // As CScriptEngine::addNative, but the function (and each object on its
 // path that the call makes) is left out of trace, dumps, the JSON text
 // and Object.keys.
 void addHidden(CScriptEngine* engine, const std::string& descriptor, NativeFunction fn, void* userdata);
+// Makes the global object of that name callable: a call runs fn, with one
+// optional parameter named parameter.
+void addHiddenCall(CScriptEngine* engine, const std::string& objectName, const std::string& parameter,
+                   NativeFunction fn, void* userdata);
 // A hidden member name of the global object path ("Math", "PI").
 void addHiddenValue(CScriptEngine* engine, const std::string& objectName, const std::string& name, CScriptVar* value);
 
@@ -85,13 +94,29 @@ private:
     std::vector<CScriptVarRef*> entries_;
 };
 
+// Takes entries out of their lists without freeing them: the evaluator may
+// hold one (a[0] in a[0] + a.pop()) until its statement ends. They move to
+// a value that the engine lets go of when the outermost statement ends.
+class Retirement {
+public:
+    explicit Retirement(CScriptEngine* engine) : engine(engine) {}
+    Retirement(const Retirement&) = delete;
+    Retirement& operator=(const Retirement&) = delete;
+
+    void retire(CScriptVar* owner, CScriptVarRef* entry);
+
+private:
+    CScriptEngine* engine;
+    CScriptVar* holder = nullptr;
+};
+
 // Puts values in place of the array's elements: every child named by an
 // index goes, then values[i] becomes element i (holes stay holes). Other
 // members stay where they are.
-void replaceElements(CScriptVar* array, const HeldElements& values);
+void replaceElements(CScriptEngine* engine, CScriptVar* array, const HeldElements& values);
 
-// A new array value (count 0, owned by the caller) of the values.
-CScriptVar* newArray(const HeldElements& values);
+// A new array of the values, held by the entry returned.
+CScriptVarRef newArray(const HeldElements& values);
 
 } // namespace library
 } // namespace veltscript

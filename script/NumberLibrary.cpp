@@ -241,6 +241,13 @@ void nativeToFixed(CScriptVar* scope, void*)
     scope->getReturnVar()->setString(buffer);
 }
 
+// String(value): the text of the value, as toString gives it.
+void nativeString(CScriptVar* scope, void* userdata)
+{
+    scope->setChild("this", argument(scope, "value"));
+    nativeToString(scope, userdata);
+}
+
 double floorOf(double x) { return std::floor(x); }
 double ceilOf(double x) { return std::ceil(x); }
 double sqrtOf(double x) { return std::sqrt(x); }
@@ -279,6 +286,7 @@ void installNumberLibrary(CScriptEngine* engine)
     addHidden(engine, "function isFinite(value)", asNative<nativeIsFinite>, nullptr);
     addHidden(engine, "function Number(value?)", asNative<nativeNumber>, nullptr);
     addHidden(engine, "function Object.toString(radix?)", asNative<nativeToString>, nullptr);
+    addHiddenCall(engine, "String", "value", asNative<nativeString>, nullptr);
     addHidden(engine, "function Object.toFixed(digits?)", asNative<nativeToFixed>, nullptr);
 }
 

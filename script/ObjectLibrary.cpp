@@ -20,7 +20,10 @@ void nativeKeys(CScriptVar* scope, void*)
     CScriptVar* object = argument(scope, "obj");
     CScriptVarRef keys(new CScriptVar("", VK_ARRAY));
     int count = 0;
-    auto add = [&](const std::string& name) { keys.target->appendChild(std::to_string(count++), new CScriptVar(name)); };
+    auto add = [&](const std::string& name) {
+        checkMemory();
+        keys.target->appendChild(std::to_string(count++), new CScriptVar(name));
+    };
     if (object->isArray()) {
         const int length = object->elementCount();
         for (int i = 0; i < length; i++) {

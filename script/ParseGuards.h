@@ -104,6 +104,9 @@ public:
             engine->heldTemporaries.pop_back();
             v->decRef();
         }
+        // No statement outside this one holds an entry any more.
+        if (mark == 0)
+            engine->releaseRetiredEntries();
     }
     HeldTemporariesScope(const HeldTemporariesScope&) = delete;
     HeldTemporariesScope& operator=(const HeldTemporariesScope&) = delete;

@@ -44,6 +44,10 @@ constexpr size_t MAX_STRING_LENGTH = 64u << 20;
 // What the values of a script may hold, unless the engine is told otherwise.
 constexpr size_t DEFAULT_SCRIPT_MEMORY_LIMIT = size_t(256) << 20;
 
+// The hidden member that makes a library object callable as a function
+// (String(x)); no script can name it with a dot.
+const std::string CALL_MEMBER = "[[call]]";
+
 // Names are mostly a few bytes long: a plain loop beats a call of memcmp.
 inline bool sameName(const std::string& a, const std::string& b)
 {
@@ -353,6 +357,18 @@ public:
     // Temporaries that a postfix chain stepped past; their values may own the
     // entry the chain ends with, so they live until the statement ends.
     std::vector<CScriptVar*> heldTemporaries;  // each counted once
+    // Values holding the entries the library took out of arrays (pop,
+    // sort, a.length = n): a statement further out may still hold one of
+    // them, so they go when the outermost statement ends. Each counted once.
+    std::vector<CScriptVar*> retiredEntries;
+    void releaseRetiredEntries()
+    {
+        while (!retiredEntries.empty()) {
+            CScriptVar* v = retiredEntries.back();
+            retiredEntries.pop_back();
+            v->decRef();
+        }
+    }
     // What a call's "return" holds until the function rebinds it: an
     // undefined value that nothing changes, marked as in a tree so that
     // nobody deletes it.

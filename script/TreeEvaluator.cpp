@@ -12,6 +12,7 @@
 #include "script/EntryOperations.h"
 #include "script/ParseGuards.h"
 #include "script/RunGuards.h"
+#include "script/ArrayLibrary.h"
 #include "script/ScopePool.h"
 #include "script/ScriptMemory.h"
 
@@ -646,7 +647,11 @@ __attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::evalAssignme
 
 CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
 {
-    TempRef e(evalValue(*node.kids[0]));
+    const Node& target = *node.kids[0];
+    CScriptVar* parent = nullptr;
+    TempRef e(target.kind == NodeKind::Member ? evalChain(target, parent) : evalValue(target));
+    if (parent && target.kind == NodeKind::Member && libraryMemberAssigned(target, parent, e))
+        return assignArrayLength(node, parent, e);
     if (!e->inTree) {
         // A name no scope holds becomes a global, even inside a function.
         if (!e->entryName.empty())
@@ -665,6 +670,38 @@ CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
     }
     cursor = node.end;
     assign(node, e, r);
+    return e.release();
+}
+
+// A member the library gives every value of a kind (a hidden entry of a
+// prototype) becomes the value's own when a script assigns to it, as in
+// ES5, rather than changing it for every value. True for an array's
+// length, which assignArrayLength then sets.
+bool TreeEvaluator::libraryMemberAssigned(const Node& target, CScriptVar* parent, TempRef& e)
+{
+    if (e->inTree && e->hidden && e->owner != parent && !parent->isFunction())
+        e.reset(parent->appendChild(target.text, nullptr));
+    return !e->inTree && parent->isArray() && target.text == "length";
+}
+
+// a.length = n: the elements from n on go (a longer length adds an
+// undefined last element, so that the length reads back).
+CScriptVarRef* TreeEvaluator::assignArrayLength(const Node& node, CScriptVar* parent, TempRef& e)
+{
+    CScriptVarRef arrayHold(parent);
+    TempRef r;
+    try {
+        r.reset(evalAssignment(*node.kids[1]));
+    } catch (const StopAtBlock& stop) {
+        cursor = stop.call->end;
+        assign(node, e, pending);
+        setArrayLength(&engine, parent, e->target);
+        pending.reset(e.release());
+        throw;
+    }
+    cursor = node.end;
+    assign(node, e, r);
+    setArrayLength(&engine, parent, e->target);
     return e.release();
 }
 
@@ -1002,12 +1039,23 @@ CScriptVarRef* TreeEvaluator::evalIndex(const Node& e, TempRef& from, CScriptVar
     return child;
 }
 
+// The function a call of the value runs: the value itself, or for a
+// library object that can be called (String(x)) its hidden call member;
+// null for anything else.
+CScriptVar* TreeEvaluator::callableOf(CScriptVar* value)
+{
+    if (value->isFunction())
+        return value;
+    CScriptVarRef* call = value->isObject() && value->firstRef ? value->lookupChild(CALL_MEMBER) : nullptr;
+    return call && call->hidden && call->target->isFunction() ? call->target : nullptr;
+}
+
 // call := '(' assignment { ',' assignment } ')'   (exactly one per parameter)
 CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent)
 {
-    CScriptVar* function = callee->target;
+    CScriptVar* function = callableOf(callee->target);
     cursor = e.kids[0]->end;
-    if (!function->isFunction())
+    if (!function)
         throw new CScriptException("Expecting '" + callee->entryName + "' to be a function");
     CScriptVarRef functionHold(function);  // the arguments may rebind the callee's entry
     if (function->isNative())

@@ -101,6 +101,8 @@ private:
     CScriptVarRef* evalAssignment(const Node& e);
     CScriptVarRef* evalAssign(const Node& e);
     void assign(const Node& node, TempRef& e, TempRef& r);
+    bool libraryMemberAssigned(const Node& target, CScriptVar* parent, TempRef& e);
+    CScriptVarRef* assignArrayLength(const Node& node, CScriptVar* parent, TempRef& e);
     CScriptVarRef* evalValue(const Node& e);
     CScriptVarRef* evalGroup(const Node& e);
     CScriptVarRef* evalUnary(const Node& e);
@@ -115,6 +117,7 @@ private:
     CScriptVarRef* evalName(const Node& e);
     CScriptVarRef* evalMember(const Node& e, TempRef& object, CScriptVar*& parent);
     CScriptVarRef* evalIndex(const Node& e, TempRef& object, CScriptVar*& parent);
+    CScriptVar* callableOf(CScriptVar* value);
     CScriptVarRef* evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent);
     CScriptVarRef* callNative(const Node& e, CScriptVar* function, CScriptVar* parent);
     void enterCall(CScriptVar* function, CScriptVar& scope, Frame called);
