@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,41 @@ void nativeSort(CScriptVar* scope, void* userdata)
     returnValue(scope, array);
 }
 
+// The entry of each index as a lookup would find it when its turn comes.
+// While no entry has joined or left the array's list since the walk began
+// (entries the library takes out are retired, not freed, so none can come
+// back at the same address), the entries found in one pass at the start
+// are still the ones: rebinding keeps an entry's name.
+class LiveElements {
+public:
+    explicit LiveElements(CScriptVar* array)
+        : array(array), count(array->childCount), first(array->firstRef), last(array->lastRef),
+          length(array->elementCount()), entries(size_t(length), nullptr)
+    {
+        for (CScriptVarRef* r = first; r; r = r->nextRef) {
+            const int index = arrayIndexOf(r->entryName);
+            if (index >= 0 && index < length && !entries[size_t(index)])
+                entries[size_t(index)] = r;
+        }
+    }
+
+    long long size() const { return length; }
+    CScriptVarRef* at(long long k) const
+    {
+        if (array->childCount == count && array->firstRef == first && array->lastRef == last)
+            return entries[size_t(k)];
+        return elementEntry(array, k);
+    }
+
+private:
+    CScriptVar* array;
+    int count;
+    CScriptVarRef* first;
+    CScriptVarRef* last;
+    int length;
+    std::vector<CScriptVarRef*> entries;
+};
+
 // Calls the callback on each element present when its turn comes, with
 // (element, index, array); visit sees each result and may stop the walk.
 template <class Visit>
@@ -282,16 +318,20 @@ void eachElement(CScriptVar* scope, void* userdata, bool backwards, Visit visit)
     if (!callback->isFunction())
         raise("The callback must be a function");
     CScriptVar* thisArgument = argument(scope, "thisArg");
-    const long long length = array->elementCount();
+    LiveElements elements(array);
+    const long long length = elements.size();
     for (long long n = 0; n < length; n++) {
         const long long k = backwards ? length - 1 - n : n;
-        CScriptVarRef* entry = elementEntry(array, k);
+        CScriptVarRef* entry = elements.at(k);
         if (!entry)
             continue;
         CScriptVarRef value(entry->target);
-        CScriptVarRef index(new CScriptVar(static_cast<int>(k)));
+        // Most callbacks take the element alone: no index is made for them.
+        std::unique_ptr<CScriptVarRef> index;
+        if (callback->childCount > 1)
+            index.reset(new CScriptVarRef(new CScriptVar(static_cast<int>(k))));
         CScriptVarRef result = callBack(engineOf(userdata), callback, given(thisArgument) ? thisArgument : nullptr,
-                                        {value.target, index.target, array});
+                                        {value.target, index ? index->target : nullptr, array});
         if (!visit(k, value.target, result.target))
             return;
     }
@@ -306,7 +346,8 @@ void nativeMap(CScriptVar* scope, void* userdata)
 {
     CScriptVarRef mapped(new CScriptVar("", VK_ARRAY));
     eachElement(scope, userdata, false, [&](long long k, CScriptVar*, CScriptVar* result) {
-        mapped.target->setChild(std::to_string(k), element(result));
+        checkMemory();
+        mapped.target->appendChild(std::to_string(k), element(result));
         return true;
     });
     returnValue(scope, mapped.target);
@@ -317,6 +358,7 @@ void nativeFilter(CScriptVar* scope, void* userdata)
     CScriptVarRef kept(new CScriptVar("", VK_ARRAY));
     int count = 0;
     eachElement(scope, userdata, false, [&](long long, CScriptVar* value, CScriptVar* result) {
+        checkMemory();
         if (isTrue(result))
             kept.target->appendChild(std::to_string(count++), element(value));
         return true;
@@ -347,20 +389,21 @@ void nativeReduce(CScriptVar* scope, void* userdata)
     if (!callback->isFunction())
         raise("The callback must be a function");
     CScriptVar* initial = argument(scope, "initial");
-    const long long length = array->elementCount();
+    LiveElements elements(array);
+    const long long length = elements.size();
     long long n = 0;
     auto indexAt = [&](long long step) { return Backwards ? length - 1 - step : step; };
     CScriptVarRef accumulator(given(initial) ? initial : new CScriptVar());
     if (!given(initial)) {
         CScriptVarRef* first = nullptr;
         for (; n < length && !first; n++)
-            first = elementEntry(array, indexAt(n));
+            first = elements.at(indexAt(n));
         if (!first)
             raise("Reduce of empty array with no initial value");
         accumulator.rebind(first->target);
     }
     for (; n < length; n++) {
-        CScriptVarRef* entry = elementEntry(array, indexAt(n));
+        CScriptVarRef* entry = elements.at(indexAt(n));
         if (!entry)
             continue;
         CScriptVarRef value(entry->target);
@@ -386,11 +429,12 @@ void setArrayLength(CScriptEngine* engine, CScriptVar* array, CScriptVar* length
         raise("Invalid array length");
     const long long wanted = static_cast<long long>(n);
     Retirement retirement(engine);
-    for (CScriptVarRef* r = array->firstRef; r;) {
-        CScriptVarRef* next = r->nextRef;
+    // Backwards: taking out the end of a list costs nothing.
+    for (CScriptVarRef* r = array->lastRef; r;) {
+        CScriptVarRef* previous = r->prevRef;
         if (arrayIndexOf(r->entryName) >= wanted)
             retirement.retire(array, r);
-        r = next;
+        r = previous;
     }
     if (wanted > array->elementCount() && wanted <= INT_MAX)
         array->setChild(std::to_string(wanted - 1), nullptr);

@@ -113,9 +113,9 @@ long long clampedPosition(CScriptVar* value, long long length, long long fallbac
 }
 
 CScriptVarRef callBack(CScriptEngine* engine, CScriptVar* function, CScriptVar* thisValue,
-                       const std::vector<CScriptVar*>& arguments)
+                       std::initializer_list<CScriptVar*> arguments)
 {
-    return engine->treeEvaluator->callFromNative(function, thisValue, arguments);
+    return engine->treeEvaluator->callFromNative(function, thisValue, arguments.begin(), arguments.size());
 }
 
 void setNumber(CScriptVar* result, double number)
@@ -275,18 +275,29 @@ void Retirement::retire(CScriptVar* owner, CScriptVarRef* entry)
     holder->adoptChild(owner->releaseChild(entry));
 }
 
+// The entries of indexes that stay are rebound, so that the list keeps its
+// entries and nothing is searched for again; the others are retired from
+// the end of the list backwards, where taking one out costs nothing.
 void replaceElements(CScriptEngine* engine, CScriptVar* array, const HeldElements& values)
 {
     Retirement retirement(engine);
-    for (CScriptVarRef* r = array->firstRef; r;) {
-        CScriptVarRef* next = r->nextRef;
-        if (arrayIndexOf(r->entryName) >= 0)
+    std::vector<CScriptVarRef*> slots(values.size(), nullptr);
+    for (CScriptVarRef* r = array->lastRef; r;) {
+        CScriptVarRef* previous = r->prevRef;
+        const int index = arrayIndexOf(r->entryName);
+        if (index >= 0 && size_t(index) < values.size() && values.at(size_t(index)))
+            slots[size_t(index)] = r;  // walking backwards, the first of a name wins
+        else if (index >= 0)
             retirement.retire(array, r);
-        r = next;
+        r = previous;
     }
     for (size_t i = 0; i < values.size(); i++) {
         checkMemory();
-        if (values.at(i))
+        if (!values.at(i))
+            continue;
+        if (slots[i])
+            slots[i]->rebind(values.at(i));
+        else
             array->appendChild(std::to_string(i), values.at(i));
     }
 }

@@ -5,6 +5,7 @@
 #ifndef VELT_SCRIPT_LIBRARYSUPPORT_H
 #define VELT_SCRIPT_LIBRARYSUPPORT_H
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ void setNumber(CScriptVar* result, double number);
 // Calls a script's function from a native (CScriptEngine's evaluator keeps
 // the caller's scopes visible); errors pass as the function raised them.
 CScriptVarRef callBack(CScriptEngine* engine, CScriptVar* function, CScriptVar* thisValue,
-                       const std::vector<CScriptVar*>& arguments);
+                       std::initializer_list<CScriptVar*> arguments);
 
 // A number as ES5 writes it: the shortest digits that read back the same
 // double, 2.5 as "2.5", 1e21 as "1e+21", NaN and Infinity by name.

@@ -1106,9 +1106,63 @@ CScriptVarRef* TreeEvaluator::callNative(const Node& e, CScriptVar* function, CS
 CScriptVarRef TreeEvaluator::callFromNative(CScriptVar* function, CScriptVar* thisValue,
                                             const std::vector<CScriptVar*>& arguments)
 {
+    return callFromNative(function, thisValue, arguments.data(), arguments.size());
+}
+
+// A script function takes a kept scope, as a call in the script does
+// (evalCall): a comparison function of sort runs a million times.
+CScriptVarRef TreeEvaluator::callFromNative(CScriptVar* function, CScriptVar* thisValue, CScriptVar* const* arguments,
+                                            size_t count)
+{
     if (!function->isFunction())
         throw new CScriptException("Expecting a function");
     CScriptVarRef functionHold(function);
+    const int savedCursor = cursor;
+    if (function->isNative()) {
+        CScriptVarRef result = callNativeFromNative(function, thisValue, arguments, count);
+        cursor = savedCursor;
+        return result;
+    }
+    struct Lease {
+        ScopePool& pool;
+        CScriptVar* scope;
+        int bound = 0;
+        ~Lease() { pool.giveBack(scope, bound); }
+    } lease{scopes, scopes.take(function->firstRef, thisValue != nullptr)};
+    CScriptVar& scope = *lease.scope;
+    TempRef ownReturn;
+    Frame called{&scope, &ownReturn};
+    CScriptVarRef* last = nullptr;
+    if (thisValue) {
+        last = scopes.entryAfter(scope, nullptr, thisName);
+        lease.bound = 1;
+        last->rebind(thisValue);
+    }
+    int parameterCount = function->childCount;
+    CScriptVarRef* parameter = function->firstRef;
+    for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+        CScriptVar* value = size_t(i) < count ? arguments[i] : nullptr;
+        last = scopes.entryAfter(scope, last, parameter->entryName);
+        lease.bound++;
+        if (value && value->kindFlags == VK_INTEGER && !value->firstRef && ScopePool::holdsOwnInteger(last)) {
+            last->target->setInt(value->intValue);  // as a copy of it would be
+            scriptmemory::noteBuilt(*last->target);
+        } else {
+            last->rebind(!value ? new CScriptVar() : value->firstRef ? value : value->cloneDeep());
+        }
+        if (parameter->entryName == returnName)
+            called.result = nullptr;
+    }
+    scopes.dropAfter(scope, last);
+    enterCall(function, scope, called);
+    cursor = savedCursor;
+    TempRef result(ownReturn.release());
+    return CScriptVarRef(result.get() ? result->target : new CScriptVar());
+}
+
+CScriptVarRef TreeEvaluator::callNativeFromNative(CScriptVar* function, CScriptVar* thisValue,
+                                                  CScriptVar* const* arguments, size_t count)
+{
     CScriptVar scope;  // nothing counts on it: it ends with the call
     scope.kindFlags = VK_FUNCTION;
     if (thisValue)
@@ -1116,15 +1170,11 @@ CScriptVarRef TreeEvaluator::callFromNative(CScriptVar* function, CScriptVar* th
     int parameterCount = function->childCount;
     CScriptVarRef* parameter = function->firstRef;
     for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
-        CScriptVar* value = size_t(i) < arguments.size() ? arguments[size_t(i)] : nullptr;
-        if (value && !value->firstRef)
-            value = value->cloneDeep();  // as a script's call passes it
-        scope.appendChild(parameter->entryName, value);
+        CScriptVar* value = size_t(i) < count ? arguments[i] : nullptr;
+        scope.appendChild(parameter->entryName, value && !value->firstRef ? value->cloneDeep() : value);
     }
     CScriptVarRef* ret = scope.appendChild(returnName, nullptr);
-    const int savedCursor = cursor;
     enterCall(function, scope, Frame{&scope, nullptr});
-    cursor = savedCursor;
     return CScriptVarRef(ret->target);
 }
 

@@ -34,6 +34,8 @@ public:
     // running script's scopes stay visible. Arguments are bound to the
     // parameters in order (missing ones undefined, extra ones dropped).
     CScriptVarRef callFromNative(CScriptVar* function, CScriptVar* thisValue, const std::vector<CScriptVar*>& arguments);
+    CScriptVarRef callFromNative(CScriptVar* function, CScriptVar* thisValue, CScriptVar* const* arguments,
+                                 size_t count);
 
 private:
     CScriptEngine& engine;
@@ -120,6 +122,8 @@ private:
     CScriptVar* callableOf(CScriptVar* value);
     CScriptVarRef* evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent);
     CScriptVarRef* callNative(const Node& e, CScriptVar* function, CScriptVar* parent);
+    CScriptVarRef callNativeFromNative(CScriptVar* function, CScriptVar* thisValue, CScriptVar* const* arguments,
+                                       size_t count);
     void enterCall(CScriptVar* function, CScriptVar& scope, Frame called);
     CScriptVarRef* finishResult(CScriptVarRef* result);
     bool bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
