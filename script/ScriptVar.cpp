@@ -182,6 +182,11 @@ HOT_PATH CScriptVar* applyInt(long long x, long long y, int op, ResultSlot& slot
     case '&': return slot.integer(wrapToInt(x & y));
     case '|': return slot.integer(wrapToInt(x | y));
     case '^': return slot.integer(wrapToInt(x ^ y));
+    // On the 32 bits of the value, the count taken modulo 32, as ES5 does;
+    // '>>>' gives an integer too, so a result past 2^31 wraps.
+    case TOK_SHL: return slot.integer(static_cast<int32_t>(static_cast<uint32_t>(x) << (y & 31)));
+    case TOK_SHR: return slot.integer(static_cast<int32_t>(x) >> (y & 31));
+    case TOK_USHR: return slot.integer(static_cast<int32_t>(static_cast<uint32_t>(x) >> (y & 31)));
     default: unsupported("Int");
     }
 }
