@@ -356,6 +356,15 @@ void TreeEvaluator::forgetThrow(const CScriptException* error)
     }
 }
 
+void TreeEvaluator::leaveThrow(CScriptException* error)
+{
+    if (error->line != -1)
+        return;
+    forgetThrow(error);
+    error->line = 0;
+    error->column = 0;
+}
+
 void TreeEvaluator::forgetAllThrows()
 {
     for (const auto& t : thrownValues)

@@ -792,8 +792,10 @@ void CScriptVar::copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& 
         // A value already on the path (one that contains itself), or one too
         // deep, is shared rather than copied again.
         bool share = r->entryName == "prototype" || child->onWalkPath || depth >= MAX_WALK_DEPTH;
+        share = share || r->keptScope;  // a closure's copy keeps the same scopes
         copies.push_back(new CScriptVarRef(share ? child : child->cloneAt(depth + 1), r->entryName));
         copies.back()->optionalParameter = r->optionalParameter;
+        copies.back()->keptScope = r->keptScope;
     }
 }
 
@@ -812,7 +814,9 @@ void CScriptVar::assignFrom(CScriptVar* src)
     assignScalar(src);
     dropAllChildren();  // src may be gone after this
     for (CScriptVarRef* copy : copies) {
-        appendChild(copy->entryName, copy->target)->optionalParameter = copy->optionalParameter;
+        CScriptVarRef* entry = appendChild(copy->entryName, copy->target);
+        entry->optionalParameter = copy->optionalParameter;
+        entry->keptScope = copy->keptScope;
         delete copy;
     }
 }
@@ -824,7 +828,9 @@ CScriptVar* CScriptVar::cloneAt(int depth)
     std::vector<CScriptVarRef*> copies;
     copyChildrenFrom(this, copies, depth);
     for (CScriptVarRef* child : copies) {
-        copy->appendChild(child->entryName, child->target)->optionalParameter = child->optionalParameter;
+        CScriptVarRef* entry = copy->appendChild(child->entryName, child->target);
+        entry->optionalParameter = child->optionalParameter;
+        entry->keptScope = child->keptScope;
         delete child;
     }
     return copy;
@@ -880,7 +886,7 @@ void CScriptVar::printTreeAt(const std::string& indent, const std::string& name,
     WalkMark mark(this);
     std::string inner = indent + " ";
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
-        if (!r->optionalParameter)
+        if (!r->optionalParameter && !r->keptScope)
             r->target->printTreeAt(inner, r->entryName, depth + 1, out);
     }
 }
@@ -891,10 +897,14 @@ std::string CScriptVar::toSourceText()
         return getString();
     if (isFunction()) {
         std::string text = "function (";
-        for (CScriptVarRef* r = firstRef; r && !r->optionalParameter; r = r->nextRef) {
-            text += r->entryName;
-            if (r->nextRef && !r->nextRef->optionalParameter)
+        bool first = true;
+        for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
+            if (r->optionalParameter || r->keptScope)
+                continue;
+            if (!first)
                 text += ",";
+            text += r->entryName;
+            first = false;
         }
         return text + ") " + textValue;
     }

@@ -948,6 +948,17 @@ CScriptVarRef* characterAt(CScriptVar* string, CScriptVar* index)
 inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
 {
     CScriptVar* innermost = engine.scopeStack.back();
+    if (__builtin_expect(bodyKept != nullptr, false) && innermost == bodyScope) {
+        // A function made in a call: its own scope, then the ones it kept.
+        if (innermost->nameMask & e.nameBit) {
+            for (CScriptVarRef* r = innermost->firstRef; r; r = r->nextRef) {
+                if (sameName(r->entryName, e.text))
+                    return r;
+            }
+        }
+        if (CScriptVarRef* r = lookupKept(e.text, e.nameBit))
+            return r;
+    }
     if (!innermost->childIndex && (innermost->nameMask & e.nameBit)) {
         for (CScriptVarRef* r = innermost->firstRef; r; r = r->nextRef) {
             if (sameName(r->entryName, e.text))
@@ -1091,7 +1102,7 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
         CScriptVar* scope;
         int bound = 0;
         ~Lease() { pool.giveBack(scope, bound); }
-    } lease{scopes, scopes.take(function->firstRef, parent != nullptr)};
+    } lease{scopes, scopes.take(firstParameter(function), parent != nullptr)};
     CScriptVar& scope = *lease.scope;
     TempRef ownReturn;
     Frame called{&scope, &ownReturn};
@@ -1164,14 +1175,14 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
                                   int& bound)
 {
     size_t given = e.kids.size() - 1;
-    int parameterCount = function->childCount;
-    CScriptVarRef* parameter = function->firstRef;
+    int parameters = parameterCount(function);
+    CScriptVarRef* parameter = firstParameter(function);
     TempRef list;
     if (bodyOf(function).readsArguments)
         list.reset(newTemporary(new CScriptVar("", VK_ARRAY)));
     bool namedReturn = false;
     size_t i = 0;
-    for (; int(i) < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+    for (; int(i) < parameters && parameter; i++, parameter = parameter->nextRef) {
         namedReturn = namedReturn || parameter->entryName == returnName;
         if (i >= given) {
             last = scopes.entryAfter(scope, last, parameter->entryName);
@@ -1312,6 +1323,19 @@ void TreeEvaluator::runBody(CScriptVar* function)
     bodyOf(function);
     std::shared_ptr<const TreeUnit> body = function->bodyTree;  // the call may give the value another
     UnitSwitch into(*this, *body, resumeAt);
+    struct BodyScopes {
+        TreeEvaluator& evaluator;
+        CScriptVar* savedScope;
+        CScriptVar* savedKept;
+        ~BodyScopes()
+        {
+            evaluator.bodyScope = savedScope;
+            evaluator.bodyKept = savedKept;
+        }
+    } scopesNow{*this, bodyScope, bodyKept};
+    bodyScope = engine.scopeStack.back();
+    CScriptVarRef* link = function->firstRef;
+    bodyKept = link && link->keptScope ? link->target : nullptr;
     const Node& block = *body->items[0];
     if (block.kind == NodeKind::SyntaxError)
         raise(block);
@@ -1356,6 +1380,36 @@ CScriptVarRef* TreeEvaluator::evalElement(const Node& e)
     } catch (const StopAtBlock& stop) {
         raiseAtBlock(stop, ',');
     }
+}
+
+namespace {
+const std::string keptName = "(kept)";  // no name a script can write
+const uint64_t keptBit = CScriptVar::nameBit(keptName);
+constexpr int MaxKept = 2000;  // scopes a lookup passes, however deep the functions were made
+} // namespace
+
+// A function made in a call keeps that call's scope, and through it the
+// scopes the called function kept.
+void TreeEvaluator::keepScopes(CScriptVar* function)
+{
+    CScriptVar* scope = engine.scopeStack.back();
+    if (!bodyScope || scope != bodyScope)
+        return;
+    function->appendChild(keptName, scope)->keptScope = true;
+    if (bodyKept && !scope->lookupChild(keptName, keptBit))
+        scope->appendChild(keptName, bodyKept)->keptScope = true;
+}
+
+CScriptVarRef* TreeEvaluator::lookupKept(const std::string& name, uint64_t bit)
+{
+    CScriptVar* scope = bodyKept;
+    for (int depth = 0; scope && depth < MaxKept; depth++) {
+        if (CScriptVarRef* r = scope->lookupChild(name, bit))
+            return r;
+        CScriptVarRef* link = scope->lookupChild(keptName, keptBit);
+        scope = link ? link->target : nullptr;
+    }
+    return nullptr;
 }
 
 // The steps inlined here, for the statements of ControlFlow.cpp.
@@ -1546,6 +1600,7 @@ CScriptVarRef* TreeEvaluator::makeFunction(const Node& e)
 {
     CScriptVar* function = new CScriptVar("", VK_FUNCTION);
     TempRef result(newTemporary(function, e.label));
+    keepScopes(function);
     for (const std::string& parameter : e.names)
         function->setChild(parameter, nullptr);  // a repeated name stays one parameter
     // A function literal that ends a loop's part read again from that

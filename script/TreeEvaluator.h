@@ -31,6 +31,9 @@ public:
     // Runs a function value in scope, which the caller has made the
     // innermost one (CScriptEngine::callFunction).
     void runFunction(CScriptVar* function, CScriptVar* scope);
+    // An error leaving the evaluator for C++ (a call from outside a run):
+    // a thrown value it carries is let go, and it no longer looks like one.
+    void leaveThrow(CScriptException* error);
 
 private:
     CScriptEngine& engine;
@@ -41,6 +44,13 @@ private:
         TempRef* result = nullptr;
     };
     Frame frame;
+    // The scope of the script function whose body runs now, and the scopes
+    // that function kept where it was made (null: none), innermost first,
+    // each linked to the next by an entry marked keptScope.
+    CScriptVar* bodyScope = nullptr;
+    CScriptVar* bodyKept = nullptr;
+    CScriptVarRef* lookupKept(const std::string& name, uint64_t bit);
+    void keepScopes(CScriptVar* function);
     // The unit running now, and where the running parser's tokenizer would
     // stand: the end of the token it consumed last, which error texts give.
     const TreeUnit* unit = nullptr;

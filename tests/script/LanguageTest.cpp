@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "script/CycleCollector.h"
 #include "script/ScriptInternals.h"
 
 namespace veltscript {
@@ -180,6 +181,30 @@ const Row objectRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Objects, LanguageRows, testing::ValuesIn(objectRows), rowName);
+
+const Row closureRows[] = {
+    {"counter_keeps_its_local", "function counter() { var n = 0; return function() { n++; return n; }; } c = counter(); c(); print(c()); d = counter(); print(d()); print(c());", "2\n1\n3\n", ""},
+    {"kept_scope_before_callers", "function make() { var v = \"kept\"; return function() { return v; }; } function caller() { var v = \"caller\"; return f(); } f = make(); print(caller());", "kept\n", ""},
+    {"callers_still_seen", "function make() { return function() { return w; }; } function caller() { var w = \"dynamic\"; return f(); } f = make(); print(caller());", "dynamic\n", ""},
+    {"nested_closures", "function a(x) { return function(y) { return function(z) { return x + y + z; }; }; } print(a(1)(2)(3));", "6\n", ""},
+    {"callback_per_user", "function greeter(nick) { return function(text) { return nick + \": \" + text; }; } g = {}; g.bob = greeter(\"bob\"); g.amy = greeter(\"amy\"); print(g.bob(\"hi\")); print(g.amy(\"yo\"));", "bob: hi\namy: yo\n", ""},
+    {"closure_dump_hides_scope", "function make() { var secret = 1; return function(a) { return secret; }; } f = make(); f.dump();", "> '' = '{ return secret; }' FUNCTION \n>  'a' = 'undefined' \n", ""},
+    {"top_level_function_unchanged", "v = 1; function g() { return v; } function h() { var v = 2; return g(); } print(h());", "2\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Closures, LanguageRows, testing::ValuesIn(closureRows), rowName);
+
+// A cycle through a closure (a function kept in the scope it keeps) is
+// freed by the collector.
+TEST(Closures, CyclesAreCollected)
+{
+    CScriptEngine engine;
+    engine.execute("function make() { var self = function() { return self; }; return self; } for (i = 0; i < 50; i++) make();");
+    size_t before = liveScriptValues();
+    engine.execute("for (i = 0; i < 200; i++) make();");
+    engine.collectCycles();
+    EXPECT_LE(liveScriptValues(), before + 10);
+}
 
 // A caught error says where it stopped the run, as an error text would.
 TEST(Catch, ErrorObjectHasLineAndColumn)
