@@ -328,7 +328,7 @@ void eachElement(CScriptVar* scope, void* userdata, bool backwards, Visit visit)
         CScriptVarRef value(entry->target);
         // Most callbacks take the element alone: no index is made for them.
         std::unique_ptr<CScriptVarRef> index;
-        if (callback->childCount > 1)
+        if (parameterCount(callback) > 1)
             index.reset(new CScriptVarRef(new CScriptVar(static_cast<int>(k))));
         CScriptVarRef result = callBack(engineOf(userdata), callback, given(thisArgument) ? thisArgument : nullptr,
                                         {value.target, index ? index->target : nullptr, array});

@@ -110,8 +110,29 @@ void setDateTime(CScriptVar* date, CScriptVar* time)
     entry->rebind(new CScriptVar(ms));
 }
 
+namespace {
+
+// new Date() and new Date(ms) give the new object its time; Date() called
+// as a function gives the current time's ISO text.
+void nativeDate(CScriptVar* scope, void* userdata)
+{
+    CScriptVar* date = thisValue(scope);
+    if (date->isObject()) {
+        setDateTime(date, argument(scope, "time"));
+        return;
+    }
+    CScriptVarRef now(new CScriptVar("", VK_OBJECT));
+    CScriptVarRef current(new CScriptVar());  // undefined: the current time
+    setDateTime(now.target, current.target);
+    scope->setChild("this", now.target);
+    nativeToISOString(scope, userdata);
+}
+
+} // namespace
+
 void installDateLibrary(CScriptEngine* engine)
 {
+    addHiddenCall(engine, "Date", "time", asNative<nativeDate>, nullptr);
     addHidden(engine, "function Date.now()", asNative<nativeNow>, nullptr);
     addHidden(engine, "function Date.getTime()", asNative<nativeGetTime>, nullptr);
     addHidden(engine, "function Date.getFullYear()", asNative<localField<fullYear>>, nullptr);

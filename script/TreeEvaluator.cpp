@@ -126,30 +126,6 @@ private:
     Frame saved;
 };
 
-// A loop's part read again from its own range.
-class TreeEvaluator::Replay {
-public:
-    Replay(TreeEvaluator& evaluator, const Node& part)
-        : evaluator(evaluator), saved(evaluator.replayStart), savedEnd(evaluator.replayEnd)
-    {
-        evaluator.replayStart = part.pos;
-        evaluator.replayEnd = part.end;
-        evaluator.cursor = 0;
-    }
-    ~Replay()
-    {
-        evaluator.replayStart = saved;
-        evaluator.replayEnd = savedEnd;
-    }
-    Replay(const Replay&) = delete;
-    Replay& operator=(const Replay&) = delete;
-
-private:
-    TreeEvaluator& evaluator;
-    int saved;
-    int savedEnd;
-};
-
 // The position before node's first token, as the tokenizer has it then.
 inline void TreeEvaluator::at(const Node& node)
 {
@@ -254,6 +230,7 @@ void TreeEvaluator::execute(const std::string& code)
 {
     std::unique_ptr<TreeUnit> parsed = parseUnit(code, UnitShape::Statements);
     SafePoint end;
+    bool outermost = unit == nullptr;
     runWithinMemoryLimit(engine, [&] {
         CallState call(&engine);
         UnitSwitch top(*this, *parsed, cursor);  // a run inside a native leaves the caller where it was
@@ -261,6 +238,10 @@ void TreeEvaluator::execute(const std::string& code)
             bool live = true;
             runStatements(parsed->items, live);
         } catch (CScriptException* e) {
+            forgetThrow(e);
+            if (outermost)
+                forgetAllThrows();
+            jump = Jump::None;
             throw wrapError(e);
         }
     });
@@ -286,6 +267,7 @@ CScriptVarRef TreeEvaluator::evalExpressions(const std::string& code)
                 }
             }
         } catch (CScriptException* e) {
+            forgetThrow(e);
             throw wrapError(e);
         }
         result.reset(new CScriptVarRef(v->target, v->entryName));
@@ -310,7 +292,12 @@ inline void TreeEvaluator::runStatement(const Node& s, bool& live)
 // rest are only parsed.
 void TreeEvaluator::runStatements(const std::vector<NodePtr>& list, bool& live)
 {
-    size_t i = 0;
+    runStatementsFrom(list, 0, live);
+}
+
+void TreeEvaluator::runStatementsFrom(const std::vector<NodePtr>& list, size_t from, bool& live)
+{
+    size_t i = from;
     for (; i < list.size() && live; i++)
         runStatementHere(*list[i], live);
     if (i < list.size())
@@ -380,6 +367,23 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
         break;
     case NodeKind::Declaration:
         runDeclaration(s);
+        break;
+    case NodeKind::VarList:
+        for (const NodePtr& item : s.kids) {
+            if (item->kind != NodeKind::Var)
+                raise(*item);  // the ';' or the name expected
+            runVar(*item);
+        }
+        break;
+    case NodeKind::DoWhile:
+    case NodeKind::ForIn:
+    case NodeKind::Switch:
+    case NodeKind::Try:
+    case NodeKind::Throw:
+    case NodeKind::Break:
+    case NodeKind::Continue:
+    case NodeKind::Labelled:
+        runControl(s, live);
         break;
     case NodeKind::SyntaxError:
         raise(s);
@@ -513,10 +517,11 @@ void TreeEvaluator::runWhile(const Node& s, bool& live)
     const Node& body = *s.kids[1];
     bool skip = false;
     runStatement(body, cond ? live : skip);
+    bool left = cond && !landJump(s, live);  // by a break
     // The limit counts condition tests, so the error comes even when the
     // last one allowed fails.
     int rounds = engine.loopRoundLimit;
-    while (cond) {
+    while (cond && !left) {
         if (rounds-- <= 0)
             break;
         {
@@ -527,8 +532,9 @@ void TreeEvaluator::runWhile(const Node& s, bool& live)
             break;
         Replay again(*this, body);
         runStatement(body, live);
+        left = !landJump(s, live);
     }
-    if (rounds <= 0)
+    if (rounds <= 0 && !left)
         raiseLoopError(s, "WHILE");
 }
 
@@ -546,12 +552,13 @@ void TreeEvaluator::runFor(const Node& s, bool& live)
     const Node& body = *s.kids[3];
     bool skip = false;
     runStatement(body, cond ? live : skip);
-    if (cond) {
+    bool left = cond && !landJump(s, live);  // by a break
+    if (cond && !left) {
         Replay again(*this, iteration);
         discard(iteration, live);
     }
     int rounds = engine.loopRoundLimit;
-    while (live && cond) {
+    while (live && cond && !left) {
         if (rounds-- <= 0)
             break;
         {
@@ -561,15 +568,16 @@ void TreeEvaluator::runFor(const Node& s, bool& live)
         if (cond) {
             Replay again(*this, body);
             runStatement(body, live);
+            left = !landJump(s, live);
         }
-        if (!live)
+        if (!live || left)
             break;
         if (cond) {
             Replay again(*this, iteration);
             discard(iteration, live);
         }
     }
-    if (rounds <= 0)
+    if (rounds <= 0 && !left)
         raiseLoopError(s, "FOR");
 }
 
@@ -705,13 +713,35 @@ CScriptVarRef* TreeEvaluator::assignArrayLength(const Node& node, CScriptVar* pa
     return e.release();
 }
 
+namespace {
+
+// The operator a compound assignment applies.
+int assignedOperator(int op)
+{
+    switch (op) {
+    case TOK_ADD_ASSIGN: return '+';
+    case TOK_SUB_ASSIGN: return '-';
+    case TOK_MUL_ASSIGN: return '*';
+    case TOK_DIV_ASSIGN: return '/';
+    case TOK_MOD_ASSIGN: return '%';
+    case TOK_SHL_ASSIGN: return TOK_SHL;
+    case TOK_SHR_ASSIGN: return TOK_SHR;
+    case TOK_USHR_ASSIGN: return TOK_USHR;
+    case TOK_AND_ASSIGN: return '&';
+    case TOK_OR_ASSIGN: return '|';
+    default: return '^';
+    }
+}
+
+} // namespace
+
 void TreeEvaluator::assign(const Node& node, TempRef& e, TempRef& r)
 {
     int op = node.op;
     if (op == '=')
         e->rebindTo(r.get());
     else if (op != TOK_ADD_ASSIGN || !e->target->appendInPlace(r->target))
-        assignResult(e.get(), r->target, op == TOK_ADD_ASSIGN ? '+' : '-');
+        assignResult(e.get(), r->target, assignedOperator(op));
 }
 
 // Names, integers, binary operators, calls and members are most operands:
@@ -773,6 +803,10 @@ CScriptVarRef* TreeEvaluator::evalOtherValue(const Node& e)
     case NodeKind::Negate:
     case NodeKind::Not:
         return evalUnary(e);
+    case NodeKind::Unary:
+        return e.op == OP_DELETE ? evalDelete(e) : evalPrefix(e);
+    case NodeKind::Conditional:
+        return evalConditional(e);
     case NodeKind::Increment:
     case NodeKind::Logic:
         return evalOperators(e);
@@ -871,6 +905,10 @@ CScriptVarRef* TreeEvaluator::evalOperators(const Node& node)
 
 void TreeEvaluator::applyOperator(const Node& step, TempRef& e, TempRef& r)
 {
+    if (step.op == TOK_IN || step.op == TOK_INSTANCEOF) {
+        storeResult(e, new CScriptVar(relation(step, e->target, r->target) ? 1 : 0));
+        return;
+    }
     if (step.kind == NodeKind::Logic) {
         storeResult(e, new CScriptVar(e->target->getInt() != 0 ? 1 : 0));
         storeResult(r, new CScriptVar(r->target->getInt() != 0 ? 1 : 0));
@@ -900,6 +938,9 @@ __attribute__((always_inline)) inline bool applyToIntegers(long long x, long lon
     case '&': r = x & y; break;
     case '|': r = x | y; break;
     case '^': r = x ^ y; break;
+    case TOK_SHL: r = static_cast<int32_t>(static_cast<uint32_t>(x) << (y & 31)); break;
+    case TOK_SHR: r = static_cast<int32_t>(x) >> (y & 31); break;
+    case TOK_USHR: r = static_cast<int32_t>(static_cast<uint32_t>(x) >> (y & 31)); break;
     default: return false;
     }
     result = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(r)));  // wrapped as the values wrap
@@ -911,6 +952,31 @@ bool isIntegerOrName(const Node& e)
     return e.kind == NodeKind::Integer || e.kind == NodeKind::Name;
 }
 
+// s[i] on a string: the byte at i as a text of its own, undefined past the
+// ends; null for an index that is no number (a member, as for any value).
+CScriptVarRef* characterAt(CScriptVar* string, CScriptVar* index)
+{
+    long long i = -1;
+    if (index->isInt()) {
+        i = index->intValue;
+    } else if (index->isString()) {
+        const std::string& digits = index->textValue;
+        if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0'))
+            return nullptr;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return nullptr;
+        }
+        i = std::stoll(digits);
+    } else {
+        return nullptr;
+    }
+    const std::string& text = string->textValue;
+    if (i < 0 || i >= static_cast<long long>(text.size()))
+        return newTemporary(new CScriptVar());
+    return newTemporary(new CScriptVar(std::string(1, text[size_t(i)])));
+}
+
 } // namespace
 
 // A name as lookupInScopes finds it, the innermost scope read here first:
@@ -919,6 +985,17 @@ bool isIntegerOrName(const Node& e)
 inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
 {
     CScriptVar* innermost = engine.scopeStack.back();
+    if (__builtin_expect(bodyKept != nullptr, false) && innermost == bodyScope) {
+        // A function made in a call: its own scope, then the ones it kept.
+        if (innermost->nameMask & e.nameBit) {
+            for (CScriptVarRef* r = innermost->firstRef; r; r = r->nextRef) {
+                if (sameName(r->entryName, e.text))
+                    return r;
+            }
+        }
+        if (CScriptVarRef* r = lookupKept(e.text, e.nameBit))
+            return r;
+    }
     if (!innermost->childIndex && (innermost->nameMask & e.nameBit)) {
         for (CScriptVarRef* r = innermost->firstRef; r; r = r->nextRef) {
             if (sameName(r->entryName, e.text))
@@ -968,7 +1045,8 @@ CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
     if (e.kind == NodeKind::Name)
         return evalName(e);
     LeftEdge chain(e, isPostfixStep);
-    TempRef object(evalName(*chain.innermost().kids[0]));
+    const Node& base = *chain.innermost().kids[0];
+    TempRef object(base.kind == NodeKind::Name ? evalName(base) : evalValue(base));
     for (size_t i = 0; i < chain.size(); i++) {
         const Node& step = chain.step(i);
         switch (step.kind) {
@@ -1033,7 +1111,9 @@ CScriptVarRef* TreeEvaluator::evalIndex(const Node& e, TempRef& from, CScriptVar
         raise(*e.kids.back());  // the ']' expected
     cursor = e.end;
     CScriptVar* object = from->target;
-    CScriptVarRef* child = memberForWrite(object, index->target->getString());
+    CScriptVarRef* child = object->isString() ? characterAt(object, index->target) : nullptr;
+    if (!child)
+        child = memberForWrite(object, index->target->getString());
     holdValue(&engine, object);
     parent = object;
     return child;
@@ -1070,7 +1150,7 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
         CScriptVar* scope;
         int bound = 0;
         ~Lease() { pool.giveBack(scope, bound); }
-    } lease{scopes, scopes.take(function->firstRef, parent != nullptr)};
+    } lease{scopes, scopes.take(firstParameter(function), parent != nullptr)};
     CScriptVar& scope = *lease.scope;
     TempRef ownReturn;
     Frame called{&scope, &ownReturn};
@@ -1128,7 +1208,7 @@ CScriptVarRef TreeEvaluator::callFromNative(CScriptVar* function, CScriptVar* th
         CScriptVar* scope;
         int bound = 0;
         ~Lease() { pool.giveBack(scope, bound); }
-    } lease{scopes, scopes.take(function->firstRef, thisValue != nullptr)};
+    } lease{scopes, scopes.take(firstParameter(function), thisValue != nullptr)};
     CScriptVar& scope = *lease.scope;
     TempRef ownReturn;
     Frame called{&scope, &ownReturn};
@@ -1138,9 +1218,9 @@ CScriptVarRef TreeEvaluator::callFromNative(CScriptVar* function, CScriptVar* th
         lease.bound = 1;
         last->rebind(thisValue);
     }
-    int parameterCount = function->childCount;
-    CScriptVarRef* parameter = function->firstRef;
-    for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+    const int parameters = parameterCount(function);
+    CScriptVarRef* parameter = firstParameter(function);
+    for (int i = 0; i < parameters && parameter; i++, parameter = parameter->nextRef) {
         CScriptVar* value = size_t(i) < count ? arguments[i] : nullptr;
         last = scopes.entryAfter(scope, last, parameter->entryName);
         lease.bound++;
@@ -1218,14 +1298,14 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
                                   int& bound)
 {
     size_t given = e.kids.size() - 1;
-    int parameterCount = function->childCount;
-    CScriptVarRef* parameter = function->firstRef;
+    int parameters = parameterCount(function);
+    CScriptVarRef* parameter = firstParameter(function);
     TempRef list;
     if (bodyOf(function).readsArguments)
         list.reset(newTemporary(new CScriptVar("", VK_ARRAY)));
     bool namedReturn = false;
     size_t i = 0;
-    for (; int(i) < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+    for (; int(i) < parameters && parameter; i++, parameter = parameter->nextRef) {
         namedReturn = namedReturn || parameter->entryName == returnName;
         if (i >= given) {
             last = scopes.entryAfter(scope, last, parameter->entryName);
@@ -1366,6 +1446,19 @@ void TreeEvaluator::runBody(CScriptVar* function)
     bodyOf(function);
     std::shared_ptr<const TreeUnit> body = function->bodyTree;  // the call may give the value another
     UnitSwitch into(*this, *body, resumeAt);
+    struct BodyScopes {
+        TreeEvaluator& evaluator;
+        CScriptVar* savedScope;
+        CScriptVar* savedKept;
+        ~BodyScopes()
+        {
+            evaluator.bodyScope = savedScope;
+            evaluator.bodyKept = savedKept;
+        }
+    } scopesNow{*this, bodyScope, bodyKept};
+    bodyScope = engine.scopeStack.back();
+    CScriptVarRef* link = function->firstRef;
+    bodyKept = link && link->keptScope ? link->target : nullptr;
     const Node& block = *body->items[0];
     if (block.kind == NodeKind::SyntaxError)
         raise(block);
@@ -1412,23 +1505,216 @@ CScriptVarRef* TreeEvaluator::evalElement(const Node& e)
     }
 }
 
-// new := 'new' ID [ '(' ')' ]
+namespace {
+const std::string keptName = "(kept)";  // no name a script can write
+const uint64_t keptBit = CScriptVar::nameBit(keptName);
+constexpr int MaxKept = 2000;  // scopes a lookup passes, however deep the functions were made
+} // namespace
+
+// A function made in a call keeps that call's scope, and through it the
+// scopes the called function kept.
+void TreeEvaluator::keepScopes(CScriptVar* function)
+{
+    CScriptVar* scope = engine.scopeStack.back();
+    if (!bodyScope || scope != bodyScope)
+        return;
+    function->appendChild(keptName, scope)->keptScope = true;
+    if (bodyKept && !scope->lookupChild(keptName, keptBit))
+        scope->appendChild(keptName, bodyKept)->keptScope = true;
+}
+
+CScriptVarRef* TreeEvaluator::lookupKept(const std::string& name, uint64_t bit)
+{
+    CScriptVar* scope = bodyKept;
+    for (int depth = 0; scope && depth < MaxKept; depth++) {
+        if (CScriptVarRef* r = scope->lookupChild(name, bit))
+            return r;
+        CScriptVarRef* link = scope->lookupChild(keptName, keptBit);
+        scope = link ? link->target : nullptr;
+    }
+    return nullptr;
+}
+
+// The steps inlined here, for the statements of ControlFlow.cpp.
+void TreeEvaluator::runStatementOutside(const Node& s, bool& live)
+{
+    runStatement(s, live);
+}
+
+void TreeEvaluator::runBlockOutside(const Node& b, bool& live)
+{
+    runBlock(b, live);
+}
+
+CScriptVarRef* TreeEvaluator::evalOutside(const Node& e)
+{
+    return evalAssignment(e);
+}
+
+CScriptVarRef* TreeEvaluator::lookupOutside(const Node& e)
+{
+    return lookupName(e);
+}
+
+// conditional := logic '?' assignment ':' assignment   (the condition true by its integer value)
+CScriptVarRef* TreeEvaluator::evalConditional(const Node& e)
+{
+    bool cond = false;
+    {
+        TempRef test(evalValue(*e.kids[0]));
+        cond = test->target->getInt() != 0;
+    }
+    if (e.broken && e.kids.back()->isTokenError() && (cond || e.kids.size() < 3))
+        raise(*e.kids.back());  // the ':' expected
+    const Node& chosen = *e.kids[cond ? 1 : 2];
+    const Node& other = *e.kids[cond ? 2 : 1];
+    if (cond)
+        skipOver(other);  // after it in the text, but read all the same
+    CScriptVarRef* v = evalAssignment(chosen);
+    if (!cond)
+        skipOver(other);
+    return v;
+}
+
+namespace {
+
+// typeof's kinds in the language's values: true and false are numbers.
+const char* typeName(const CScriptVar* v)
+{
+    if (v->isUndefined())
+        return "undefined";
+    if (v->isFunction())
+        return "function";
+    if (v->isString())
+        return "string";
+    if (v->isInt() || v->isDouble())
+        return "number";
+    return "object";
+}
+
+} // namespace
+
+// prefix := ('~' | '++' | '--' | 'typeof') not
+CScriptVarRef* TreeEvaluator::evalPrefix(const Node& e)
+{
+    TempRef v(evalValue(*e.kids[0]));
+    cursor = e.end;
+    switch (e.op) {
+    case OP_TYPEOF:
+        return newTemporary(new CScriptVar(std::string(typeName(v->target))));
+    case '~': {
+        CScriptVar allOnes(-1);
+        storeResult(v, v->target->applyOperator(&allOnes, '^'));
+        return v.release();
+    }
+    default: {
+        CScriptVar one(1);
+        assignResult(v.get(), &one, e.op == TOK_INC ? '+' : '-');
+        return v.release();
+    }
+    }
+}
+
+// delete := 'delete' not: a member of an object (its own, not one it
+// inherits) is removed, and the result is 1; a name is not removed (0).
+CScriptVarRef* TreeEvaluator::evalDelete(const Node& e)
+{
+    const Node& target = *e.kids[0];
+    int result = 1;
+    if (target.kind == NodeKind::Member || target.kind == NodeKind::Index) {
+        TempRef object(evalValue(*target.kids[0]));
+        std::string name = target.text;
+        if (target.kind == NodeKind::Index) {
+            TempRef index(evalAssignment(*target.kids[1]));
+            name = index->target->getString();
+        }
+        CScriptVar* o = object->target;
+        CScriptVarRef* member = o->isFunction() ? nullptr : o->lookupChild(name);
+        if (member)
+            o->dropChild(member);
+    } else if (target.kind == NodeKind::Name) {
+        result = 0;
+    } else {
+        TempRef ignored(evalValue(target));
+    }
+    cursor = e.end;
+    return newTemporary(new CScriptVar(result));
+}
+
+// 'in': whether the value on the right has the member, its own or one it
+// inherits; 'instanceof': whether the right one is on the left one's
+// "prototype" chain, where new puts the class.
+bool TreeEvaluator::relation(const Node& step, CScriptVar* left, CScriptVar* right)
+{
+    if (step.op == TOK_IN) {
+        if (!right->isObject() && !right->isArray() && !right->isFunction())
+            throw new CScriptException("Expecting an object after 'in'");
+        const std::string& name = left->getString();
+        CScriptVar* owner = right;
+        if (right->lookupChild(name) || engine.lookupInherited(right, name, owner))
+            return true;
+        return right->isArray() && name == "length";
+    }
+    if (!right->isObject() && !right->isArray() && !right->isFunction())
+        throw new CScriptException("Expecting a function after 'instanceof'");
+    CScriptVar* v = left;
+    for (int depth = 0; depth < 2000; depth++) {
+        CScriptVarRef* link = v->firstRef ? v->lookupChild("prototype") : nullptr;
+        if (!link)
+            return false;
+        if (link->target == right)
+            return true;
+        v = link->target;
+    }
+    return false;
+}
+
+// new := 'new' ID { '.' ID } [ '(' arguments ')' ]
+// A function runs with the new object as "this"; an object it returns takes
+// the new one's place. Any other value is only inherited from, as always,
+// and takes no arguments.
 CScriptVarRef* TreeEvaluator::evalNew(const Node& e)
 {
     TempRef result;
-    CScriptVarRef* classEntry = engine.lookupInScopes(e.text);
-    if (classEntry) {
-        // No constructor runs: the new object only inherits through "prototype".
-        CScriptVar* object = new CScriptVar("", VK_OBJECT);
+    const Node& callee = *e.kids[0];
+    TempRef classEntry;
+    if (callee.kind == NodeKind::SyntaxError) {
+        CScriptVarRef* found = engine.lookupInScopes(e.text);  // by the token's text
+        if (found)
+            classEntry.reset(found);
+    } else if (callee.kind == NodeKind::Name) {
+        CScriptVarRef* found = lookupName(callee);
+        if (found)
+            classEntry.reset(found);
+    } else if (!e.broken) {
+        CScriptVar* unusedParent = nullptr;
+        classEntry.reset(evalChain(callee, unusedParent));
+    }
+    CScriptVar* object = nullptr;
+    if (classEntry.get()) {
+        object = new CScriptVar("", VK_OBJECT);
         result.reset(newTemporary(object));
         object->appendChild("prototype", classEntry->target);
     } else {
         engine.writeOutput(e.text + " is not a valid class name");
     }
+    // A library object that can be called constructs too (new Date(ms)).
+    bool constructs = classEntry.get() && callableOf(classEntry->target) && !e.broken;
+    if (!constructs && e.kids.size() > 1 && !e.kids[1]->isTokenError()) {
+        const Node& first = *e.kids[1];  // a class that is no function takes no arguments
+        cursor = first.prevEnd;
+        throw new CScriptException(mismatch(first.firstToken, ')', first.pos));
+    }
     if (e.broken)
-        raise(*e.kids.back());  // the class name or the ')' expected
+        raise(errorOf(e));  // the class name or the ')' expected
     if (!result.get())
         result.reset(newTemporary(new CScriptVar()));
+    if (constructs) {
+        TempRef returned(evalCall(e, classEntry.get(), object));
+        CScriptVar* r = returned->target;
+        if (r->isObject() || r->isArray() || r->isFunction())
+            result.reset(returned.release());
+    }
     cursor = e.end;
     return result.release();
 }
@@ -1438,6 +1724,7 @@ CScriptVarRef* TreeEvaluator::makeFunction(const Node& e)
 {
     CScriptVar* function = new CScriptVar("", VK_FUNCTION);
     TempRef result(newTemporary(function, e.label));
+    keepScopes(function);
     for (const std::string& parameter : e.names)
         function->setChild(parameter, nullptr);  // a repeated name stays one parameter
     // A function literal that ends a loop's part read again from that

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/ParseGuards.h"
@@ -20,6 +21,7 @@ namespace veltscript {
 class TreeEvaluator {
 public:
     explicit TreeEvaluator(CScriptEngine& engine) : engine(engine) {}
+    ~TreeEvaluator() { forgetAllThrows(); }
     TreeEvaluator(const TreeEvaluator&) = delete;
     TreeEvaluator& operator=(const TreeEvaluator&) = delete;
 
@@ -36,6 +38,9 @@ public:
     CScriptVarRef callFromNative(CScriptVar* function, CScriptVar* thisValue, const std::vector<CScriptVar*>& arguments);
     CScriptVarRef callFromNative(CScriptVar* function, CScriptVar* thisValue, CScriptVar* const* arguments,
                                  size_t count);
+    // An error leaving the evaluator for C++ (a call from outside a run):
+    // a thrown value it carries is let go, and it no longer looks like one.
+    void leaveThrow(CScriptException* error);
 
 private:
     CScriptEngine& engine;
@@ -46,6 +51,13 @@ private:
         TempRef* result = nullptr;
     };
     Frame frame;
+    // The scope of the script function whose body runs now, and the scopes
+    // that function kept where it was made (null: none), innermost first,
+    // each linked to the next by an entry marked keptScope.
+    CScriptVar* bodyScope = nullptr;
+    CScriptVar* bodyKept = nullptr;
+    CScriptVarRef* lookupKept(const std::string& name, uint64_t bit);
+    void keepScopes(CScriptVar* function);
     // The unit running now, and where the running parser's tokenizer would
     // stand: the end of the token it consumed last, which error texts give.
     const TreeUnit* unit = nullptr;
@@ -58,6 +70,17 @@ private:
     // opposed to reached by counting a block's braces: where a block the
     // text ends in then fails.
     bool endRead = false;
+
+    // A break or continue on its way to the statement it leaves: live is
+    // false meanwhile, as after a return, and the statement it is meant for
+    // sets it back (ControlFlow.cpp).
+    enum class Jump { None, Break, Continue };
+    Jump jump = Jump::None;
+    const std::string* jumpLabel = nullptr;  // null: the innermost loop (or switch)
+    // The values of the throws on their way, each counted once: the error
+    // that carries one is marked with line -1 and its serial in the column.
+    std::vector<std::pair<int, CScriptVar*>> thrownValues;
+    int thrownSerial = 0;
 
     // Thrown when a run gets past a call that a block follows, with what
     // the call and the levels above it made so far in pending: each level
@@ -100,6 +123,29 @@ private:
     void discard(const Node& e, bool live);
     [[noreturn]] void raiseLoopError(const Node& loop, const char* loopName);
 
+    // ControlFlow.cpp: the statements that leave others early or in turn.
+    void runControl(const Node& s, bool& live);
+    void runStatementOutside(const Node& s, bool& live);
+    void runBlockOutside(const Node& b, bool& live);
+    CScriptVarRef* evalOutside(const Node& e);
+    CScriptVarRef* lookupOutside(const Node& e);
+    bool landJump(const Node& loop, bool& live);
+    void runJump(const Node& s, bool& live);
+    void runLabelled(const Node& s, bool& live);
+    void runDoWhile(const Node& s, bool& live);
+    void runForIn(const Node& s, bool& live);
+    CScriptVarRef* loopVariable(const Node& s);
+    void runSwitch(const Node& s, bool& live);
+    void runTry(const Node& s, bool& live);
+    void runCatch(const Node& s, CScriptException* error, bool& live);
+    void runFinally(const Node& block, bool& live, CScriptException* passing);
+    [[noreturn]] void runThrow(const Node& s);
+    CScriptVarRef* caughtValue(CScriptException* error);
+    CScriptVar* thrownValue(const CScriptException* error) const;
+    void forgetThrow(const CScriptException* error);
+    void forgetAllThrows();
+    void runStatementsFrom(const std::vector<NodePtr>& list, size_t from, bool& live);
+
     CScriptVarRef* evalAssignment(const Node& e);
     CScriptVarRef* evalAssign(const Node& e);
     void assign(const Node& node, TempRef& e, TempRef& r);
@@ -139,7 +185,35 @@ private:
     CScriptVarRef* evalArray(const Node& e);
     CScriptVarRef* evalElement(const Node& e);
     CScriptVarRef* evalNew(const Node& e);
+    CScriptVarRef* evalConditional(const Node& e);
+    CScriptVarRef* evalPrefix(const Node& e);
+    CScriptVarRef* evalDelete(const Node& e);
+    bool relation(const Node& step, CScriptVar* left, CScriptVar* right);
     CScriptVarRef* makeFunction(const Node& e);
+};
+
+// A loop's part read again from its own range.
+class TreeEvaluator::Replay {
+public:
+    Replay(TreeEvaluator& evaluator, const Node& part)
+        : evaluator(evaluator), saved(evaluator.replayStart), savedEnd(evaluator.replayEnd)
+    {
+        evaluator.replayStart = part.pos;
+        evaluator.replayEnd = part.end;
+        evaluator.cursor = 0;
+    }
+    ~Replay()
+    {
+        evaluator.replayStart = saved;
+        evaluator.replayEnd = savedEnd;
+    }
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
+
+private:
+    TreeEvaluator& evaluator;
+    int saved;
+    int savedEnd;
 };
 
 } // namespace veltscript

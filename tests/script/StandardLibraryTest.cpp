@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace veltscript {
@@ -258,6 +260,29 @@ TEST(StandardLibrary, Json)
     });
 }
 
+TEST(StandardLibrary, Dates)
+{
+    // The calendar fields in the time zone TZ names; the ISO text in UTC.
+    setenv("TZ", "UTC", 1);
+    tzset();
+    expectRows({
+        {"a time given", "d = new Date(1700000000123.0); r = d.getTime();", "1700000000123.000000", D},
+        {"fields", "d = new Date(1700000000123.0);"
+         "r = d.getFullYear() + \"-\" + d.getMonth() + \"-\" + d.getDate() + \" \" + d.getDay() + \" \" + d.getHours() +"
+         "\":\" + d.getMinutes() + \":\" + d.getSeconds();",
+         "2023-10-14 2 22:13:20", S},
+        {"ISO text", "d = new Date(1700000000123.0); r = d.toISOString();", "2023-11-14T22:13:20.123Z", S},
+        {"before 1970", "d = new Date(0 - 1); r = d.toISOString();", "1969-12-31T23:59:59.999Z", S},
+        {"now", "a = Date.now(); d = new Date(); r = d.getTime() - a < 60000 && d.getFullYear() > 2000;", "1", I},
+        {"Date called is a text", "r = Date().length;", "24", I},
+    });
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    expectRows({{"local time", "d = new Date(1700000000123.0); r = d.getHours();", "23", I}});
+    unsetenv("TZ");
+    tzset();
+}
+
 TEST(StandardLibrary, Errors)
 {
     expectErrors({
@@ -279,6 +304,7 @@ TEST(StandardLibrary, Errors)
         {"a comparison that throws", "a = [2, 1]; a.sort(function(x, y) { return x.q.w(); });", "Error Expecting 'w'"},
         {"an object that is no function", "Math(1);", "Error Expecting 'Math' to be a function"},
         {"length set negative", "a = [1]; a.length = -1;", "Error Invalid array length"},
+        {"an invalid date", "d = new Date(1e300); r = d.toISOString();", "Error Invalid time value"},
         {"toFixed digits", "x = 1; r = x.toFixed(50);", "Error toFixed() digits argument must be between 0 and 20"},
         {"stringify of a cycle with an indent", "o = {}; o.o = o; r = JSON.stringify(o, null, 1);",
          "Error Converting circular structure to JSON"},
