@@ -144,6 +144,52 @@ TEST(HostileScript, AStatementBudgetEndsRecursiveWork)
     expectUsable(engine);
 }
 
+// The library given what a hub or a web page may send: a 10 MB text, a
+// JSON text nested 100,000 deep, a repeat far past any memory, a sort of
+// many entries with a comparison that takes its time. Each ends within the
+// engine's limits, as a script error where it passes one.
+TEST(HostileScript, TheLibraryStaysWithinTheLimits)
+{
+    struct Row {
+        const char* name;
+        std::string script;
+        std::string errorStart;  // "" when it runs through
+        long statements;         // the engine's statement budget (-1: none)
+    } rows[] = {
+        {"a 10 MB text lowercased, trimmed, split and replaced",
+         "t = big.toUpperCase().trim(); p = t.split(\"HELLO WORLD\", 3); q = t.replace(\"HELLO\", \"bye\");"
+         "n = p.length + t.lastIndexOf(\"zz\") + JSON.stringify(t, null, 0).length;", "", -1},
+        {"a 10 MB text split into words passes the memory limit", "p = big.split(\" \");", "Error Out of memory", -1},
+        {"a 10 MB text split into bytes passes the memory limit", "p = big.split(\"\");", "Error Out of memory", -1},
+        {"a JSON text 100,000 deep", "v = JSON.parse(deep);", "Error JSON.parse: too deeply nested at line 1", -1},
+        {"a repeat of two billion", "s = \"x\"; t = s.repeat(2e9);", "Error String too long", -1},
+        {"a repeat within the length but past the memory limit", "s = \"xxxxxxxx\"; t = s.repeat(8000000);",
+         "Error Out of memory", -1},
+        {"a sort with a slow comparison against the statement budget",
+         "a = []; for (i = 0; i < 5000; i++) a.push((i * 7919) % 5003);"
+         "a.sort(function(x, y) { for (k = 0; k < 20; k++) { } return x - y; });",
+         "Error Too much work", 200000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CScriptEngine engine;
+        installBuiltins(&engine);
+        installConsoleExtras(&engine);
+        engine.setMemoryLimit(size_t(64) << 20);
+        engine.getGlobalObject()->setChild("big", new CScriptVar(repeated("hello world ", (10 << 20) / 12)));
+        engine.getGlobalObject()->setChild("deep", new CScriptVar(repeated("[", 100000) + repeated("]", 100000)));
+        engine.statementBudget = row.statements;
+        scripttest::RunResult result = scripttest::run(engine, row.script);
+        EXPECT_EQ(row.errorStart, result.error.substr(0, row.errorStart.size())) << result.error;
+        if (row.errorStart.empty()) {
+            EXPECT_EQ("", result.error);
+        }
+        engine.statementBudget = -1;
+        EXPECT_TRUE(engine.heldTemporaries.empty());
+        expectUsable(engine);
+    }
+}
+
 } // namespace
 
 } // namespace veltscript
