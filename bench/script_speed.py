@@ -21,6 +21,7 @@ bench/scripts/baseline.json (--save-baseline writes it) and shown beside
 today's; the memory target is measured against them.
 """
 
+import argparse
 import json
 import math
 import os
@@ -49,6 +50,8 @@ PRELUDES = {
             'function inherit(p) { return Object.create(p); }\n',
 }
 EMPTY_WORKLOAD = "report(0);\n"
+# The velt of --before-build, run beside today's.
+BEFORE = "velt-before"
 PEERS = ["mujs", "duk"]
 
 
@@ -56,6 +59,8 @@ def add_arguments(parser):
     parser.add_argument("--workloads", help="comma-separated subset of %s" % ",".join(WORKLOADS))
     parser.add_argument("--script-repeat", type=int, help="runs per engine and workload, median taken (default 3)")
     parser.add_argument("--script-timeout", type=float, default=300, help="seconds allowed for one run")
+    parser.add_argument("--before-build", help="a build of the code before a change: its velt runs in the same "
+                        "run and stands in the \"before\" column (a workload it cannot run shows -)")
     parser.add_argument("--save-baseline", action="store_true",
                         help="keep velt's figures of this run as the baseline in %s" % os.path.relpath(BASELINE))
 
@@ -120,6 +125,12 @@ def engines_of(args):
         raise BenchError("no %s: build first" % velt)
     engines = [Engine("velt", lambda path: [velt], PRELUDES["velt"],
                       lambda path: ("loadjs\n%s\nquit\n" % path).encode())]
+    if getattr(args, "before_build", None):
+        before = os.path.abspath(velt_program(argparse.Namespace(build=args.before_build)))
+        if not os.access(before, os.X_OK):
+            raise BenchError("no %s: build the code before first" % before)
+        engines.append(Engine(BEFORE, lambda path: [before], PRELUDES["velt"],
+                              lambda path: ("loadjs\n%s\nquit\n" % path).encode()))
     for peer in PEERS:
         program = shutil.which(peer)
         if program:
@@ -176,6 +187,9 @@ def measure(args, workdir):
                 except BenchError as error:
                     failures.append("script speed, %s on %s: %s" % (engine.name, name, error))
                     runs[key] = None
+                    continue
+                if checksum is None and engine.name == BEFORE:
+                    runs[key] = None  # the code before may lack what the workload uses
                     continue
                 if checksum is None:
                     tail = output.decode("latin-1", "replace").strip().splitlines()[-3:]
@@ -260,6 +274,10 @@ def report(args, figures):
         return []
     rows = figures["rows"]
     baseline = (figures.get("baseline") or {}).get("workloads", {})
+    if BEFORE in figures["engines"]:
+        # The code before, measured in this run, stands in for the saved one.
+        baseline = {name: rows[name].pop(BEFORE, {}) for name in rows}
+        figures["baseline"] = {"code": "--before-build " + args.before_build, "workloads": baseline}
     has = set(figures["engines"])
 
     def net(name, engine):

@@ -188,4 +188,38 @@ TEST_F(Gallery, LookupAnswersWithThePageTitle)
     EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
 }
 
+TEST_F(Gallery, StatsCountsTalkersSortsATopTenAndReadsAWebAnswer)
+{
+    testsupport::TempDir served;
+    served.write("fact.json", "{\"fact\": \"  Hubs came before the web.  \", \"source\": \"history\"}");
+    served.write("broken.json", "<html>not JSON</html>");
+    testsupport::ScriptServer server(VELT_PYTHON, VELT_SOURCE_DIR "/tests/support/serve_directory.py", { served.path() });
+    ASSERT_NE(server.port(), 0) << server.output();
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.port());
+
+    logIn();
+    load("stats.js");
+    runScript("factUrl = \"" + site + "/fact.json\";");
+    hub.send("<bob> hi|<alice> hello|<Bob> again|<carol> hey|<carol> there|<BOB> third|");
+    const struct {
+        std::string ask;
+        std::string answer;
+    } rows[] = {
+        { "<dave>   !TOP ", "<me> Top talkers: BOB 3, carol 2, alice 1|" },
+        { "<dave> !Seen bob", "<me> BOB has said 3 lines, the last 0 minutes ago (" },
+        { "<dave> !seen zed", "<me> I have not seen zed talking.|" },
+        { "<dave> !fact", "<me> Hubs came before the web. (history)|" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ask);
+        hub.send(row.ask + "|");
+        receivedAfter(row.answer);
+    }
+    runScript("factUrl = \"" + site + "/broken.json\";");
+    hub.send("<dave> !fact|");
+    receivedAfter("<me> The fact service did not answer in JSON.|");
+    quit();
+    EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
+}
+
 } // namespace

@@ -246,6 +246,8 @@ TEST(StandardLibrary, Json)
         {"parse keeps UTF-8", "r = JSON.parse(\"\\\"\xD0\x9F\\\"\");", "\xD0\x9F", S},
         {"parse a repeated name takes the last value", "r = JSON.parse(\"{\\\"a\\\": 1, \\\"a\\\": 2}\").a;", "2", I},
         {"parse an empty object", "r = Object.keys(JSON.parse(\" { } \")).length;", "0", I},
+        {"a malformed text is caught", "try { JSON.parse(\"{]\"); } catch (e) { r = e.message; }",
+         "JSON.parse: unexpected ']' at line 1, column 2", S},
         {"stringify with an indent",
          "r = JSON.stringify({a: [1, {b: 2}], c: \"x\"}, null, 2);",
          "{\n  \"a\": [\n    1,\n    {\n      \"b\": 2\n    }\n  ],\n  \"c\": \"x\"\n}", S},
