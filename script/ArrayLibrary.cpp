@@ -30,9 +30,10 @@ void returnValue(CScriptVar* scope, CScriptVar* value)
     scope->lookupOrAddChild("return")->rebind(value);
 }
 
-// A value an array takes: one without members is a copy, as a call's
-// argument is.
-CScriptVar* element(CScriptVar* value) { return value->firstRef ? value : value->cloneDeep(); }
+// A value an array takes is shared, as an assignment a[i] = b[j] shares
+// it: whatever changes a number or a text in place (x++, s += t) does so
+// only to a value nothing else holds, so no copy is needed.
+CScriptVar* element(CScriptVar* value) { return value; }
 
 CScriptVarRef* elementEntry(CScriptVar* array, long long index)
 {
