@@ -136,7 +136,10 @@ void ConsoleScreen::drawInputLine()
         : view_.layout(prompt, text, line_.cursor(), width_);
     output_.writeText(row.text);
     noteWritten(row.text);
-    cursorBack_ = rowColumns_ > row.cursorColumn ? rowColumns_ - row.cursorColumn : 0;
+    // Counted from the input line's own start: text printed before it on
+    // the row is behind the cursor either way.
+    size_t rowColumns = textColumns(row.text);
+    cursorBack_ = rowColumns > row.cursorColumn ? rowColumns - row.cursorColumn : 0;
     output_.moveLeft(cursorBack_);
 }
 
