@@ -118,7 +118,7 @@ void ClientApp::callQuitHooks(OpenHub& hub, const std::string& nick)
 
 void ClientApp::nativeHttpGet(CScriptVar* scope, void*)
 {
-    std::string body = httpGetUrl(scope->getParameter("url")->getString());
+    std::string body = httpGetUrl(scope->getParameter("url")->getString(), consoleUrlRules);
     scope->getReturnVar()->setString(body);
 }
 
