@@ -3,6 +3,7 @@
 // screen and the script environment for the whole run, and drives the
 // single-threaded main loop.
 
+#include "bot/EventHooks.h"
 #include "bot/TickSchedule.h"
 #include "client/ChatLog.h"
 #include "client/ClientMode.h"
@@ -123,13 +124,7 @@ private:
     void runScript(const std::string& text);
     void runHooks(const bot::HookLoop& loop);
     void runGuarded(const std::function<void()>& run);
-    void enterHookHub(OpenHub& hub);
-    void callNickHooks(OpenHub& hub, const char* list, const char* prologue, const std::string& nick);
-    void callPublicHooks(OpenHub& hub, const std::string& nick, const std::string& message);
-    void callPrivateHooks(OpenHub& hub, const std::string& nick, const std::string& message);
-    void callChatHooks(OpenHub& hub, const char* list, const std::string& nick, const std::string& message);
-    void callJoinHooks(OpenHub& hub, const std::string& nick, bool atLogin);
-    void callQuitHooks(OpenHub& hub, const std::string& nick);
+    void callHooks(OpenHub& hub, const HubEvent& event, bool atLogin);
     void registerNatives();
     // Where a script's chat goes: the hub whose event runs the hooks, else
     // the current one.
@@ -163,6 +158,7 @@ private:
     std::vector<CommandLineHub> commandLineHubs;
     std::unique_ptr<ConsoleScreen> screen;
     std::unique_ptr<CScriptEngine> interpreter;
+    const bot::EventHooks eventHooks { bot::LoopSpelling::Console, [this](const bot::HookLoop& loop) { runHooks(loop); } };
     int mode = ModeCommand;
     bool quitRequested = false;
     // What connect has been told so far: the address, then the nick.

@@ -67,53 +67,13 @@ void ClientApp::runGuarded(const std::function<void()>& run)
 
 // The hooks learn which hub the event came from, and what they say goes
 // back there.
-void ClientApp::enterHookHub(OpenHub& hub)
+void ClientApp::callHooks(OpenHub& hub, const HubEvent& event, bool atLogin)
 {
-    hookHub = &hub;
-    interpreter->setGlobal("_hub", interpreter->newInt(hub.number()));
-    interpreter->setGlobal("_hubAddress", interpreter->newString(hub.address()));
-}
-
-void ClientApp::callPublicHooks(OpenHub& hub, const std::string& nick, const std::string& message)
-{
-    callChatHooks(hub, "_onPublic", nick, message);
-}
-
-void ClientApp::callPrivateHooks(OpenHub& hub, const std::string& nick, const std::string& message)
-{
-    callChatHooks(hub, "_onPrivate", nick, message);
-}
-
-void ClientApp::callChatHooks(OpenHub& hub, const char* list, const std::string& nick, const std::string& message)
-{
-    enterHookHub(hub);
-    runHooks(bot::HookLoop(bot::LoopSpelling::Console, list, {nick, message}));
-    hookHub = nullptr;
-}
-
-// The join and part hooks exist only for scripts that make the lists: a
-// script that never names _onJoin or _onQuit sees no new variable, and a
-// big hub's log-in burst costs no script run per user.
-void ClientApp::callNickHooks(OpenHub& hub, const char* list, const char* prologue, const std::string& nick)
-{
-    if (!interpreter->getGlobalObject()->findChild(list))
-        return;
-    bot::HookLoop loop(bot::LoopSpelling::Console, list, {nick});
-    loop.setPrologue(prologue);
-    loop.setOnlyWhenNotEmpty(true);
-    enterHookHub(hub);
-    runHooks(loop);
-    hookHub = nullptr;
-}
-
-void ClientApp::callJoinHooks(OpenHub& hub, const std::string& nick, bool atLogin)
-{
-    callNickHooks(hub, "_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", nick);
-}
-
-void ClientApp::callQuitHooks(OpenHub& hub, const std::string& nick)
-{
-    callNickHooks(hub, "_onQuit", "", nick);
+    struct HookHubMark {
+        OpenHub*& hookHub;
+        ~HookHubMark() { hookHub = nullptr; }
+    } mark { hookHub = &hub };
+    eventHooks.dispatch(*interpreter, bot::HookHub { hub.number(), hub.address() }, event, atLogin);
 }
 
 void ClientApp::nativeHttpGet(CScriptVar* scope, void*)
