@@ -9,6 +9,7 @@
 #include "client/ClientMode.h"
 #include "client/CommandArguments.h"
 #include "client/CommandLine.h"
+#include "client/CommandTable.h"
 #include "client/ConsoleScreen.h"
 #include "client/Reconnector.h"
 #include "client/InputHistory.h"
@@ -79,7 +80,9 @@ private:
     void printUsers();
     void printUserDetails(const std::string& nick);
     void loadScriptFile(const std::string& name);
-    bool runWithArguments(const CommandArguments& command);
+    void buildCommands();
+    void printHelp();
+    bool requireConnected();
     void connectWithArguments(const std::string& arguments);
     bool hubIsConnected();
     std::vector<std::string> hubNicks();
@@ -157,6 +160,7 @@ private:
     // Command-line hubs not opened yet: the first waits for its nick.
     std::vector<CommandLineHub> commandLineHubs;
     std::unique_ptr<ConsoleScreen> screen;
+    CommandTable commands;
     std::unique_ptr<CScriptEngine> interpreter;
     const bot::EventHooks eventHooks { bot::LoopSpelling::Console, [this](const bot::HookLoop& loop) { runHooks(loop); } };
     int mode = ModeCommand;
