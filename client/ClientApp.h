@@ -142,7 +142,7 @@ private:
     static void nativeSayPrivate(CScriptVar* scope, void* userdata);
     static void nativeSayPublicTo(CScriptVar* scope, void* userdata);
     static void nativeSayPrivateTo(CScriptVar* scope, void* userdata);
-    static void nativeHubListText(CScriptVar* scope, void* userdata);
+    static void nativeHubList(CScriptVar* scope, void* userdata);
     void sayPublicOn(OpenHub* hub, const std::string& text);
     void sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text);
 

@@ -26,9 +26,7 @@ void ClientApp::setupScript()
     installClock(interpreter.get());
     registerNatives();
     runScript("_onTick = []; _onPublic = []; _onPrivate = [];");
-    // A native hands back no arrays, so the list is built as script text
-    // made of literals only, and read once.
-    runScript("function hubList() { return eval(_hubListText()); }");
+    interpreter->addNative("function hubList()", nativeHubList, this);
 }
 
 void ClientApp::registerNatives()
@@ -41,7 +39,6 @@ void ClientApp::registerNatives()
     interpreter->addNative("function sayPrivate(user,text)", nativeSayPrivate, this);
     interpreter->addNative("function sayPublicTo(hub,text)", nativeSayPublicTo, this);
     interpreter->addNative("function sayPrivateTo(hub,user,text)", nativeSayPrivateTo, this);
-    interpreter->addNative("function _hubListText()", nativeHubListText, this);
 }
 
 void ClientApp::runScript(const std::string& text)
@@ -121,7 +118,7 @@ void ClientApp::callQuitHooks(OpenHub& hub, const std::string& nick)
 
 void ClientApp::nativeHttpGet(CScriptVar* scope, void*)
 {
-    std::string body = httpGetUrl(scope->getParameter("url")->getString());
+    std::string body = httpGetUrl(scope->getParameter("url")->getString(), consoleUrlRules);
     scope->getReturnVar()->setString(body);
 }
 
@@ -190,15 +187,19 @@ void ClientApp::nativeSayPrivateTo(CScriptVar* scope, void* userdata)
         scope->getParameter("text")->getString());
 }
 
-void ClientApp::nativeHubListText(CScriptVar* scope, void* userdata)
+void ClientApp::nativeHubList(CScriptVar* scope, void* userdata)
 {
     ClientApp* app = static_cast<ClientApp*>(userdata);
-    std::string text = "[";
+    CScriptEngine& engine = *app->interpreter;
+    CScriptValue list = engine.newArray();
+    int index = 0;
     for (const auto& hub : app->hubs) {
-        if (text.size() > 1)
-            text += ", ";
-        text += "{number: " + std::to_string(hub->number()) + ", address: " + getJSString(hub->address())
-            + ", nick: " + getJSString(hub->nick()) + ", connected: " + (hub->isConnected() ? "1" : "0") + "}";
+        CScriptValue entry = engine.newObject();
+        entry->setMember("number", engine.newInt(hub->number()));
+        entry->setMember("address", engine.newString(hub->address()));
+        entry->setMember("nick", engine.newString(hub->nick()));
+        entry->setMember("connected", engine.newInt(hub->isConnected() ? 1 : 0));
+        list->setElement(index++, entry);
     }
-    scope->getReturnVar()->setString(text + "]");
+    scope->setReturnValue(list);
 }

@@ -27,6 +27,9 @@
 
 namespace {
 
+// How the hub plug-in names itself to hubs.
+const ClientSoftware PluginSoftware { "<velt V:1,M:P,H:1/0/0,S:5>", "velt 1" };
+
 // One hub connection and what belongs to it.
 struct Connection {
     int number = 0;
@@ -249,9 +252,12 @@ void drainAllEvents()
         drainEvents(number);
 }
 
-// A URL's own port wins over the port argument; a URL that names no hub, or
-// a hub that could not be joined over it, is one line and no connection.
-bool connectUrl(Connection& connection, const std::string& text, int port, const std::string& nick, long long share)
+// Any address connect takes, through the one dialer. An address's own port
+// (a URL's, or a bare "host:port") wins over the port argument; a URL that
+// names no hub, or a hub that could not be joined over it, is one line and
+// no connection.
+bool connectAddress(Connection& connection, const std::string& text, int port, const std::string& nick,
+    long long share)
 {
     HubAddress address;
     std::string error;
@@ -263,8 +269,8 @@ bool connectUrl(Connection& connection, const std::string& text, int port, const
         address.port = port;
     std::unique_ptr<HubConnectAttempt> attempt = startHubConnect(address);
     attempt->runToEnd();
-    connection.hub = openHubConnection(*attempt, nick, share);
-    if (!attempt->failure().empty())
+    connection.hub = openHubConnection(*attempt, nick, share, PluginSoftware);
+    if (!attempt->failure().empty() && isHubUrl(text))
         showLine(connection, "* Could not connect to " + text + ": " + attempt->failure() + ".");
     return true;
 }
@@ -303,13 +309,9 @@ void connect(CScriptVar* scope, int number)
     showLine("Trying to open a new hub connection...");
     Connection& connection = addConnection(number, address);
     scope->getReturnVar()->setInt(number);
-    if (isHubUrl(address)) {
-        if (!connectUrl(connection, address, port, nick, share)) {
-            disconnect(number);
-            return;
-        }
-    } else {
-        connection.hub.reset(new HubClient(address, port, nick, share));
+    if (!connectAddress(connection, address, port, nick, share)) {
+        disconnect(number);
+        return;
     }
     if (!module().encoding.empty())
         connection.hub->setEncoding(module().encoding);
