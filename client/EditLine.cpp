@@ -128,19 +128,24 @@ bool EditLine::applyEscaped(unsigned char code)
 void EditLine::insert(unsigned char byte)
 {
     text_.insert(text_.begin() + static_cast<std::ptrdiff_t>(cursor_), static_cast<char>(byte));
-    // A byte that completes a character typed before it leaves the cursor
-    // inside that character: on to its end.
-    size_t at = 0;
-    while (at <= cursor_)
-        at += characterLength(text_, at);
-    cursor_ = at;
+    ++cursor_;
+    // A byte that completes a character with the bytes around it leaves the
+    // cursor after that character.
+    size_t start = startOfCharacterAround(cursor_);
+    if (start != cursor_)
+        cursor_ = start + characterLength(text_, start);
 }
 
 void EditLine::deleteBefore() { erase(previousCharacter(cursor_), cursor_); }
 
 size_t EditLine::previousCharacter(size_t at) const
 {
-    return at - lastCharacterLength(text_.substr(0, at));
+    // As lastCharacterLength on the text before at, without copying it.
+    for (size_t length = 2; length <= 4 && length <= at; ++length) {
+        if (characterLength(text_, at - length) == length)
+            return at - length;
+    }
+    return at > 0 ? at - 1 : 0;
 }
 
 size_t EditLine::nextCharacter(size_t at) const
@@ -169,5 +174,18 @@ size_t EditLine::nextWordEnd(size_t at) const
 void EditLine::erase(size_t from, size_t to)
 {
     text_.erase(from, to - from);
-    cursor_ = from;
+    // The bytes on either side may now make one character: the cursor goes
+    // before it.
+    cursor_ = startOfCharacterAround(from);
+}
+
+size_t EditLine::startOfCharacterAround(size_t at) const
+{
+    // A whole sequence always starts a character, as no sequence holds a
+    // lead byte but its first; the longest is 4 bytes.
+    for (size_t start = at >= 3 ? at - 3 : 0; start < at; ++start) {
+        if (start + characterLength(text_, start) > at)
+            return start;
+    }
+    return at;
 }

@@ -44,7 +44,11 @@ private:
     size_t nextCharacter(size_t at) const;
     size_t previousWordStart(size_t at) const;
     size_t nextWordEnd(size_t at) const;
+    // Removes the bytes from up to to; the cursor goes where they were.
     void erase(size_t from, size_t to);
+    // The start of the character that at lies inside of, or at itself when
+    // a character starts there.
+    size_t startOfCharacterAround(size_t at) const;
 
     std::string text_;
     size_t cursor_ = 0;

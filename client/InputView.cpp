@@ -1,7 +1,5 @@
 #include "client/InputView.h"
 
-#include "client/TextColumns.h"
-
 #include <algorithm>
 #include <vector>
 
@@ -16,23 +14,23 @@ constexpr size_t RoomForMarks = 20;
 // first up to (not including) end.
 class Stretch {
 public:
-    Stretch(const std::string& text, size_t room, size_t cursor)
-        : room_(room)
+    Stretch(const std::string& text, size_t room, size_t cursor, InputView::Scratch& scratch)
+        : room_(room), spans_(scratch.spans), size_(text.size()), before_(scratch.before)
     {
-        for (const CharacterSpan& span : characterSpans(text)) {
-            starts_.push_back(span.start);
+        characterSpans(text, spans_);
+        count_ = spans_.size();
+        before_.assign(1, 0);
+        for (const CharacterSpan& span : spans_)
             before_.push_back(before_.back() + span.columns);
-        }
-        starts_.push_back(text.size());
-        count_ = starts_.size() - 1;
-        cursor_ = static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), cursor) - starts_.begin());
+        auto byStart = [](const CharacterSpan& span, size_t at) { return span.start < at; };
+        cursor_ = static_cast<size_t>(std::lower_bound(spans_.begin(), spans_.end(), cursor, byStart) - spans_.begin());
         mark_ = room >= RoomForMarks ? CutMarkColumns : 0;
         margin_ = (room - 2 * mark_) / 6;
     }
 
     size_t count() const { return count_; }
     size_t cursor() const { return cursor_; }
-    size_t start(size_t index) const { return starts_[index]; }
+    size_t start(size_t index) const { return index < count_ ? spans_[index].start : size_; }
     size_t columns(size_t from, size_t to) const { return before_[to] - before_[from]; }
     size_t leftMark(size_t first) const { return first > 0 ? mark_ : 0; }
     size_t rightMark(size_t first) const { return end(first) < count_ ? mark_ : 0; }
@@ -76,8 +74,9 @@ private:
     }
 
     size_t room_;
-    std::vector<size_t> starts_;
-    std::vector<size_t> before_ { 0 }; // columns before each character, and of all
+    std::vector<CharacterSpan>& spans_;
+    size_t size_;
+    std::vector<size_t>& before_; // columns before each character, and of all
     size_t count_ = 0;
     size_t cursor_ = 0;
     size_t mark_ = 0;
@@ -92,9 +91,10 @@ InputRow InputView::layout(const std::string& prompt, const std::string& shown, 
     size_t promptColumns = textColumns(prompt);
     bool promptStays = promptColumns <= room / 2;
     const std::string fixed = promptStays ? prompt : std::string();
-    const std::string text = promptStays ? shown : prompt + shown;
+    std::string joined;
+    const std::string& text = promptStays ? shown : (joined = prompt + shown);
     size_t fixedColumns = promptStays ? promptColumns : 0;
-    Stretch stretch(text, room - fixedColumns, promptStays ? cursor : prompt.size() + cursor);
+    Stretch stretch(text, room - fixedColumns, promptStays ? cursor : prompt.size() + cursor, scratch_);
 
     size_t first = stretch.firstInView(first_);
     first_ = first;

@@ -8,8 +8,11 @@
 // prompt stays in front unless it takes more than half the row; then it
 // scrolls with the input. Columns are those of TextColumns.h.
 
+#include "client/TextColumns.h"
+
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct InputRow {
     std::string text;
@@ -24,7 +27,15 @@ public:
     // columns. The stretch shown is kept for the next call.
     InputRow layout(const std::string& prompt, const std::string& shown, size_t cursor, size_t width);
 
+    // Room for the characters of a line and the columns before each, kept
+    // between calls so that a long line is not allocated anew per key.
+    struct Scratch {
+        std::vector<CharacterSpan> spans;
+        std::vector<size_t> before;
+    };
+
 private:
     // Index of the first character of the scrolled text in view.
     size_t first_ = 0;
+    Scratch scratch_;
 };

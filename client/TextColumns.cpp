@@ -131,10 +131,16 @@ std::string leadingColumns(const std::string& text, size_t columns)
 std::vector<CharacterSpan> characterSpans(const std::string& text)
 {
     std::vector<CharacterSpan> spans;
+    characterSpans(text, spans);
+    return spans;
+}
+
+void characterSpans(const std::string& text, std::vector<CharacterSpan>& spans)
+{
+    spans.clear();
     size_t length = 0;
     for (size_t at = 0; at < text.size(); at += length)
         spans.push_back({ at, columnsOf(text, at, length) });
-    return spans;
 }
 
 std::string trailingColumns(const std::string& text, size_t columns)

@@ -25,3 +25,5 @@ struct CharacterSpan {
     size_t columns;
 };
 std::vector<CharacterSpan> characterSpans(const std::string& text);
+// The same into spans, whose room is kept for the next call.
+void characterSpans(const std::string& text, std::vector<CharacterSpan>& spans);
