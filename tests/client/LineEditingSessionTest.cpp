@@ -158,6 +158,19 @@ TEST_F(LineEditing, ALongLineScrollsToTheCursor)
     EXPECT_TRUE(tty->waitForCursor(": <me>", 7));
 }
 
+TEST_F(LineEditing, LinesArrivingAboveLeaveTheCursorWhereItWas)
+{
+    start();
+    joinAndSay();
+    run({ { "=hello world", ": <me> hello world", 18 }, { "M-b", ": <me> hello world", 13 } });
+    hub.send("<bob> hi there|");
+    ASSERT_TRUE(tty->waitForText("<bob> hi there"));
+    EXPECT_TRUE(tty->waitForCursor(": <me> hello world", 13)) << tty->cursorColumn();
+    run({ { "=big ", ": <me> hello big world", 17 } });
+    tty->sendKeys("Enter");
+    EXPECT_TRUE(hub.waitFor("<me> hello big world|"));
+}
+
 TEST_F(LineEditing, PasswordsEditAsStars)
 {
     start();
