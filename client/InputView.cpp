@@ -10,8 +10,8 @@ constexpr size_t CutMarkColumns = 5;
 // Below this much room the marks would leave almost nothing of the text.
 constexpr size_t RoomForMarks = 20;
 
-// The stretch of a text too long for its room, of the characters from
-// first up to (not including) end.
+// Which characters of a text are in view in a room of so many columns: from
+// first up to (not including) end, with a mark for each side cut off.
 class Stretch {
 public:
     Stretch(const std::string& text, size_t room, size_t cursor, InputView::Scratch& scratch)
@@ -28,7 +28,6 @@ public:
         margin_ = (room - 2 * mark_) / 6;
     }
 
-    size_t count() const { return count_; }
     size_t cursor() const { return cursor_; }
     size_t start(size_t index) const { return index < count_ ? spans_[index].start : size_; }
     size_t columns(size_t from, size_t to) const { return before_[to] - before_[from]; }
@@ -80,6 +79,8 @@ private:
     size_t count_ = 0;
     size_t cursor_ = 0;
     size_t mark_ = 0;
+    // Columns kept in view on each side of the cursor where the text goes
+    // on: a sixth of the room between the marks.
     size_t margin_ = 0;
 };
 
