@@ -43,6 +43,7 @@ const char* const UsageText = "%s Usage:\n"
                               " connect      Connect to a new hub\n"
                               " close        Leave the current hub\n"
                               " hubs         List the open hubs\n"
+                              " accept       Trust a hub's changed certificate, connect again\n"
                               " say          Public chat mode\n"
                               " users        List users\n"
                               " userinfo     Display details about a user\n"
@@ -53,12 +54,14 @@ const char* const UsageText = "%s Usage:\n"
                               " quit         Exits Velt\n"
                               " Forms that take their arguments at once:\n"
                               " connect HOST[:PORT] [NICK]   Connect at once; without NICK, ask for it\n"
+                              " connect NAME [NICK]          Open the saved hub NAME\n"
                               " say TEXT                     Send TEXT as public chat\n"
                               " msg                          Private chat mode; asks for the nick\n"
                               " msg NICK [TEXT]              Private chat mode with NICK, or send it TEXT\n"
                               " userinfo NICK                Display details about NICK\n"
                               " loadjs FILE                  Load the JS file FILE\n"
                               " hub N [NAME]                 Make hub N the current one; NAME tags it\n"
+                              " accept N                     Trust the changed certificate of hub N\n"
                               " In say mode, /msg NICK TEXT (or /pm) sends TEXT to NICK privately\n"
                               " and /r TEXT answers the last private message; /hub N switches hubs.\n";
 
@@ -148,7 +151,7 @@ void ClientApp::handleLine(const std::string& line)
             openNextCommandLineHub();
             break;
         }
-        startConnecting(commandLine.encoding);
+        startConnecting(encodingFor(std::string()));
         break;
     case ModeSay:
         if (line.empty())
@@ -203,11 +206,16 @@ void ClientApp::handleLine(const std::string& line)
 // unless that hub is open and connected already.
 void ClientApp::takeAddress(const std::string& address)
 {
-    if (answersAlreadyConnected(address)) {
+    const SavedHub* saved = chooseHub(address);
+    if (answersAlreadyConnected(hubAddress)) {
         setMode(ModeCommand);
         return;
     }
-    hubAddress = address;
+    if (saved && !saved->nick.empty()) {
+        ownNick = saved->nick;
+        startConnecting(encodingFor(std::string()));
+        return;
+    }
     setMode(ModeNick);
 }
 
@@ -256,6 +264,7 @@ void ClientApp::finishConnecting(OpenHub& hub)
     const std::string& failure = hub.connection()->connectFailure();
     if (!failure.empty())
         showHubLine(hub, "* Could not connect to " + hub.address() + ": " + failure + ".");
+    offerToAccept(hub);
 }
 
 // Whatever connect is told next, a current hub that is not connected is
@@ -291,6 +300,8 @@ void ClientApp::handleCommand(const std::string& line)
         printHubs();
     } else if (line == "hub") {
         showCurrentHub();
+    } else if (line == "accept") {
+        acceptCertificate(std::string());
     } else if (line == "users") {
         if (hubIsConnected())
             printUsers();
@@ -333,6 +344,8 @@ bool ClientApp::runWithArguments(const CommandArguments& command)
             handleSayLine(command.rest);
         else
             screen->print("%s Not connected!\n", timeStamp().c_str());
+    } else if (command.word == "accept" && words == 1) {
+        acceptCertificate(command.rest);
     } else if (command.word == "hub" && words <= 2) {
         std::string which;
         std::string name;
@@ -355,16 +368,18 @@ void ClientApp::connectWithArguments(const std::string& arguments)
     std::string address;
     std::string nick;
     splitFirstWord(arguments, address, nick);
-    if (answersAlreadyConnected(address))
+    const SavedHub* saved = chooseHub(address);
+    if (answersAlreadyConnected(hubAddress))
         return;
     dropIdleCurrentHub();
-    hubAddress = address;
+    if (nick.empty() && saved)
+        nick = saved->nick;
     if (nick.empty()) {
         setMode(ModeNick);
         return;
     }
     ownNick = nick;
-    startConnecting(commandLine.encoding);
+    startConnecting(encodingFor(std::string()));
 }
 
 void ClientApp::printUsers()
