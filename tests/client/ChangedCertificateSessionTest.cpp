@@ -145,7 +145,8 @@ TEST_F(ChangedCertificateFront, AKeyprintPinnedInTheAddressIsNotAccepted)
         std::string::npos)
         << t;
     EXPECT_EQ(t.find("trusts the certificate"), std::string::npos) << t;
-    EXPECT_EQ(hub.connectionCount(), 1u);
+    // Nor was the hub tried again.
+    EXPECT_EQ(t.find("Connecting..."), t.rfind("Connecting...")) << t;
 }
 
 TEST_F(ChangedCertificate, OnUhubOverTls)
