@@ -18,6 +18,7 @@ const char* const Banner = "Velt 1.0.0, a scriptable console chat client for Dir
 ClientApp::ClientApp(const CommandLine& commandLine)
     : commandLine(commandLine), mentionAlert(!commandLine.noBell)
 {
+    buildCommands();
     screen.reset(new ConsoleScreen);
     screen->setAttributes(terminalAttributesAllowed(std::getenv("NO_COLOR"), std::getenv("TERM")));
     setMode(ModeCommand);

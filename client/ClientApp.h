@@ -3,11 +3,13 @@
 // screen and the script environment for the whole run, and drives the
 // single-threaded main loop.
 
+#include "bot/EventHooks.h"
 #include "bot/TickSchedule.h"
 #include "client/ChatLog.h"
 #include "client/ClientMode.h"
 #include "client/CommandArguments.h"
 #include "client/CommandLine.h"
+#include "client/CommandTable.h"
 #include "client/ConsoleScreen.h"
 #include "client/Reconnector.h"
 #include "client/SavedHubs.h"
@@ -97,7 +99,9 @@ private:
     void printUsers();
     void printUserDetails(const std::string& nick);
     void loadScriptFile(const std::string& name);
-    bool runWithArguments(const CommandArguments& command);
+    void buildCommands();
+    void printHelp();
+    bool requireConnected();
     void connectWithArguments(const std::string& arguments);
     bool hubIsConnected();
     std::vector<std::string> hubNicks();
@@ -142,13 +146,7 @@ private:
     void runScript(const std::string& text);
     void runHooks(const bot::HookLoop& loop);
     void runGuarded(const std::function<void()>& run);
-    void enterHookHub(OpenHub& hub);
-    void callNickHooks(OpenHub& hub, const char* list, const char* prologue, const std::string& nick);
-    void callPublicHooks(OpenHub& hub, const std::string& nick, const std::string& message);
-    void callPrivateHooks(OpenHub& hub, const std::string& nick, const std::string& message);
-    void callChatHooks(OpenHub& hub, const char* list, const std::string& nick, const std::string& message);
-    void callJoinHooks(OpenHub& hub, const std::string& nick, bool atLogin);
-    void callQuitHooks(OpenHub& hub, const std::string& nick);
+    void callHooks(OpenHub& hub, const HubEvent& event, bool atLogin);
     void registerNatives();
     // Where a script's chat goes: the hub whose event runs the hooks, else
     // the current one.
@@ -161,7 +159,7 @@ private:
     static void nativeSayPrivate(CScriptVar* scope, void* userdata);
     static void nativeSayPublicTo(CScriptVar* scope, void* userdata);
     static void nativeSayPrivateTo(CScriptVar* scope, void* userdata);
-    static void nativeHubListText(CScriptVar* scope, void* userdata);
+    static void nativeHubList(CScriptVar* scope, void* userdata);
     void sayPublicOn(OpenHub* hub, const std::string& text);
     void sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text);
 
@@ -181,7 +179,9 @@ private:
     // Command-line hubs not opened yet: the first waits for its nick.
     std::vector<CommandLineHub> commandLineHubs;
     std::unique_ptr<ConsoleScreen> screen;
+    CommandTable commands;
     std::unique_ptr<CScriptEngine> interpreter;
+    const bot::EventHooks eventHooks { bot::LoopSpelling::Console, [this](const bot::HookLoop& loop) { runHooks(loop); } };
     int mode = ModeCommand;
     bool quitRequested = false;
     // What connect has been told so far: the address, then the nick.

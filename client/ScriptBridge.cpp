@@ -26,9 +26,7 @@ void ClientApp::setupScript()
     installClock(interpreter.get());
     registerNatives();
     runScript("_onTick = []; _onPublic = []; _onPrivate = [];");
-    // A native hands back no arrays, so the list is built as script text
-    // made of literals only, and read once.
-    runScript("function hubList() { return eval(_hubListText()); }");
+    interpreter->addNative("function hubList()", nativeHubList, this);
 }
 
 void ClientApp::registerNatives()
@@ -41,7 +39,6 @@ void ClientApp::registerNatives()
     interpreter->addNative("function sayPrivate(user,text)", nativeSayPrivate, this);
     interpreter->addNative("function sayPublicTo(hub,text)", nativeSayPublicTo, this);
     interpreter->addNative("function sayPrivateTo(hub,user,text)", nativeSayPrivateTo, this);
-    interpreter->addNative("function _hubListText()", nativeHubListText, this);
 }
 
 void ClientApp::runScript(const std::string& text)
@@ -70,58 +67,18 @@ void ClientApp::runGuarded(const std::function<void()>& run)
 
 // The hooks learn which hub the event came from, and what they say goes
 // back there.
-void ClientApp::enterHookHub(OpenHub& hub)
+void ClientApp::callHooks(OpenHub& hub, const HubEvent& event, bool atLogin)
 {
-    hookHub = &hub;
-    interpreter->setGlobal("_hub", interpreter->newInt(hub.number()));
-    interpreter->setGlobal("_hubAddress", interpreter->newString(hub.address()));
-}
-
-void ClientApp::callPublicHooks(OpenHub& hub, const std::string& nick, const std::string& message)
-{
-    callChatHooks(hub, "_onPublic", nick, message);
-}
-
-void ClientApp::callPrivateHooks(OpenHub& hub, const std::string& nick, const std::string& message)
-{
-    callChatHooks(hub, "_onPrivate", nick, message);
-}
-
-void ClientApp::callChatHooks(OpenHub& hub, const char* list, const std::string& nick, const std::string& message)
-{
-    enterHookHub(hub);
-    runHooks(bot::HookLoop(bot::LoopSpelling::Console, list, {nick, message}));
-    hookHub = nullptr;
-}
-
-// The join and part hooks exist only for scripts that make the lists: a
-// script that never names _onJoin or _onQuit sees no new variable, and a
-// big hub's log-in burst costs no script run per user.
-void ClientApp::callNickHooks(OpenHub& hub, const char* list, const char* prologue, const std::string& nick)
-{
-    if (!interpreter->getGlobalObject()->findChild(list))
-        return;
-    bot::HookLoop loop(bot::LoopSpelling::Console, list, {nick});
-    loop.setPrologue(prologue);
-    loop.setOnlyWhenNotEmpty(true);
-    enterHookHub(hub);
-    runHooks(loop);
-    hookHub = nullptr;
-}
-
-void ClientApp::callJoinHooks(OpenHub& hub, const std::string& nick, bool atLogin)
-{
-    callNickHooks(hub, "_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", nick);
-}
-
-void ClientApp::callQuitHooks(OpenHub& hub, const std::string& nick)
-{
-    callNickHooks(hub, "_onQuit", "", nick);
+    struct HookHubMark {
+        OpenHub*& hookHub;
+        ~HookHubMark() { hookHub = nullptr; }
+    } mark { hookHub = &hub };
+    eventHooks.dispatch(*interpreter, bot::HookHub { hub.number(), hub.address() }, event, atLogin);
 }
 
 void ClientApp::nativeHttpGet(CScriptVar* scope, void*)
 {
-    std::string body = httpGetUrl(scope->getParameter("url")->getString());
+    std::string body = httpGetUrl(scope->getParameter("url")->getString(), consoleUrlRules);
     scope->getReturnVar()->setString(body);
 }
 
@@ -190,15 +147,19 @@ void ClientApp::nativeSayPrivateTo(CScriptVar* scope, void* userdata)
         scope->getParameter("text")->getString());
 }
 
-void ClientApp::nativeHubListText(CScriptVar* scope, void* userdata)
+void ClientApp::nativeHubList(CScriptVar* scope, void* userdata)
 {
     ClientApp* app = static_cast<ClientApp*>(userdata);
-    std::string text = "[";
+    CScriptEngine& engine = *app->interpreter;
+    CScriptValue list = engine.newArray();
+    int index = 0;
     for (const auto& hub : app->hubs) {
-        if (text.size() > 1)
-            text += ", ";
-        text += "{number: " + std::to_string(hub->number()) + ", address: " + getJSString(hub->address())
-            + ", nick: " + getJSString(hub->nick()) + ", connected: " + (hub->isConnected() ? "1" : "0") + "}";
+        CScriptValue entry = engine.newObject();
+        entry->setMember("number", engine.newInt(hub->number()));
+        entry->setMember("address", engine.newString(hub->address()));
+        entry->setMember("nick", engine.newString(hub->nick()));
+        entry->setMember("connected", engine.newInt(hub->isConnected() ? 1 : 0));
+        list->setElement(index++, entry);
     }
-    scope->getReturnVar()->setString(text + "]");
+    scope->setReturnValue(list);
 }
