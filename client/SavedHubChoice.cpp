@@ -4,6 +4,7 @@
 #include "client/ClientApp.h"
 
 #include "client/TimeStamp.h"
+#include "common/VisibleText.h"
 #include "hub/HubConnection.h"
 
 #include <algorithm>
@@ -12,8 +13,9 @@ void ClientApp::readSavedHubs()
 {
     std::vector<std::string> warnings;
     savedHubs = SavedHubs::read(SavedHubs::defaultPath(), warnings);
+    // A wrong line is quoted as it stands: its control bytes are not the terminal's.
     for (const std::string& warning : warnings)
-        showStatus("* " + warning);
+        showStatus("* " + visibleText(warning));
 }
 
 // Each as connect NAME would, but for those the command line names too:

@@ -129,7 +129,7 @@ TEST_F(SavedHubsSession, OpenedAtStartBeforeTheStartUpScriptAndFromTheCommandLin
 TEST_F(SavedHubsSession, AFileOthersMayReadGivesNoPasswordAndWrongLinesAreNamed)
 {
     saveHubs("[work]\naddress = " + addressOf(hub) + "\nnick = me\npassword = s3cret\nreconect = yes\n"
-        + "[bad name]\naddress = x\n",
+        + "[bad name]\naddress = x\n[ok]\naddress = y\nencoding = \x1b]0;title\x07\n",
         0644);
     start();
     const std::string file = hubsFile();
@@ -147,6 +147,9 @@ TEST_F(SavedHubsSession, AFileOthersMayReadGivesNoPasswordAndWrongLinesAreNamed)
     EXPECT_NE(t.find("chmod 600 it to use them.\n[TS] * " + file + ":5: unknown setting \"reconect\" (address, nick, password, encoding, "
                   "reconnect, autoconnect); line skipped.\n[TS] * " + file + ":6: bad hub name \"bad name\""),
         std::string::npos)
+        << t;
+    // What the file holds never drives the terminal.
+    EXPECT_NE(t.find("[TS] * " + file + ":10: unknown encoding \"^[]0;title^G\"; line skipped.\n"), std::string::npos)
         << t;
     EXPECT_EQ(t.find("s3cret"), std::string::npos) << t;
     EXPECT_EQ(hub.received().find("s3cret"), std::string::npos);
