@@ -126,6 +126,18 @@ TEST_F(SavedHubsSession, OpenedAtStartBeforeTheStartUpScriptAndFromTheCommandLin
     EXPECT_EQ(hub.connectionCount(), 2u);
 }
 
+TEST_F(SavedHubsSession, ANameWithoutASavedNickAsksForIt)
+{
+    saveHubs("[work]\naddress = " + addressOf(hub) + "\nencoding = CP1251\n");
+    start({ "work" });
+    type("me");
+    ASSERT_TRUE(hub.waitFor("$ValidateNick me|")) << velt->output();
+    type("hubs");
+    ASSERT_TRUE(shows("* [work] " + addressOf(hub) + " (CP1251) as me: ")) << velt->output();
+    quit();
+    EXPECT_NE(transcript().find("-- Nick?    me\n[TS] Connecting...\n"), std::string::npos) << transcript();
+}
+
 TEST_F(SavedHubsSession, AFileOthersMayReadGivesNoPasswordAndWrongLinesAreNamed)
 {
     saveHubs("[work]\naddress = " + addressOf(hub) + "\nnick = me\npassword = s3cret\nreconect = yes\n"
