@@ -169,7 +169,7 @@ void ClientApp::handleLine(const std::string& line)
         if (line.empty())
             setMode(ModeCommand);
         else
-            runScript(line);
+            scripts->run(line);
         break;
     case ModeLoadJs:
         setMode(ModeCommand);
@@ -311,7 +311,7 @@ void ClientApp::buildCommands()
     c.addWithArguments("accept", 1, 1, [this](Arguments a) { acceptCertificate(a.rest); }, "accept N",
         "Trust the changed certificate of hub N");
     c.addBare("resetjs", [this](Arguments) {
-        setupScript();
+        scripts->reset();
         screen->print("%s Reset the JS environment.\n", timeStamp().c_str());
     }, "Reset the JS environment");
     c.addBare("help", [this](Arguments) { printHelp(); }, "Display this text");
@@ -392,5 +392,5 @@ void ClientApp::loadScriptFile(const std::string& name)
         screen->print("%s Couldn't open \"%s\".\n", timeStamp().c_str(), name.c_str());
         return;
     }
-    runScript(text);
+    scripts->run(text);
 }

@@ -298,9 +298,8 @@ TEST(Package, EachCarriesTheChangelogGzippedAsDebianKeepsIt)
     EXPECT_EQ(changelog.rfind("velt (" VELT_VERSION ") ", 0), 0u) << "the newest entry is not this version's";
     // gzip -9n: no name and no time in the header, the best compression.
     const std::string gzipHeader = " 1f 8b 08 00 00 00 00 00 02 03\n";
-    // The rest is read too: a reader that stops early would cut tar off in
-    // the middle of a member that spans two of its writes.
-    const std::string firstTenBytes = "{ od -An -tx1 -N10; cat >/dev/null; }";
+    // Reads to the end, so that tar never writes into a pipe closed early.
+    const std::string firstTenBytes = "{ head -c 10; cat >/dev/null; } | od -An -tx1";
     for (const char* package : Packages) {
         const std::string path = "usr/share/doc/" + std::string(package) + "/changelog.gz";
         EXPECT_EQ(packagedFile(package, path, "gzip -dc"), changelog) << package;
