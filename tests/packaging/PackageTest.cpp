@@ -298,13 +298,15 @@ TEST(Package, EachCarriesTheChangelogGzippedAsDebianKeepsIt)
     EXPECT_EQ(changelog.rfind("velt (" VELT_VERSION ") ", 0), 0u) << "the newest entry is not this version's";
     // gzip -9n: no name and no time in the header, the best compression.
     const std::string gzipHeader = " 1f 8b 08 00 00 00 00 00 02 03\n";
+    // Reads to the end, so that tar never writes into a pipe closed early.
+    const std::string firstTenBytes = "{ head -c 10; cat >/dev/null; } | od -An -tx1";
     for (const char* package : Packages) {
         const std::string path = "usr/share/doc/" + std::string(package) + "/changelog.gz";
         EXPECT_EQ(packagedFile(package, path, "gzip -dc"), changelog) << package;
-        EXPECT_EQ(packagedFile(package, path, "od -An -tx1 -N10"), gzipHeader) << package;
+        EXPECT_EQ(packagedFile(package, path, firstTenBytes), gzipHeader) << package;
     }
     for (const char* page : { "usr/share/man/man1/velt.1.gz", "usr/share/man/man1/velt-host.1.gz" })
-        EXPECT_EQ(packagedFile("velt", page, "od -An -tx1 -N10"), gzipHeader) << page;
+        EXPECT_EQ(packagedFile("velt", page, firstTenBytes), gzipHeader) << page;
 }
 
 // Debian's own checker, where the machine has it: no error on any package.
