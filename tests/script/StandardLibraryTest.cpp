@@ -196,6 +196,8 @@ TEST(StandardLibrary, ObjectsAndNumbers)
         {"keys", "o = {b: 1, a: 2}; r = Object.keys(o).join(\",\");", "b,a", S},
         {"keys of an array", "a = [5, 6]; r = Object.keys(a).join(\",\");", "0,1", S},
         {"keys leave the library out", "r = Object.keys(Math).length;", "2", I},
+        {"for in leaves the library out", "r = \"\"; for (k in Math) r = r + k + \",\"; o = new Date(0); for (k in o) r = r + k;",
+         "rand,randInt,", S},
         {"hasOwnProperty", "o = {a: 1}; r = o.hasOwnProperty(\"a\") + \",\" + o.hasOwnProperty(\"b\");", "1,0", S},
         {"parseInt", "r = parseInt(\" 42px\");", "42", I},
         {"parseInt radix", "r = parseInt(\"ff\", 16) + parseInt(\"0x10\") + parseInt(\"101\", 2);", "276", I},
