@@ -1122,10 +1122,15 @@ CScriptVarRef* TreeEvaluator::evalIndex(const Node& e, TempRef& from, CScriptVar
 // The function a call of the value runs: the value itself, or for a
 // library object that can be called (String(x)) its hidden call member;
 // null for anything else.
-CScriptVar* TreeEvaluator::callableOf(CScriptVar* value)
+__attribute__((always_inline)) inline CScriptVar* TreeEvaluator::callableOf(CScriptVar* value)
 {
-    if (value->isFunction())
+    if (__builtin_expect(value->isFunction(), true))
         return value;
+    return callMemberOf(value);
+}
+
+CScriptVar* TreeEvaluator::callMemberOf(CScriptVar* value)
+{
     CScriptVarRef* call = value->isObject() && value->firstRef ? value->lookupChild(CALL_MEMBER) : nullptr;
     return call && call->hidden && call->target->isFunction() ? call->target : nullptr;
 }

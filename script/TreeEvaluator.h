@@ -166,6 +166,7 @@ private:
     CScriptVarRef* evalMember(const Node& e, TempRef& object, CScriptVar*& parent);
     CScriptVarRef* evalIndex(const Node& e, TempRef& object, CScriptVar*& parent);
     CScriptVar* callableOf(CScriptVar* value);
+    CScriptVar* callMemberOf(CScriptVar* value);
     CScriptVarRef* evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent);
     CScriptVarRef* callNative(const Node& e, CScriptVar* function, CScriptVar* parent);
     CScriptVarRef callNativeFromNative(CScriptVar* function, CScriptVar* thisValue, CScriptVar* const* arguments,
