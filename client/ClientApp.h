@@ -81,6 +81,7 @@ private:
     bool runWithArguments(const CommandArguments& command);
     void connectWithArguments(const std::string& arguments);
     bool hubIsConnected();
+    bool hubIsLoggedIn();
     std::vector<std::string> hubNicks();
     // The hub the console talks to; null before the first connect ends.
     HubConnection* currentHub() { return current ? current->connection() : nullptr; }
@@ -143,8 +144,9 @@ private:
     static void nativeSayPublicTo(CScriptVar* scope, void* userdata);
     static void nativeSayPrivateTo(CScriptVar* scope, void* userdata);
     static void nativeHubListText(CScriptVar* scope, void* userdata);
-    void sayPublicOn(OpenHub* hub, const std::string& text);
-    void sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text);
+    bool sayPublicOn(OpenHub* hub, const std::string& text);
+    bool sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text);
+    bool scriptMaySpeak(OpenHub* hub, const char* what);
 
     const CommandLine commandLine;
     // Members are destroyed in reverse order: interpreter, screen, hubs.

@@ -85,6 +85,19 @@ void ClientApp::setMode(int m)
 
 bool ClientApp::hubIsConnected() { return currentHub() && currentHub()->isConnected(); }
 
+// Chat and private messages wait until the hub has let us in: one that gets
+// them in the middle of its log-in never finishes it. A connected hub that
+// has not yet says so in one line.
+bool ClientApp::hubIsLoggedIn()
+{
+    HubConnection* hub = currentHub();
+    if (hub && hub->isLoggedIn())
+        return true;
+    if (hub && hub->isConnected())
+        showStatus("* Not logged in to " + current->address() + " yet.");
+    return false;
+}
+
 std::vector<std::string> ClientApp::hubNicks()
 {
     std::vector<std::string> nicks;
@@ -281,10 +294,10 @@ void ClientApp::handleCommand(const std::string& line)
         closeAllHubs();
         quitRequested = true;
     } else if (line == "say") {
-        if (hubIsConnected())
-            setMode(ModeSay);
-        else
+        if (!hubIsConnected())
             screen->print("%s Not connected!\n", stamp.c_str());
+        else if (hubIsLoggedIn())
+            setMode(ModeSay);
     } else if (line == "close") {
         closeCurrentHub();
     } else if (line == "hubs") {
@@ -329,10 +342,10 @@ bool ClientApp::runWithArguments(const CommandArguments& command)
     } else if (command.word == "loadjs") {
         loadScriptFile(command.rest);
     } else if (command.word == "say") {
-        if (hubIsConnected())
-            handleSayLine(command.rest);
-        else
+        if (!hubIsConnected())
             screen->print("%s Not connected!\n", timeStamp().c_str());
+        else if (hubIsLoggedIn())
+            handleSayLine(command.rest);
     } else if (command.word == "hub" && words <= 2) {
         std::string which;
         std::string name;

@@ -137,33 +137,51 @@ void ClientApp::nativeSayConsole(CScriptVar* scope, void* userdata)
     app->screen->print("%s %s\n", timeStamp().c_str(), shown.c_str());
 }
 
-void ClientApp::sayPublicOn(OpenHub* hub, const std::string& text)
+// Chat from a script goes only to a hub that has let us in; otherwise one
+// line says why, and the function gives 0 so that the script can tell.
+bool ClientApp::scriptMaySpeak(OpenHub* hub, const char* what)
 {
-    if (hub && hub->isConnected())
-        hub->connection()->say(text);
-    else
-        screen->print("%s Error sending public message: Hub not connected.\n", timeStamp().c_str());
+    if (!hub || !hub->isConnected()) {
+        screen->print("%s Error sending %s message: Hub not connected.\n", timeStamp().c_str(), what);
+        return false;
+    }
+    if (!hub->connection()->isLoggedIn()) {
+        screen->print("%s Error sending %s message: Not logged in to %s yet.\n", timeStamp().c_str(), what,
+            hub->address().c_str());
+        return false;
+    }
+    return true;
 }
 
-void ClientApp::sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text)
+bool ClientApp::sayPublicOn(OpenHub* hub, const std::string& text)
 {
-    if (hub && hub->isConnected())
-        hub->connection()->sendPrivate(nick, text);
-    else
-        screen->print("%s Error sending private message: Hub not connected.\n", timeStamp().c_str());
+    if (!scriptMaySpeak(hub, "public"))
+        return false;
+    hub->connection()->say(text);
+    return true;
+}
+
+bool ClientApp::sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text)
+{
+    if (!scriptMaySpeak(hub, "private"))
+        return false;
+    hub->connection()->sendPrivate(nick, text);
+    return true;
 }
 
 void ClientApp::nativeSayPublic(CScriptVar* scope, void* userdata)
 {
     ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->sayPublicOn(app->speakingHub(), scope->getParameter("text")->getString());
+    const bool sent = app->sayPublicOn(app->speakingHub(), scope->getParameter("text")->getString());
+    scope->getReturnVar()->setInt(sent ? 1 : 0);
 }
 
 void ClientApp::nativeSayPrivate(CScriptVar* scope, void* userdata)
 {
     ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->sayPrivateOn(app->speakingHub(), scope->getParameter("user")->getString(),
+    const bool sent = app->sayPrivateOn(app->speakingHub(), scope->getParameter("user")->getString(),
         scope->getParameter("text")->getString());
+    scope->getReturnVar()->setInt(sent ? 1 : 0);
 }
 
 namespace {
@@ -180,14 +198,17 @@ std::string hubNamed(CScriptVar* hub)
 void ClientApp::nativeSayPublicTo(CScriptVar* scope, void* userdata)
 {
     ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->sayPublicOn(app->findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("text")->getString());
+    const bool sent = app->sayPublicOn(
+        app->findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("text")->getString());
+    scope->getReturnVar()->setInt(sent ? 1 : 0);
 }
 
 void ClientApp::nativeSayPrivateTo(CScriptVar* scope, void* userdata)
 {
     ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->sayPrivateOn(app->findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("user")->getString(),
-        scope->getParameter("text")->getString());
+    const bool sent = app->sayPrivateOn(app->findHub(hubNamed(scope->getParameter("hub"))),
+        scope->getParameter("user")->getString(), scope->getParameter("text")->getString());
+    scope->getReturnVar()->setInt(sent ? 1 : 0);
 }
 
 void ClientApp::nativeHubListText(CScriptVar* scope, void* userdata)

@@ -185,6 +185,8 @@ bool AdcClient::isConnected()
     return state_->session.link().isConnected();
 }
 
+bool AdcClient::isLoggedIn() { return isConnected() && state_->joined; }
+
 const std::string& AdcClient::connectFailure() const { return state_->session.link().failure(); }
 
 bool AdcClient::hasQueuedEvents() const { return state_->session.hasQueuedEvents(); }

@@ -43,6 +43,8 @@ public:
 
     HubEvent nextEvent() override;
     bool isConnected() override;
+    // Once the hub lists its users, on a link still up.
+    bool isLoggedIn() override;
     const std::string& connectFailure() const override;
     bool hasQueuedEvents() const override;
     int descriptor() const override;

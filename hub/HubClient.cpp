@@ -36,6 +36,8 @@ struct HubClient::State {
     // Why an address could not even be read; the link's own failure else.
     std::string addressFailure;
     bool passwordSent = false;
+    // Our own "$Hello" has come: the hub has let us in.
+    bool loggedIn = false;
     UserList users;
     TextEncoding encoding; // passes bytes unchanged unless one is chosen
 
@@ -234,6 +236,8 @@ bool HubClient::isConnected()
     return state_->session.link().isConnected();
 }
 
+bool HubClient::isLoggedIn() { return isConnected() && state_->loggedIn; }
+
 const std::string& HubClient::connectFailure() const
 {
     return state_->addressFailure.empty() ? state_->session.link().failure() : state_->addressFailure;
@@ -349,6 +353,7 @@ void HubClient::State::onHello(const std::string& parameters)
     std::string info = formatString("$MyINFO $ALL %s %s$ $10  $$%lld$|", hubNick.c_str(), ClientTag,
         static_cast<long long>(share));
     send(info, info);
+    loggedIn = true;
     queue(HubEventKind::Status, std::string(), "Joined the hub as '" + nick + "'.");
 }
 

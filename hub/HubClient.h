@@ -70,6 +70,8 @@ public:
     HubEvent nextEvent() override;
     // Polls, then tells whether the link is up.
     bool isConnected() override;
+    // Polls, then tells whether our own "$Hello" has come on a link still up.
+    bool isLoggedIn() override;
     // Why the connection could not be made ("Connection refused", "Host not
     // found", "Timed out", ...); empty when it was made. Does not poll.
     const std::string& connectFailure() const override;

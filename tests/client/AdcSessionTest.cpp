@@ -17,14 +17,6 @@ using namespace testsupport;
 
 namespace {
 
-size_t countOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 class AdcSession : public ::testing::Test {
 protected:
     void SetUp() override

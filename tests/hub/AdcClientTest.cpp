@@ -236,6 +236,20 @@ TEST(AdcClient, ChatPrivateMessagesActionsAndHubText)
     EXPECT_FALSE(linked.record.closed);
 }
 
+// The hub's own info and its SID are still the log-in; its user list (ours
+// among them) is the hub letting us in.
+TEST(AdcClient, LoggedInOnceTheHubListsItsUsers)
+{
+    LinkedClient linked;
+    EXPECT_FALSE(linked.client.isLoggedIn());
+    linked.feed("ISUP ADBASE ADTIGR\nISID AAAB\nIINF CT32 NIhub\nIGPA AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n");
+    EXPECT_FALSE(linked.client.isLoggedIn());
+    linked.feed("BINF AAAB IDX NIme\n");
+    EXPECT_TRUE(linked.client.isLoggedIn());
+    linked.client.close();
+    EXPECT_FALSE(linked.client.isLoggedIn());
+}
+
 TEST(AdcClient, SendsChatAndPrivateMessagesBySid)
 {
     LinkedClient linked;
