@@ -78,6 +78,7 @@ struct HubClient::State {
     void onNickList(const std::string& parameters);
     void onOpList(const std::string& parameters);
     void onForceMove(const std::string& parameters);
+    void onBadPass(const std::string& parameters);
 
     void enterUser(const HubUser& record);
 };
@@ -265,9 +266,12 @@ void HubClient::State::handlePiece(const std::string& raw)
     std::string converted;
     const bool isLock = raw.compare(0, 6, "$Lock ") == 0 || raw == "$Lock";
     const std::string& piece = encoding.converts() && !isLock ? (converted = encoding.toUtf8(raw)) : raw;
-    if (!piece.empty() && piece[0] == '$')
+    // The empty command is a keep-alive (Verlihub sends one every minute).
+    if (piece.empty())
+        return;
+    if (piece[0] == '$')
         handleCommand(piece);
-    else if (!piece.empty() && piece[0] == '<')
+    else if (piece[0] == '<')
         handlePublic(piece);
     else
         queue(HubEventKind::Status, std::string(), piece);
@@ -299,6 +303,7 @@ void HubClient::State::handleCommand(const std::string& piece)
         { "$NickList", &State::onNickList },
         { "$OpList", &State::onOpList },
         { "$ForceMove", &State::onForceMove },
+        { "$BadPass", &State::onBadPass },
     };
     for (const CommandEntry& command : Commands) {
         if (name == command.name) {
@@ -306,10 +311,6 @@ void HubClient::State::handleCommand(const std::string& piece)
             return;
         }
     }
-    // Still shown as an unknown command; only noted, so that nobody retries
-    // the same password on their own.
-    if (name == "$BadPass")
-        session.passwordRefused = true;
     const std::string shown = stripLineEndCRs(piece);
     queue(HubEventKind::Status, std::string(), "The server sent an unknown command: '" + shown + "'.");
 }
@@ -363,6 +364,13 @@ void HubClient::State::onValidateDenide(const std::string&)
     queue(HubEventKind::Status, std::string(), passwordSent ? "Invalid password!" : "This nick is already in use!");
     if (passwordSent)
         session.passwordRefused = true;
+}
+
+// PtokaX's refusal of a password; noted, so that nobody retries it on their own.
+void HubClient::State::onBadPass(const std::string&)
+{
+    queue(HubEventKind::Status, std::string(), "Invalid password!");
+    session.passwordRefused = true;
 }
 
 void HubClient::State::onGetPass(const std::string&) { queue(HubEventKind::PasswordRequest); }

@@ -182,7 +182,7 @@ TEST(HubReplay, Refusals)
             { FoundHub, chat("PtokaX", "Your nick length is outside the limit. Allowed min is 2 and max 64."),
                 status("The hub redirects you to 127.0.0.1:4113."), Disconnected } },
         { 10, "reguser", "wrong",
-            { FoundHub, event(Kind::PasswordRequest), status("The server sent an unknown command: '$BadPass'."),
+            { FoundHub, event(Kind::PasswordRequest), status("Invalid password!"),
                 chat("PtokaX", "Incorrect password!"), Disconnected } },
         // The hub closes without a word on a wrong key.
         { 3, "badkey2", "", { FoundHub, Disconnected } },

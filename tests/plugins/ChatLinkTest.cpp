@@ -151,6 +151,23 @@ TEST(ChatLink, ZeroBytesFromTheHubAreDroppedBeforeConsoleAndHooks)
     EXPECT_TRUE(PluginHarness::reportedErrors.empty());
 }
 
+// PtokaX refuses a wrong password with $BadPass: the same line as a
+// refusal after the password from any other hub.
+TEST(ChatLink, BadPassShowsAsAWrongPassword)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run(connectCall(hub.port(), "bot", "wrong"));
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+    hub.send("$GetPass|");
+    ASSERT_TRUE(host.tickUntilLine("Username locked, sending password.."));
+    ASSERT_TRUE(hub.waitFor("$MyPass wrong|"));
+    hub.send("$BadPass|");
+    ASSERT_TRUE(host.tickUntilLine("* Invalid password!"));
+    EXPECT_EQ(host.consoleLines.back(), "* Invalid password!");
+}
+
 TEST(ChatLink, AnEmptyPasswordIsSentEmpty)
 {
     ScriptedHub hub;
