@@ -10,24 +10,13 @@ namespace {
 
 using namespace testsupport;
 
-class HubNoise : public ::testing::Test {
+class HubNoise : public Session {
 protected:
+    // In place of the program the fixture started, one with arguments.
     void start(const std::vector<std::string>& arguments)
     {
         velt.reset(new ChildProcess(Velt, arguments, dir.path()));
     }
-    void type(const std::string& line) { velt->write(line + "\n"); }
-    bool shows(const std::string& text) { return velt->waitForOutput(text); }
-    std::string transcript() { return stamped(velt->output()); }
-    void quit()
-    {
-        type("quit");
-        EXPECT_EQ(velt->waitForExit(), 0);
-    }
-
-    TempDir dir;
-    ScriptedHub hub;
-    std::unique_ptr<ChildProcess> velt;
 };
 
 // Both refusals of a typed password read alike, and end the retrying.
