@@ -397,7 +397,10 @@ void ClientApp::printUserDetails(const std::string& nick)
 {
     HubUser details;
     details.share = 0;
-    currentHub()->findUser(nick, details);
+    if (!currentHub()->findUser(nick, details)) {
+        showStatus("* No user " + nick + " on this hub.");
+        return;
+    }
     screen->print("%s User details:\nNick:        %s\nShare:       %llu\nDescription: %s\n", timeStamp().c_str(),
         visibleText(details.nick).c_str(), static_cast<unsigned long long>(details.share),
         visibleText(details.description).c_str());

@@ -61,4 +61,26 @@ TEST_F(HubNoise, KeepAlivesShowNothing)
     EXPECT_EQ(log.find("] *\n"), std::string::npos) << log;
 }
 
+// A nick the hub does not list is said so, as /msg says it, at once and at
+// the prompt alike.
+TEST_F(HubNoise, UserInfoForANickNotOnTheHub)
+{
+    logIn();
+    hub.send("$MyINFO $ALL bob box$ $10 $$7$|");
+    ASSERT_TRUE(shows("* Joins: bob\n"));
+    type("userinfo nobody");
+    type("userinfo");
+    type("Bob");
+    type("msg nobody hi");
+    type("userinfo bob");
+    ASSERT_TRUE(shows("Description: box\n"));
+    quit();
+    EXPECT_NE(transcript().find(":userinfo nobody\n[TS] * No user nobody on this hub.\n"
+                                ":userinfo\n[Nick] Bob\n[TS] * No user Bob on this hub.\n"
+                                ":msg nobody hi\n[TS] * No user nobody on this hub.\n"
+                                ":userinfo bob\n[TS] User details:\nNick:        bob\nShare:       7\n"),
+        std::string::npos)
+        << transcript();
+}
+
 } // namespace
