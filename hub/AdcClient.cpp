@@ -140,6 +140,13 @@ void AdcClient::say(const std::string& message)
     State& s = *state_;
     if (s.ownSid.empty())
         return;
+    // NMDC hubs and clients read "/me" in the text; on ADC the action is a
+    // flag, and other clients would show the words "/me" as they stand.
+    static const std::string Action = "/me ";
+    if (message.compare(0, Action.size(), Action) == 0 && message.size() > Action.size()) {
+        sendRaw("BMSG " + s.ownSid + " " + adcEscape(message.substr(Action.size())) + " ME1\n");
+        return;
+    }
     sendRaw("BMSG " + s.ownSid + " " + adcEscape(message) + "\n");
 }
 

@@ -257,6 +257,16 @@ TEST(AdcClient, SendsChatAndPrivateMessagesBySid)
     linked.feed("BINF AAAC IDX NIbob\n");
     linked.client.say("hi all \\o/\nbye");
     EXPECT_EQ(linked.sent(), "BMSG AAAB hi\\sall\\s\\\\o/\\nbye\n");
+    // "/me" is ADC's action flag; only with text after it.
+    for (const auto& row : std::vector<std::pair<std::string, std::string>> {
+             { "/me waves at all", "BMSG AAAB waves\\sat\\sall ME1\n" },
+             { "/me ", "BMSG AAAB /me\\s\n" },
+             { "/me", "BMSG AAAB /me\n" },
+             { "/mew", "BMSG AAAB /mew\n" },
+             { " /me x", "BMSG AAAB \\s/me\\sx\n" } }) {
+        linked.client.say(row.first);
+        EXPECT_EQ(linked.sent(), row.second) << row.first;
+    }
     linked.client.sendPrivate("bob", "just you");
     EXPECT_EQ(linked.sent(), "EMSG AAAB AAAC just\\syou PMAAAB\n");
     linked.client.sendPrivate("carol", "lost");
