@@ -171,9 +171,9 @@ void ClientApp::noticeConnectionEnd(OpenHub& hub)
     HubConnection* connection = hub.connection();
     if (!hub.reconnector().isWatching() || !connection || connection->isConnected() || connection->hasQueuedEvents())
         return;
-    // Sent elsewhere, or our password refused: trying again on our own
-    // would only repeat that.
-    if (connection->wasRedirected() || connection->passwordRefused()) {
+    // Sent elsewhere, our password refused, or the hub's certificate: trying
+    // again on our own would only repeat that.
+    if (connection->wasRedirected() || connection->passwordRefused() || hub.certificateRefused()) {
         hub.reconnector().stop();
         return;
     }

@@ -37,6 +37,7 @@ bool OpenHub::finishConnecting()
     if (!connecting_ || !connecting_->advance())
         return false;
     connection_ = openHubConnection(*connecting_, nick_, 0);
+    certificateRefused_ = connecting_->certificateRefused();
     connecting_.reset();
     // Before the first poll, so that the nick goes out in the hub's encoding.
     if (!encoding_.empty())

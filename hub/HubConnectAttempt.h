@@ -45,6 +45,9 @@ public:
     std::unique_ptr<StreamLink> takeLink();
     const std::string& failure() const;
     const std::vector<std::string>& notes() const;
+    // Whether it ended because the hub's certificate was not the one its
+    // keyprint must be: trying again would only meet it again.
+    bool certificateRefused() const;
 
 private:
     struct State;
