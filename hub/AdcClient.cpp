@@ -27,6 +27,9 @@ constexpr size_t MaxLineBytes = 1024 * 1024;
 const char* const NickTakenError = "22";
 const char* const BadPasswordError = "23";
 
+const char* const NotAdcPlain = "The hub did not answer as ADC; an NMDC hub takes dchub:// or a bare address.";
+const char* const NotAdcOverTls = "The hub did not answer as ADC; an NMDC hub over TLS takes nmdcs://.";
+
 int64_t readShare(const std::string& text)
 {
     long long value = std::strtoll(text.c_str(), nullptr, 10);
@@ -87,6 +90,8 @@ AdcClient::AdcClient(std::unique_ptr<StreamLink> link, const std::string& host, 
     int64_t share, const AdcIdentity& identity)
     : AdcClient(nick, share, identity)
 {
+    // An NMDC hub greets with "$Lock" before it has heard a word from us.
+    state_->session.expectAnswer(NotAdcPlain, '$');
     state_->session.attach(std::move(link), host);
     state_->send("HSUP ADBASE ADTIGR\n", "HSUP ADBASE ADTIGR\n");
 }
@@ -94,6 +99,8 @@ AdcClient::AdcClient(std::unique_ptr<StreamLink> link, const std::string& host, 
 AdcClient::AdcClient(HubConnectAttempt& ended, const std::string& nick, int64_t share, const AdcIdentity& identity)
     : AdcClient(ended.takeLink(), ended.address().host, nick, share, identity)
 {
+    if (ended.address().tls)
+        state_->session.expectAnswer(NotAdcOverTls, '$');
     for (const std::string& note : ended.notes())
         state_->status(note);
 }
@@ -222,6 +229,7 @@ void AdcClient::State::handleLine(const std::string& line)
         error(problem);
         return;
     }
+    session.answered();
     struct CommandEntry {
         const char* name;
         void (State::*handler)(const AdcCommand& command);

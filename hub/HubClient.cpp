@@ -89,18 +89,22 @@ struct HubClient::State {
 HubClient::HubClient(const std::string& host, int port, const std::string& nick, int64_t share)
     : HubClient(nick, share)
 {
-    attach(std::unique_ptr<StreamLink>(new TcpLink(host.c_str(), port)), host);
+    attach(std::unique_ptr<StreamLink>(new TcpLink(host.c_str(), port)), host, false);
 }
 
 HubClient::HubClient(HubConnectAttempt& ended, const std::string& nick, int64_t share) : HubClient(nick, share)
 {
-    attach(ended.takeLink(), ended.address().host);
+    attach(ended.takeLink(), ended.address().host, ended.address().tls);
     for (const std::string& note : ended.notes())
         state_->queue(HubEventKind::Status, "", note);
 }
 
-void HubClient::attach(std::unique_ptr<StreamLink> link, const std::string& host)
+void HubClient::attach(std::unique_ptr<StreamLink> link, const std::string& host, bool tls)
 {
+    // An NMDC hub greets at once; an ADC hub waits for the client to speak.
+    state_->session.expectAnswer(tls ? "The hub did not answer as NMDC; an ADC hub over TLS takes adcs://."
+                                     : "The hub did not answer as NMDC; an ADC hub takes adc://.",
+        0);
     state_->session.attach(std::move(link), host);
 }
 
@@ -269,6 +273,8 @@ void HubClient::State::handlePiece(const std::string& raw)
     // The empty command is a keep-alive (Verlihub sends one every minute).
     if (piece.empty())
         return;
+    if (piece[0] == '$' || piece[0] == '<')
+        session.answered();
     if (piece[0] == '$')
         handleCommand(piece);
     else if (piece[0] == '<')

@@ -111,7 +111,7 @@ public:
     static const char* clientTag();
 
 private:
-    void attach(std::unique_ptr<StreamLink> link, const std::string& host);
+    void attach(std::unique_ptr<StreamLink> link, const std::string& host, bool tls);
 
     struct State;
     std::unique_ptr<State> state_;

@@ -1,8 +1,10 @@
 // What hubs send that used to show as noise or a wrong line, in the program
-// in plain mode against scripted hubs: PtokaX's $BadPass, Verlihub's
-// keep-alive, a lookup of a nick that is not there.
+// in plain mode against scripted hubs and uhub: PtokaX's $BadPass,
+// Verlihub's keep-alive, a lookup of a nick that is not there, and an
+// address of the other protocol.
 
 #include "tests/client/PlainSession.h"
+#include "tests/support/UhubServer.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,58 @@ TEST_F(HubNoise, UserInfoForANickNotOnTheHub)
                                 ":userinfo bob\n[TS] User details:\nNick:        bob\nShare:       7\n"),
         std::string::npos)
         << transcript();
+}
+
+// An address of the other protocol gives up within the connect's time
+// limit with one line that names the likely cause, and -r tries again as
+// after any failed connect. An NMDC hub greets at once, so an ADC client
+// knows it from the first bytes; an ADC hub waits for the client to speak.
+TEST_F(HubNoise, AnAddressOfTheOtherProtocolSaysSo)
+{
+    ::setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    UhubServer adcHub;
+    ASSERT_TRUE(adcHub.isRunning()) << adcHub.log();
+    struct Row {
+        std::string address;
+        std::string line;
+    };
+    const std::vector<Row> rows = {
+        { "adc://" + addressOf(hub), "The hub did not answer as ADC; an NMDC hub takes dchub:// or a bare address." },
+        { "127.0.0.1:" + std::to_string(adcHub.port()), "The hub did not answer as NMDC; an ADC hub takes adc://." },
+    };
+    for (const Row& row : rows) {
+        start({ "-r", row.address, "me" });
+        const std::string retry = "[TS] * Reconnecting to " + row.address + " in 10 s.\n";
+        ASSERT_TRUE(velt->waitForOutput("* Reconnecting to", std::chrono::milliseconds(20000)))
+            << row.address << "\n" << velt->output();
+        quit();
+        const std::string t = transcript();
+        EXPECT_NE(t.find("[TS] Connecting...\n[TS] * " + row.line + "\n" + retry), std::string::npos)
+            << row.address << "\n" << t;
+        EXPECT_EQ(t.find("Disconnected"), std::string::npos) << t;
+    }
+    // The ADC client said only what ADC says first.
+    EXPECT_EQ(hub.received(), "HSUP ADBASE ADTIGR\n");
+}
+
+// What a real NMDC hub (Verlihub) sent a client, in its TCP chunks, to an
+// adc:// address: one line, at its first bytes.
+TEST_F(HubNoise, ARecordedNmdcHubToAnAdcAddress)
+{
+    ::setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    const RecordedStream stream = loadRecordedStream(VELT_FIXTURE_DIR "/real-hub-verlihub/login-chat-pm", 1);
+    ASSERT_TRUE(stream.valid);
+    ScriptedHub verlihub("");
+    start({ "adc://" + addressOf(verlihub), "alice" });
+    ASSERT_TRUE(verlihub.waitFor("HSUP ADBASE ADTIGR\n"));
+    verlihub.play(stream, true);
+    ASSERT_TRUE(shows("* The hub did not answer as ADC; an NMDC hub takes dchub:// or a bare address.\n"))
+        << velt->output();
+    type("say hi");
+    ASSERT_TRUE(shows("Not connected!\n"));
+    quit();
+    const std::string t = transcript();
+    EXPECT_EQ(countOf(t, "[TS] *"), 1u) << t;
 }
 
 } // namespace

@@ -250,6 +250,28 @@ TEST(AdcClient, LoggedInOnceTheHubListsItsUsers)
     EXPECT_FALSE(linked.client.isLoggedIn());
 }
 
+// An NMDC hub greets with its lock before we said a word: from those first
+// bytes on, the client knows it is at the wrong hub, says so once and ends
+// the session; once the hub has answered as ADC nothing like it counts.
+TEST(AdcClient, AnNmdcHubIsToldFromItsFirstBytes)
+{
+    const HubEvent notAdc = status("The hub did not answer as ADC; an NMDC hub takes dchub:// or a bare address.");
+    {
+        LinkedClient linked;
+        EXPECT_EQ(linked.feed("$Lock EXTENDEDPROTOCOL_abc Pk=x|$HubName h|"), Events { notAdc });
+        EXPECT_TRUE(linked.record.closed);
+        EXPECT_EQ(linked.drain(), Events {});
+        EXPECT_FALSE(linked.client.wasRedirected());
+        EXPECT_FALSE(linked.client.passwordRefused());
+    }
+    {
+        LinkedClient linked;
+        linked.logIn();
+        linked.feed("$weird\n");
+        EXPECT_FALSE(linked.record.closed);
+    }
+}
+
 TEST(AdcClient, SendsChatAndPrivateMessagesBySid)
 {
     LinkedClient linked;

@@ -168,6 +168,22 @@ TEST(ChatLink, BadPassShowsAsAWrongPassword)
     EXPECT_EQ(host.consoleLines.back(), "* Invalid password!");
 }
 
+// An adc:// address to an NMDC hub: one line that names the likely cause,
+// and no connection.
+TEST(ChatLink, AnAdcAddressToAnNmdcHubSaysSo)
+{
+    testsupport::TempDir dir;
+    ::setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run("nmdc_connect(\"adc://127.0.0.1\", " + std::to_string(hub.port()) + ", \"bot\", \"\", 0);");
+    ASSERT_TRUE(host.tickUntilLine("* The hub did not answer as ADC; an NMDC hub takes dchub:// or a bare address."));
+    EXPECT_EQ(host.eval("nmdc_connected()"), "0");
+    for (int i = 0; i < 5; ++i)
+        host.tick();
+    EXPECT_EQ(host.consoleLines.back(), "* The hub did not answer as ADC; an NMDC hub takes dchub:// or a bare address.");
+}
+
 TEST(ChatLink, AnEmptyPasswordIsSentEmpty)
 {
     ScriptedHub hub;
