@@ -76,6 +76,8 @@ public:
 
     bool redirected = false;
     bool passwordRefused = false;
+    // The hub has let us in: chat may go from now on.
+    bool loggedIn = false;
 
 private:
     bool answerOverdue() const;
