@@ -3,6 +3,7 @@
 #include "bot/HookLoop.h"
 #include "client/InitFile.h"
 #include "client/TimeStamp.h"
+#include "common/DataFolder.h"
 #include "hub/HubConnection.h"
 #include "platform/Clock.h"
 #include "hub/HubConnectAttempt.h"
@@ -15,9 +16,24 @@ namespace {
 const char* const Banner = "Velt 1.0.0, a scriptable console chat client for Direct Connect hubs";
 } // namespace
 
-ClientApp::ClientApp(const CommandLine& commandLine)
-    : commandLine(commandLine), mentionAlert(!commandLine.noBell)
+namespace {
+
+FileStoreLimits fileLimits(const CommandLine& commandLine)
 {
+    FileStoreLimits limits;
+    limits.fileBytes = commandLine.fileLimitMB << 20;
+    limits.folderBytes = commandLine.folderLimitMB << 20;
+    return limits;
+}
+
+} // namespace
+
+ClientApp::ClientApp(const CommandLine& commandLine)
+    : commandLine(commandLine), files(dataFolderPath().empty() ? std::string() : dataFolderPath() + "/files",
+                                   fileLimits(commandLine)),
+      mentionAlert(!commandLine.noBell)
+{
+    files.removeStaleTemporaries();
     screen.reset(new ConsoleScreen);
     screen->setAttributes(terminalAttributesAllowed(std::getenv("NO_COLOR"), std::getenv("TERM")));
     setMode(ModeCommand);
@@ -72,6 +88,7 @@ void ClientApp::loadInitFile()
 ClientApp::~ClientApp()
 {
     // Nothing is sent to the hubs: destroying the client just closes the links.
+    timers.clear();
     interpreter.reset();
     screen.reset();
     current = nullptr;
@@ -110,6 +127,7 @@ void ClientApp::runOneIteration()
     for (size_t i = 0; i < hubs.size(); i++)
         reconnectIfDue(*hubs[i]);
     runTickIfDue();
+    runDueTimers();
     waitForWork();
 }
 
@@ -133,6 +151,13 @@ void ClientApp::runTickIfDue()
     ticks.ran(platform::tickCount());
 }
 
+// Between events, like the ticks: each failing timer is a script error line
+// of its own, and the others still run.
+void ClientApp::runDueTimers()
+{
+    timers.runDue([this](const std::function<void()>& run) { runGuarded(run); });
+}
+
 void ClientApp::waitForWork()
 {
     // The loop still takes one event and one key per pass; it only stops
@@ -143,6 +168,9 @@ void ClientApp::waitForWork()
         return;
     const uint32_t now = platform::tickCount();
     int until = ticks.millisecondsUntilDue(now);
+    const int timerDue = timers.millisecondsUntilNext();
+    if (timerDue >= 0 && timerDue < until)
+        until = timerDue;
     // Holding the input holds the ticks too: nothing runs while it waits.
     if (holdsInput)
         until = -1;

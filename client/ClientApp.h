@@ -3,6 +3,8 @@
 // screen and the script environment for the whole run, and drives the
 // single-threaded main loop.
 
+#include "bot/ScriptFiles.h"
+#include "bot/ScriptTimers.h"
 #include "bot/TickSchedule.h"
 #include "client/ChatLog.h"
 #include "client/ClientMode.h"
@@ -16,6 +18,7 @@
 #include "client/OpenHub.h"
 #include "client/PrivateConversation.h"
 #include "client/TerminalAttributes.h"
+#include "common/FileStore.h"
 #include "hub/HubAddress.h"
 #include "hub/HubEvent.h"
 #include "hub/LoginList.h"
@@ -53,6 +56,7 @@ private:
     // Main loop.
     void runOneIteration();
     void runTickIfDue();
+    void runDueTimers();
     void startFromCommandLine();
     void openNextCommandLineHub();
     void loadInitFile();
@@ -135,8 +139,6 @@ private:
     // the current one.
     OpenHub* speakingHub() { return hookHub ? hookHub : current; }
     static void nativeHttpGet(CScriptVar* scope, void* userdata);
-    static void nativeFileGet(CScriptVar* scope, void* userdata);
-    static void nativeFilePut(CScriptVar* scope, void* userdata);
     static void nativeSayConsole(CScriptVar* scope, void* userdata);
     static void nativeSayPublic(CScriptVar* scope, void* userdata);
     static void nativeSayPrivate(CScriptVar* scope, void* userdata);
@@ -162,6 +164,13 @@ private:
     // Command-line hubs not opened yet: the first waits for its nick.
     std::vector<CommandLineHub> commandLineHubs;
     std::unique_ptr<ConsoleScreen> screen;
+    // What the bots store, and their functions for it: both outlive every
+    // interpreter.
+    FileStore files;
+    bot::ScriptFiles scriptFiles{files};
+    // The scripts' timers hold functions of the interpreter: dropped before
+    // it goes.
+    bot::ScriptTimers timers;
     std::unique_ptr<CScriptEngine> interpreter;
     int mode = ModeCommand;
     bool quitRequested = false;

@@ -15,6 +15,7 @@
 
 void ClientApp::setupScript()
 {
+    timers.clear();
     interpreter.reset();
     interpreter.reset(new CScriptEngine);
     interpreter->setOutputSink([this](const char* bytes, size_t length) { screen->writeScriptOutput(bytes, length); });
@@ -25,6 +26,7 @@ void ClientApp::setupScript()
     installConsoleExtras(interpreter.get());
     installClock(interpreter.get());
     registerNatives();
+    timers.install(*interpreter);
     runScript("_onTick = []; _onPublic = []; _onPrivate = [];");
     // A native hands back no arrays, so the list is built as script text
     // made of literals only, and read once.
@@ -34,8 +36,7 @@ void ClientApp::setupScript()
 void ClientApp::registerNatives()
 {
     interpreter->addNative("function httpGet(url)", nativeHttpGet, this);
-    interpreter->addNative("function fileGet(path)", nativeFileGet, this);
-    interpreter->addNative("function filePut(path,text)", nativeFilePut, this);
+    scriptFiles.install(*interpreter, bot::ScriptFiles::GetAndPut::Listed);
     interpreter->addNative("function sayConsole(text)", nativeSayConsole, this);
     interpreter->addNative("function sayPublic(text)", nativeSayPublic, this);
     interpreter->addNative("function sayPrivate(user,text)", nativeSayPrivate, this);
@@ -124,10 +125,6 @@ void ClientApp::nativeHttpGet(CScriptVar* scope, void*)
     std::string body = httpGetUrl(scope->getParameter("url")->getString());
     scope->getReturnVar()->setString(body);
 }
-
-// Registered so that scripts may call them; they touch no file.
-void ClientApp::nativeFileGet(CScriptVar*, void*) {}
-void ClientApp::nativeFilePut(CScriptVar*, void*) {}
 
 void ClientApp::nativeSayConsole(CScriptVar* scope, void* userdata)
 {

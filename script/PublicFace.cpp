@@ -73,6 +73,16 @@ std::string CScriptVar::toJson()
     return json.str();
 }
 
+void CScriptVar::setStringArray(const std::vector<std::string>& items)
+{
+    veltscript::CScriptVar* value = inside(this);
+    value->dropAllChildren();
+    value->setString(std::string());
+    value->kindFlags = veltscript::VK_ARRAY;
+    for (size_t i = 0; i < items.size(); i++)
+        value->appendChild(std::to_string(i), new veltscript::CScriptVar(items[i]));
+}
+
 int CScriptVar::getArrayLength() { return inside(this)->elementCount(); }
 
 int CScriptVar::getChildCount() { return inside(this)->childCount; }
@@ -112,6 +122,11 @@ void CScriptEngine::execute(const std::string& code) { inner_->execute(code); }
 void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, void* userdata)
 {
     inner_->addNative(descriptor, fn, userdata);
+}
+
+void CScriptEngine::addHiddenNative(const std::string& descriptor, NativeFunction fn, void* userdata)
+{
+    inner_->addNative(descriptor, fn, userdata, false);
 }
 
 CScriptVar* CScriptEngine::getGlobalObject() { return inner_->getGlobalObject(); }

@@ -265,6 +265,9 @@ public:
     CScriptVarRef* prevRef = nullptr;
     bool inTree = false;
     bool mayTakePart = true;
+    // False for a built-in left out of trace(), dump() and the loop-limit
+    // report, as ES5 leaves built-ins out of enumeration.
+    bool listed = true;
     CScriptVar* owner = nullptr;  // whose list holds it, while inTree
 };
 
@@ -301,7 +304,8 @@ public:
 
     void execute(const std::string& code);
     CScriptVarRef evalExpressions(const std::string& code);
-    void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
+    // listed false: left out of trace(), dump() and the loop-limit report.
+    void addNative(const std::string& descriptor, NativeFunction fn, void* userdata, bool listed = true);
     CScriptVar* getGlobalObject();
     // Everything the engine prints goes to sink from now on; an empty sink
     // means standard output, where it goes until one is set.

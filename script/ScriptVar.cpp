@@ -874,7 +874,8 @@ void CScriptVar::printTreeAt(const std::string& indent, const std::string& name,
     WalkMark mark(this);
     std::string inner = indent + " ";
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
-        r->target->printTreeAt(inner, r->entryName, depth + 1, out);
+        if (r->listed)
+            r->target->printTreeAt(inner, r->entryName, depth + 1, out);
 }
 
 std::string CScriptVar::toSourceText()

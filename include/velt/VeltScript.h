@@ -63,6 +63,9 @@ public:
     void setInt(int v);
     void setString(const std::string& s);
     void setReal(double d);
+    // Makes the value an array of these strings, in order (a native's
+    // return value, for one).
+    void setStringArray(const std::vector<std::string>& items);
 
     bool isUndefined();
     bool isNull();
@@ -130,6 +133,10 @@ public:
     // Registers a native under a descriptor such as
     // "function Object.method(a, b)"; the first registration of a name stays.
     void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
+    // The same for a built-in that trace(), dump() and the loop-limit report
+    // leave out, as ES5 leaves built-ins out of enumeration: adding one
+    // changes none of those outputs.
+    void addHiddenNative(const std::string& descriptor, NativeFunction fn, void* userdata);
     CScriptVar* getGlobalObject();
 
     // The value of the last of the expressions (separated by ';') in code.
