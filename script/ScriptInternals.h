@@ -268,6 +268,9 @@ public:
     // False for a built-in left out of trace(), dump() and the loop-limit
     // report, as ES5 leaves built-ins out of enumeration.
     bool listed = true;
+    // A native's parameter that a call may leave out: it is then bound as
+    // undefined. Not shown where the function's members are listed.
+    bool optionalParameter = false;
     CScriptVar* owner = nullptr;  // whose list holds it, while inTree
 };
 
