@@ -89,6 +89,7 @@ ClientApp::~ClientApp()
 {
     // Nothing is sent to the hubs: destroying the client just closes the links.
     timers.clear();
+    requests.clear();
     interpreter.reset();
     screen.reset();
     current = nullptr;
@@ -128,6 +129,7 @@ void ClientApp::runOneIteration()
         reconnectIfDue(*hubs[i]);
     runTickIfDue();
     runDueTimers();
+    runEndedRequests();
     waitForWork();
 }
 
@@ -156,6 +158,12 @@ void ClientApp::runTickIfDue()
 void ClientApp::runDueTimers()
 {
     timers.runDue([this](const std::function<void()>& run) { runGuarded(run); });
+}
+
+// The callbacks of web requests that have ended, also between events.
+void ClientApp::runEndedRequests()
+{
+    requests.runEnded([this](const std::function<void()>& run) { runGuarded(run); });
 }
 
 void ClientApp::waitForWork()
@@ -188,6 +196,14 @@ void ClientApp::waitForWork()
     // A closed hub's last lines are taken at once.
     if (!closingHubs.empty())
         return;
+    HttpRequestQueue::Waits web;
+    requests.addWaits(web);
+    if (web.timeoutMs == 0)
+        return;
+    if (web.timeoutMs > 0 && (until < 0 || web.timeoutMs < until))
+        until = web.timeoutMs;
+    readable.insert(readable.end(), web.readable.begin(), web.readable.end());
+    writable.insert(writable.end(), web.writable.begin(), web.writable.end());
     platform::waitForAny(readable, writable, until);
 }
 

@@ -4,6 +4,7 @@
 // single-threaded main loop.
 
 #include "bot/ScriptFiles.h"
+#include "bot/ScriptRequests.h"
 #include "bot/ScriptTimers.h"
 #include "bot/TickSchedule.h"
 #include "client/ChatLog.h"
@@ -57,6 +58,7 @@ private:
     void runOneIteration();
     void runTickIfDue();
     void runDueTimers();
+    void runEndedRequests();
     void startFromCommandLine();
     void openNextCommandLineHub();
     void loadInitFile();
@@ -168,9 +170,10 @@ private:
     // interpreter.
     FileStore files;
     bot::ScriptFiles scriptFiles{files};
-    // The scripts' timers hold functions of the interpreter: dropped before
-    // it goes.
+    // The scripts' timers and web requests hold functions of the
+    // interpreter: dropped before it goes.
     bot::ScriptTimers timers;
+    bot::ScriptRequests requests;
     std::unique_ptr<CScriptEngine> interpreter;
     int mode = ModeCommand;
     bool quitRequested = false;

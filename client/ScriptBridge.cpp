@@ -16,6 +16,7 @@
 void ClientApp::setupScript()
 {
     timers.clear();
+    requests.clear();
     interpreter.reset();
     interpreter.reset(new CScriptEngine);
     interpreter->setOutputSink([this](const char* bytes, size_t length) { screen->writeScriptOutput(bytes, length); });
@@ -27,6 +28,7 @@ void ClientApp::setupScript()
     installClock(interpreter.get());
     registerNatives();
     timers.install(*interpreter);
+    requests.attach(*interpreter);
     runScript("_onTick = []; _onPublic = []; _onPrivate = [];");
     // A native hands back no arrays, so the list is built as script text
     // made of literals only, and read once.
@@ -35,7 +37,7 @@ void ClientApp::setupScript()
 
 void ClientApp::registerNatives()
 {
-    interpreter->addNative("function httpGet(url)", nativeHttpGet, this);
+    interpreter->addNative("function httpGet(url, callback?)", nativeHttpGet, this);
     scriptFiles.install(*interpreter, bot::ScriptFiles::GetAndPut::Listed);
     interpreter->addNative("function sayConsole(text)", nativeSayConsole, this);
     interpreter->addNative("function sayPublic(text)", nativeSayPublic, this);
@@ -120,10 +122,17 @@ void ClientApp::callQuitHooks(OpenHub& hub, const std::string& nick)
     callNickHooks(hub, "_onQuit", "", nick);
 }
 
-void ClientApp::nativeHttpGet(CScriptVar* scope, void*)
+// With a callback the fetch runs while the main loop goes on, and the
+// callback gets the body and the status (or "" and why) from the loop.
+void ClientApp::nativeHttpGet(CScriptVar* scope, void* userdata)
 {
-    std::string body = httpGetUrl(scope->getParameter("url")->getString());
-    scope->getReturnVar()->setString(body);
+    const std::string url = scope->getParameter("url")->getString();
+    CScriptVar* callback = scope->getParameter("callback");
+    if (bot::ScriptRequests::hasCallback(callback, "httpGet")) {
+        static_cast<ClientApp*>(userdata)->requests.start(httpGetUrlRequest(url), callback, "httpGet");
+        return;
+    }
+    scope->getReturnVar()->setString(httpGetUrl(url));
 }
 
 void ClientApp::nativeSayConsole(CScriptVar* scope, void* userdata)

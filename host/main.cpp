@@ -232,6 +232,8 @@ int main(int argc, char** argv)
     installBuiltins(&engine);
     installConsoleExtras(&engine);
     installClock(&engine);
+    // A plug-in's callbacks fail as the hooks do.
+    engine.setErrorSink([](const std::string& text) { reportError(text.c_str()); });
     engine.addNative("function velt_console(line)", nativeConsole, nullptr);
     engine.addNative("function host_quit()", nativeQuit, &quitRequested);
     scriptFiles.install(engine, bot::ScriptFiles::GetAndPut::Hidden);

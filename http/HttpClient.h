@@ -19,6 +19,22 @@ constexpr unsigned HttpReadLimitMs = 10000;
 
 std::string base64Encode(const unsigned char* bytes, size_t count);
 
+// One request as it goes out: where to, over TLS or not, its bytes, and
+// how the head of its response ends.
+struct HttpRequest {
+    std::string host;
+    int port = 0;
+    bool secure = false;
+    std::string text;
+    HeadEnd headEnd = HeadEnd::CrlfOrLf;
+};
+
+// The requests httpGetUrl and httpPostForm send, for an owner that runs
+// them without waiting (HttpExchange).
+HttpRequest httpGetUrlRequest(const std::string& url, const UrlRules& rules = buildUrlRules);
+HttpRequest httpPostFormRequest(const std::string& url, const std::string& data,
+    const UrlRules& rules = buildUrlRules);
+
 // Every exchange ends within its time limit as a whole: the look-up, the
 // connect, a TLS handshake, sending the request and reading the response
 // together take at most readLimitMs.

@@ -133,6 +133,19 @@ CScriptVar* CScriptEngine::getGlobalObject() { return inner_->getGlobalObject();
 
 void CScriptEngine::setOutputSink(OutputSink sink) { inner_->setOutputSink(std::move(sink)); }
 
+void CScriptEngine::setErrorSink(std::function<void(const std::string& text)> sink)
+{
+    inner_->errorSink = std::move(sink);
+}
+
+void CScriptEngine::reportError(const std::string& text)
+{
+    if (inner_->errorSink)
+        inner_->errorSink(text);
+    else
+        inner_->writeOutput("Script error: " + text + "\n");
+}
+
 void CScriptEngine::collectCycles() { inner_->collectCycles(); }
 
 CScriptValue CScriptEngine::evaluate(const std::string& code)

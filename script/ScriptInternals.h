@@ -358,6 +358,8 @@ public:
     int loopRoundLimit = MAX_LOOP_ROUNDS;
     int callDepthLimit = MAX_CALL_DEPTH;
     OutputSink outputSink;
+    // Where reportError sends the errors of runs a plug-in starts on its own.
+    std::function<void(const std::string&)> errorSink;
     // A collection after every statement, even inside a run: for a harness
     // that checks that no collection changes what a script does.
     bool collectEveryStatement = false;

@@ -163,6 +163,13 @@ public:
     // Everything the engine prints goes to sink from now on; an empty sink
     // means standard output, where it goes until one is set.
     void setOutputSink(OutputSink sink);
+    // The errors of script runs that no call of the owner's started (a
+    // plug-in's callbacks, run from its tick) go to reportError, which
+    // hands them to the sink the owner set here, as it shows a failing
+    // hook's; without one they are printed as "Script error: TEXT" and a
+    // line break.
+    void setErrorSink(std::function<void(const std::string& text)> sink);
+    void reportError(const std::string& text);
     // Frees the reference cycles that nothing holds any more. A safe point
     // for the embedder's idle moments (a tick): it does nothing while a
     // script runs.

@@ -1,9 +1,11 @@
-// velt-host's stored texts and timers as a bot uses them: texts that
-// survive a restart and a kill -9 in the middle of a write, timers that
-// fire, repeat, fail alone and end with the run.
+// velt-host's stored texts, timers and web requests with callbacks as a
+// bot uses them: texts that survive a restart and a kill -9 in the middle
+// of a write, timers that fire, repeat, fail alone and end with the run,
+// requests that leave the bot's loop going.
 
 #include "common/FileStore.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@ using testsupport::ChildProcess;
 using testsupport::TempDir;
 
 const std::string Host = VELT_BINARY_DIR "/bin/velt-host";
+const std::string Lib = VELT_BINARY_DIR "/lib/";
 
 // Writes 1 MiB texts back to back from a timer: "v" N ";" and 2^20 copies
 // of the letter N picks, so that a torn text or a mix of two shows.
@@ -136,6 +139,45 @@ TEST(HostTimers, FireRepeatFailAloneAndStayOutOfTrace)
     EXPECT_EQ(out.find("cleared ran"), std::string::npos) << out;
     EXPECT_EQ(out.find("setTimeout"), std::string::npos) << out;
     EXPECT_EQ(out.find("file"), std::string::npos) << out;
+}
+
+TEST(HostRequests, CallbacksRunFromTheLoopWhileTheBotGoesOn)
+{
+    TempDir dir;
+    testsupport::LoopbackServer server;
+    server.onAccept([](testsupport::LoopbackConnection& connection) { connection.waitFor("\r\n\r\n"); });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const std::string bot = dir.write("fetch.js",
+        "http_get('" + base + "/slow', function (body, status) { velt_console('get ' + body + ' ' + status); });\n"
+        "http_post('" + base + "/form', 'a=1', function (body, status) { velt_console('post ' + body + ' ' + status); missing(); });\n"
+        "http_get('http://127.0.0.1:1/', function (body, why) { velt_console('refused [' + body + '] ' + why); });\n"
+        "var ticks = 0; setInterval(function () { ticks++; if (ticks == 3) velt_console('the bot goes on'); }, 20);\n"
+        "setTimeout(function () { host_quit(); }, 60000);\n"
+        "velt_console('sync ' + http_get('http://127.0.0.1:1/'));\n"
+        "trace();\n");
+    ChildProcess host(Host, { "--data", dir.path() + "/data", Lib + "libwebfetch.so", bot });
+    ASSERT_TRUE(host.waitForOutput("the bot goes on\n")) << host.output();
+    ASSERT_TRUE(host.waitForOutput("refused [] Connection refused\n")) << host.output();
+    auto first = server.connection(0);
+    auto second = server.connection(1);
+    ASSERT_TRUE(first && second);
+    // Whichever came first, each gets its own answer.
+    for (auto& connection : { first, second }) {
+        const bool posted = connection->received().rfind("POST ", 0) == 0;
+        connection->send(posted ? "HTTP/1.1 201 Created\r\nContent-Length: 3\r\n\r\na=1"
+                                : "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nslow");
+    }
+    ASSERT_TRUE(host.waitForOutput("get slow 200\n")) << host.output();
+    ASSERT_TRUE(host.waitForOutput("post a=1 201\n")) << host.output();
+    ASSERT_TRUE(host.waitForOutput("ERROR: Expecting 'missing' to be a function")) << host.output();
+    ::kill(host.pid(), SIGTERM);
+    EXPECT_EQ(host.waitForExit(), 0);
+    const std::string out = host.output();
+    EXPECT_NE(out.find("sync \n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 'http_get' = '' FUNCTION NATIVE \n  'url' = 'undefined' \n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" 'http_post' = '' FUNCTION NATIVE \n  'url' = 'undefined' \n  'data' = 'undefined' \n"),
+        std::string::npos)
+        << out;
 }
 
 } // namespace
