@@ -4,8 +4,11 @@
 
 #include "tests/client/PlainSession.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/ScriptedHub.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -105,6 +108,66 @@ TEST(BotServicesSession, AFetchWithACallbackLeavesTheConsoleLive)
     const std::string t = stamped(velt->output());
     EXPECT_EQ(t.find("[TS] cancelled ran"), std::string::npos) << t;
     EXPECT_NE(t.find("Script error: Error httpGet: the callback is not a function"), std::string::npos) << t;
+}
+
+// The example bots that use them, against a scripted hub.
+class ExampleBot {
+public:
+    explicit ExampleBot(const TempDir& dir, const std::string& settings, const std::string& example) : dir_(dir)
+    {
+        dir.write(example, settings + testsupport::readFile(VELT_SOURCE_DIR "/examples/" + example));
+        velt = startVelt(dir);
+        velt->write("loadjs\n" + example + "\nconnect 127.0.0.1:" + std::to_string(hub.port()) + " me\n");
+        EXPECT_TRUE(hub.waitFor("$ValidateNick me|"));
+        hub.send("$Hello me|");
+        EXPECT_TRUE(velt->waitForOutput("* Joined the hub as 'me'.\n"));
+    }
+    void quit()
+    {
+        velt->write("quit\n");
+        EXPECT_EQ(velt->waitForExit(), 0);
+        EXPECT_EQ(velt->output().find("Script error"), std::string::npos) << velt->output();
+    }
+
+    const TempDir& dir_;
+    testsupport::ScriptedHub hub;
+    std::unique_ptr<ChildProcess> velt;
+};
+
+TEST(BotServicesSession, TheSeenBotRemembersAcrossARestart)
+{
+    TempDir dir;
+    {
+        ExampleBot first(dir, "seenSaveEveryMs = 20;\n", "seen.js");
+        first.hub.send("<bob> hello|<alice> !seen bob|");
+        EXPECT_TRUE(first.hub.waitFor("<me> bob was last seen talking at 20"));
+        // Saved from its timer a moment after the change.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (testsupport::readFile(dir.path() + "/data/velt/files/seen.txt").find(" talking alice\n") == std::string::npos
+            && std::chrono::steady_clock::now() < deadline)
+            first.velt->waitForOutput("never shown", std::chrono::milliseconds(20));
+        first.quit();
+    }
+    ExampleBot second(dir, "", "seen.js");
+    second.hub.send("<carol> !seen bob|<carol> !seen alice|<carol> !seen dave|");
+    EXPECT_TRUE(second.hub.waitFor("<me> bob was last seen talking at 20"));
+    EXPECT_TRUE(second.hub.waitFor("<me> alice was last seen talking at 20"));
+    EXPECT_TRUE(second.hub.waitFor("<me> I have not seen dave.|"));
+    second.quit();
+}
+
+TEST(BotServicesSession, TheQuizBotAsksOnATimer)
+{
+    TempDir dir;
+    ExampleBot quiz(dir, "quizEveryMs = 50; quizAnswerMs = 60000;\n", "quiz.js");
+    ASSERT_TRUE(quiz.hub.waitFor("<me> Quiz: What is the capital of France?|"));
+    quiz.hub.send("<bob> Lyon|<bob> Paris|");
+    EXPECT_TRUE(quiz.hub.waitFor("<me> bob is right: Paris! bob has 1 points.|"));
+    EXPECT_TRUE(quiz.hub.waitFor("<me> Quiz: How many legs has a spider?|"));
+    quiz.hub.send("<bob> !score|");
+    EXPECT_TRUE(quiz.hub.waitFor("<me> bob, you have 1 points.|"));
+    quiz.quit();
+    EXPECT_EQ(quiz.hub.received().find("Lyon"), std::string::npos);
 }
 
 } // namespace
