@@ -34,13 +34,15 @@ setInterval(function () { for (var k = 0; k < 5; k++) write(); }, 10);
 LATENESS = r"""
 var delays = [5, 20, 50, 100, 250, 500]; var i = 0; var round = 0;
 function next() {
-  if (round == 60) { host_quit(); return; }
+  if (round == 60) { done(); return; }
   var d = delays[i]; i = (i + 1) % delays.length; round++;
-  velt_console('set ' + d);
-  setTimeout(function () { velt_console('fired ' + d); next(); }, d);
+  show('set ' + d);
+  setTimeout(function () { show('fired ' + d); next(); }, d);
 }
 next();
 """
+HOST_FACE = "function show(line) { velt_console(line); } function done() { host_quit(); }\n"
+CONSOLE_FACE = "function show(line) { sayConsole(line); } function done() { sayConsole('all fired'); }\n"
 
 
 def whole_version(path):
@@ -95,21 +97,35 @@ def kill_rounds(host, rounds, seed):
     return counts, left, write_times
 
 
-def lateness(host):
+def lateness(build, console):
+    """How late timers fire in an idle velt-host, or in the console in plain
+    mode, as seen from their output."""
     work = tempfile.mkdtemp(prefix="velt-late-")
     bot = os.path.join(work, "late.js")
     with open(bot, "w") as f:
-        f.write(LATENESS)
-    proc = subprocess.Popen([host, "--data", os.path.join(work, "data"), bot], stdout=subprocess.PIPE)
+        f.write((CONSOLE_FACE if console else HOST_FACE) + LATENESS)
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
+    if console:
+        command = [os.path.join(build, "bin", "velt"), "-n", "-l", bot]
+    else:
+        command = [os.path.join(build, "bin", "velt-host"), "--data", os.path.join(work, "data"), bot]
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
     late = []
     set_at = None
     for line in proc.stdout:
         now = time.monotonic()
         words = line.decode().split()
+        if console and words and words[0].startswith("["):
+            words = words[1:]  # the time stamp
+        if not words:
+            continue
         if words[0] == "set":
             set_at, delay = now, int(words[1])
         elif words[0] == "fired":
             late.append((now - set_at) * 1000 - delay)
+        elif words[0] == "all":
+            proc.stdin.write(b"quit\n")
+            proc.stdin.flush()
     proc.wait()
     subprocess.run(["rm", "-rf", work])
     return late
@@ -129,10 +145,11 @@ def main():
           % (seed, counts["rounds"], counts["during_write"], counts["old"], counts["new"], counts["bad"], len(left)))
     if write_times:
         print("one 1 MiB write with its flushes: median %.1f ms" % (statistics.median(write_times) * 1000))
-    late = lateness(host)
-    late.sort()
-    print("timers, idle: %d fired, late by median %.2f ms, 95th percentile %.2f ms, worst %.2f ms, earliest %.2f ms"
-          % (len(late), statistics.median(late), late[int(len(late) * 0.95) - 1], late[-1], late[0]))
+    for name, console in (("velt-host", False), ("console (plain mode)", True)):
+        late = sorted(lateness(args.build, console))
+        print("timers in %s, idle: %d fired, late by median %.2f ms, 95th percentile %.2f ms, worst %.2f ms "
+              "(the earliest, %.2f ms, is how far apart the two lines' reading can be)"
+              % (name, len(late), statistics.median(late), late[int(len(late) * 0.95) - 1], late[-1], late[0]))
     return 1 if counts["bad"] or left else 0
 
 

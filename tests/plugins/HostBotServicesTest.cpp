@@ -180,4 +180,17 @@ TEST(HostRequests, CallbacksRunFromTheLoopWhileTheBotGoesOn)
         << out;
 }
 
+TEST(HostIdentity, TheHubPlugInKeepsAnAdcIdBesideTheDataFolder)
+{
+    TempDir dir;
+    // Nothing listens there: the id is made when the client is, connected
+    // or not.
+    const std::string bot = dir.write("adc.js", "nmdc_connect('adc://127.0.0.1:1', 0, 'bot', '', 0); host_quit();\n");
+    ChildProcess host("/usr/bin/env", { "XDG_DATA_HOME=" + dir.path() + "/xdg", Host, "--data",
+        dir.path() + "/bot/data/", Lib + "libchatlink.so", bot });
+    EXPECT_EQ(host.waitForExit(), 0) << host.output();
+    EXPECT_EQ(testsupport::readFile(dir.path() + "/bot/data.adc-pid").size(), 40u) << host.output();
+    EXPECT_EQ(testsupport::readFile(dir.path() + "/xdg/velt/adc-pid"), "") << "the console's stays the console's";
+}
+
 } // namespace
