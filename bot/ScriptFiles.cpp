@@ -31,6 +31,7 @@ void failIf(const std::string& problem, const char* function)
 
 void ScriptFiles::install(CScriptEngine& engine, GetAndPut getAndPut)
 {
+    engine_ = &engine;
     FileStore* store = &store_;
     if (getAndPut == GetAndPut::Listed) {
         engine.addNative("function fileGet(path)", nativeGet, store);
@@ -40,7 +41,7 @@ void ScriptFiles::install(CScriptEngine& engine, GetAndPut getAndPut)
         engine.addHiddenNative("function filePut(path,text)", nativePut, store);
     }
     engine.addHiddenNative("function fileRemove(path)", nativeRemove, store);
-    engine.addHiddenNative("function fileList()", nativeList, store);
+    engine.addHiddenNative("function fileList()", nativeList, this);
 }
 
 void ScriptFiles::nativeGet(CScriptVar* scope, void* userdata)
@@ -70,9 +71,14 @@ void ScriptFiles::nativeRemove(CScriptVar* scope, void* userdata)
 
 void ScriptFiles::nativeList(CScriptVar* scope, void* userdata)
 {
+    ScriptFiles* files = static_cast<ScriptFiles*>(userdata);
     std::vector<std::string> names;
-    failIf(storeOf(userdata).list(names), "fileList");
-    scope->getReturnVar()->setStringArray(names);
+    failIf(files->store_.list(names), "fileList");
+    CScriptEngine& engine = *files->engine_;
+    CScriptValue list = engine.newArray();
+    for (size_t i = 0; i < names.size(); i++)
+        list->setElement(static_cast<int>(i), engine.newString(names[i]));
+    scope->setReturnValue(list);
 }
 
 } // namespace bot

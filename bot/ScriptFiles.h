@@ -23,8 +23,8 @@ public:
     ScriptFiles(const ScriptFiles&) = delete;
     ScriptFiles& operator=(const ScriptFiles&) = delete;
 
-    // Registers the four natives with this object as their user data: it
-    // must outlive the engine's use of them.
+    // Registers the four natives on the engine with this object as their
+    // user data: it must outlive the engine's use of them.
     void install(CScriptEngine& engine, GetAndPut getAndPut);
 
 private:
@@ -34,6 +34,7 @@ private:
     static void nativeList(CScriptVar* scope, void* userdata);
 
     FileStore& store_;
+    CScriptEngine* engine_ = nullptr;
 };
 
 } // namespace bot

@@ -1,6 +1,5 @@
 #include "client/ClientApp.h"
 
-#include "bot/HookLoop.h"
 #include "client/InitFile.h"
 #include "client/TimeStamp.h"
 #include "common/DataFolder.h"
@@ -8,15 +7,18 @@
 #include "platform/Clock.h"
 #include "hub/HubConnectAttempt.h"
 #include "platform/Wait.h"
-#include "velt/VeltScript.h"
 
 #include <cstdlib>
 
 namespace {
-const char* const Banner = "Velt 1.0.0, a scriptable console chat client for Direct Connect hubs";
-} // namespace
 
-namespace {
+const char* const Banner = "Velt 1.0.0, a scriptable console chat client for Direct Connect hubs";
+
+std::string filesFolder()
+{
+    const std::string folder = dataFolderPath();
+    return folder.empty() ? folder : folder + "/files";
+}
 
 FileStoreLimits fileLimits(const CommandLine& commandLine)
 {
@@ -29,17 +31,16 @@ FileStoreLimits fileLimits(const CommandLine& commandLine)
 } // namespace
 
 ClientApp::ClientApp(const CommandLine& commandLine)
-    : commandLine(commandLine), files(dataFolderPath().empty() ? std::string() : dataFolderPath() + "/files",
-                                   fileLimits(commandLine)),
-      mentionAlert(!commandLine.noBell)
+    : commandLine(commandLine), files(filesFolder(), fileLimits(commandLine)), mentionAlert(!commandLine.noBell)
 {
     files.removeStaleTemporaries();
+    buildCommands();
     screen.reset(new ConsoleScreen);
     screen->setAttributes(terminalAttributesAllowed(std::getenv("NO_COLOR"), std::getenv("TERM")));
     setMode(ModeCommand);
     screen->print("%s\n\n", Banner);
     screen->print("%s Loaded.\n", timeStamp().c_str());
-    setupScript();
+    scripts.reset(new ScriptBridge(*screen, *this, commandLine.scriptMemoryMB, files));
     startFromCommandLine();
 }
 
@@ -88,9 +89,7 @@ void ClientApp::loadInitFile()
 ClientApp::~ClientApp()
 {
     // Nothing is sent to the hubs: destroying the client just closes the links.
-    timers.clear();
-    requests.clear();
-    interpreter.reset();
+    scripts.reset();
     screen.reset();
     current = nullptr;
     hubs.clear();
@@ -128,8 +127,7 @@ void ClientApp::runOneIteration()
     for (size_t i = 0; i < hubs.size(); i++)
         reconnectIfDue(*hubs[i]);
     runTickIfDue();
-    runDueTimers();
-    runEndedRequests();
+    scripts->runDueWork();
     waitForWork();
 }
 
@@ -148,22 +146,8 @@ void ClientApp::runTickIfDue()
     // The schedule starts at 0, so the first tick runs in the first iteration.
     if (!ticks.isDue(platform::tickCount()))
         return;
-    runHooks(bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}));
-    interpreter->collectCycles();  // an idle bot's cycles go too, not only a busy one's
+    scripts->tick();
     ticks.ran(platform::tickCount());
-}
-
-// Between events, like the ticks: each failing timer is a script error line
-// of its own, and the others still run.
-void ClientApp::runDueTimers()
-{
-    timers.runDue([this](const std::function<void()>& run) { runGuarded(run); });
-}
-
-// The callbacks of web requests that have ended, also between events.
-void ClientApp::runEndedRequests()
-{
-    requests.runEnded([this](const std::function<void()>& run) { runGuarded(run); });
 }
 
 void ClientApp::waitForWork()
@@ -176,9 +160,6 @@ void ClientApp::waitForWork()
         return;
     const uint32_t now = platform::tickCount();
     int until = ticks.millisecondsUntilDue(now);
-    const int timerDue = timers.millisecondsUntilNext();
-    if (timerDue >= 0 && timerDue < until)
-        until = timerDue;
     // Holding the input holds the ticks too: nothing runs while it waits.
     if (holdsInput)
         until = -1;
@@ -196,14 +177,14 @@ void ClientApp::waitForWork()
     // A closed hub's last lines are taken at once.
     if (!closingHubs.empty())
         return;
-    HttpRequestQueue::Waits web;
-    requests.addWaits(web);
-    if (web.timeoutMs == 0)
-        return;
-    if (web.timeoutMs > 0 && (until < 0 || web.timeoutMs < until))
-        until = web.timeoutMs;
-    readable.insert(readable.end(), web.readable.begin(), web.readable.end());
-    writable.insert(writable.end(), web.writable.begin(), web.writable.end());
+    // The scripts' timers and web requests wake the loop as the hubs do.
+    if (!holdsInput) {
+        const int scriptsDue = scripts->addWaits(readable, writable);
+        if (scriptsDue == 0)
+            return;
+        if (scriptsDue > 0 && (until < 0 || scriptsDue < until))
+            until = scriptsDue;
+    }
     platform::waitForAny(readable, writable, until);
 }
 

@@ -1,9 +1,8 @@
-// The console program's script environment: the natives scripts call, and
-// the hook lists the program walks for ticks and chat.
-
-#include "client/ClientApp.h"
+#include "client/ScriptBridge.h"
 
 #include "bot/HookLoop.h"
+#include "client/ConsoleScreen.h"
+#include "client/OpenHub.h"
 #include "client/TimeStamp.h"
 #include "common/StringUtil.h"
 #include "common/VisibleText.h"
@@ -13,162 +12,162 @@
 
 #include <exception>
 
-void ClientApp::setupScript()
+ScriptBridge::ScriptBridge(ConsoleScreen& screen, HubDirectory& hubs, size_t memoryMB, FileStore& files)
+    : screen_(screen), hubs_(hubs), memoryMB_(memoryMB), scriptFiles_(files),
+      eventHooks_(bot::LoopSpelling::Console, [this](const bot::HookLoop& loop) { runHooks(loop); })
 {
-    timers.clear();
-    requests.clear();
-    interpreter.reset();
-    interpreter.reset(new CScriptEngine);
-    interpreter->setOutputSink([this](const char* bytes, size_t length) { screen->writeScriptOutput(bytes, length); });
-    CScriptLimits limits = interpreter->limits();
-    limits.memoryBytes = commandLine.scriptMemoryMB << 20;
-    interpreter->setLimits(limits);
-    installBuiltins(interpreter.get());
-    installConsoleExtras(interpreter.get());
-    installClock(interpreter.get());
+    reset();
+}
+
+ScriptBridge::~ScriptBridge()
+{
+    timers_.clear();
+    requests_.clear();
+}
+
+void ScriptBridge::reset()
+{
+    timers_.clear();
+    requests_.clear();
+    interpreter_.reset();
+    interpreter_.reset(new CScriptEngine);
+    interpreter_->setOutputSink([this](const char* bytes, size_t length) { screen_.writeScriptOutput(bytes, length); });
+    CScriptLimits limits = interpreter_->limits();
+    limits.memoryBytes = memoryMB_ << 20;
+    interpreter_->setLimits(limits);
+    installBuiltins(interpreter_.get());
+    installConsoleExtras(interpreter_.get());
+    installClock(interpreter_.get());
     registerNatives();
-    timers.install(*interpreter);
-    requests.attach(*interpreter);
-    runScript("_onTick = []; _onPublic = []; _onPrivate = [];");
-    // A native hands back no arrays, so the list is built as script text
-    // made of literals only, and read once.
-    runScript("function hubList() { return eval(_hubListText()); }");
+    timers_.install(*interpreter_);
+    requests_.attach(*interpreter_);
+    run("_onTick = []; _onPublic = []; _onPrivate = [];");
+    interpreter_->addNative("function hubList()", nativeHubList, this);
 }
 
-void ClientApp::registerNatives()
+void ScriptBridge::registerNatives()
 {
-    interpreter->addNative("function httpGet(url, callback?)", nativeHttpGet, this);
-    scriptFiles.install(*interpreter, bot::ScriptFiles::GetAndPut::Listed);
-    interpreter->addNative("function sayConsole(text)", nativeSayConsole, this);
-    interpreter->addNative("function sayPublic(text)", nativeSayPublic, this);
-    interpreter->addNative("function sayPrivate(user,text)", nativeSayPrivate, this);
-    interpreter->addNative("function sayPublicTo(hub,text)", nativeSayPublicTo, this);
-    interpreter->addNative("function sayPrivateTo(hub,user,text)", nativeSayPrivateTo, this);
-    interpreter->addNative("function _hubListText()", nativeHubListText, this);
+    interpreter_->addNative("function httpGet(url, callback?)", nativeHttpGet, this);
+    scriptFiles_.install(*interpreter_, bot::ScriptFiles::GetAndPut::Listed);
+    interpreter_->addNative("function sayConsole(text)", nativeSayConsole, this);
+    interpreter_->addNative("function sayPublic(text)", nativeSayPublic, this);
+    interpreter_->addNative("function sayPrivate(user,text)", nativeSayPrivate, this);
+    interpreter_->addNative("function sayPublicTo(hub,text)", nativeSayPublicTo, this);
+    interpreter_->addNative("function sayPrivateTo(hub,user,text)", nativeSayPrivateTo, this);
 }
 
-void ClientApp::runScript(const std::string& text)
+void ScriptBridge::run(const std::string& text)
 {
-    runGuarded([&] { interpreter->execute(text); });
+    runGuarded([&] { interpreter_->execute(text); });
 }
 
-void ClientApp::runHooks(const bot::HookLoop& loop)
+void ScriptBridge::runHooks(const bot::HookLoop& loop)
 {
-    runGuarded([&] { loop.run(*interpreter); });
+    runGuarded([&] { loop.run(*interpreter_); });
 }
 
-void ClientApp::runGuarded(const std::function<void()>& run)
+void ScriptBridge::tick()
+{
+    runHooks(bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}));
+    interpreter_->collectCycles();  // an idle bot's cycles go too, not only a busy one's
+}
+
+// Like the ticks, between events: each failing timer or callback is a
+// script error line of its own, and the others still run.
+void ScriptBridge::runDueWork()
+{
+    const bot::ScriptTimers::Guard guard = [this](const std::function<void()>& run) { runGuarded(run); };
+    timers_.runDue(guard);
+    requests_.runEnded(guard);
+}
+
+int ScriptBridge::addWaits(std::vector<int>& readable, std::vector<int>& writable) const
+{
+    HttpRequestQueue::Waits web;
+    requests_.addWaits(web);
+    readable.insert(readable.end(), web.readable.begin(), web.readable.end());
+    writable.insert(writable.end(), web.writable.begin(), web.writable.end());
+    const int timerDue = timers_.millisecondsUntilNext();
+    if (timerDue >= 0 && (web.timeoutMs < 0 || timerDue < web.timeoutMs))
+        return timerDue;
+    return web.timeoutMs;
+}
+
+void ScriptBridge::runGuarded(const std::function<void()>& run)
 {
     try {
         run();
     } catch (CScriptException* error) {
-        screen->print("%s Script error: %s\n", timeStamp().c_str(), error->errorText.c_str());
+        screen_.print("%s Script error: %s\n", timeStamp().c_str(), error->errorText.c_str());
         delete error;
     } catch (const std::exception& error) {
         // A script must not end the client, whatever fails below it.
-        screen->print("%s Script error: %s\n", timeStamp().c_str(), error.what());
+        screen_.print("%s Script error: %s\n", timeStamp().c_str(), error.what());
     }
-    screen->finishScriptOutput();
+    screen_.finishScriptOutput();
 }
 
 // The hooks learn which hub the event came from, and what they say goes
 // back there.
-void ClientApp::enterHookHub(OpenHub& hub)
+void ScriptBridge::callHooks(OpenHub& hub, const HubEvent& event, bool atLogin)
 {
-    hookHub = &hub;
-    interpreter->setGlobal("_hub", interpreter->newInt(hub.number()));
-    interpreter->setGlobal("_hubAddress", interpreter->newString(hub.address()));
+    struct HookHubMark {
+        OpenHub*& hookHub;
+        ~HookHubMark() { hookHub = nullptr; }
+    } mark { hookHub_ = &hub };
+    eventHooks_.dispatch(*interpreter_, bot::HookHub { hub.number(), hub.address() }, event, atLogin);
 }
 
-void ClientApp::callPublicHooks(OpenHub& hub, const std::string& nick, const std::string& message)
-{
-    callChatHooks(hub, "_onPublic", nick, message);
-}
-
-void ClientApp::callPrivateHooks(OpenHub& hub, const std::string& nick, const std::string& message)
-{
-    callChatHooks(hub, "_onPrivate", nick, message);
-}
-
-void ClientApp::callChatHooks(OpenHub& hub, const char* list, const std::string& nick, const std::string& message)
-{
-    enterHookHub(hub);
-    runHooks(bot::HookLoop(bot::LoopSpelling::Console, list, {nick, message}));
-    hookHub = nullptr;
-}
-
-// The join and part hooks exist only for scripts that make the lists: a
-// script that never names _onJoin or _onQuit sees no new variable, and a
-// big hub's log-in burst costs no script run per user.
-void ClientApp::callNickHooks(OpenHub& hub, const char* list, const char* prologue, const std::string& nick)
-{
-    if (!interpreter->getGlobalObject()->findChild(list))
-        return;
-    bot::HookLoop loop(bot::LoopSpelling::Console, list, {nick});
-    loop.setPrologue(prologue);
-    loop.setOnlyWhenNotEmpty(true);
-    enterHookHub(hub);
-    runHooks(loop);
-    hookHub = nullptr;
-}
-
-void ClientApp::callJoinHooks(OpenHub& hub, const std::string& nick, bool atLogin)
-{
-    callNickHooks(hub, "_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", nick);
-}
-
-void ClientApp::callQuitHooks(OpenHub& hub, const std::string& nick)
-{
-    callNickHooks(hub, "_onQuit", "", nick);
-}
+OpenHub* ScriptBridge::speakingHub() { return hookHub_ ? hookHub_ : hubs_.currentOpenHub(); }
 
 // With a callback the fetch runs while the main loop goes on, and the
 // callback gets the body and the status (or "" and why) from the loop.
-void ClientApp::nativeHttpGet(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeHttpGet(CScriptVar* scope, void* userdata)
 {
     const std::string url = scope->getParameter("url")->getString();
     CScriptVar* callback = scope->getParameter("callback");
     if (bot::ScriptRequests::hasCallback(callback, "httpGet")) {
-        static_cast<ClientApp*>(userdata)->requests.start(httpGetUrlRequest(url), callback, "httpGet");
+        static_cast<ScriptBridge*>(userdata)->requests_.start(httpGetUrlRequest(url, consoleUrlRules), callback,
+            "httpGet");
         return;
     }
-    scope->getReturnVar()->setString(httpGetUrl(url));
+    scope->getReturnVar()->setString(httpGetUrl(url, consoleUrlRules));
 }
 
-void ClientApp::nativeSayConsole(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeSayConsole(CScriptVar* scope, void* userdata)
 {
-    ClientApp* app = static_cast<ClientApp*>(userdata);
+    ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
     // Often text fetched with httpGet, so as hostile as a hub's.
     const std::string shown = visibleText(scope->getParameter("text")->getString());
-    app->screen->print("%s %s\n", timeStamp().c_str(), shown.c_str());
+    bridge->screen_.print("%s %s\n", timeStamp().c_str(), shown.c_str());
 }
 
-void ClientApp::sayPublicOn(OpenHub* hub, const std::string& text)
+void ScriptBridge::sayPublicOn(OpenHub* hub, const std::string& text)
 {
     if (hub && hub->isConnected())
         hub->connection()->say(text);
     else
-        screen->print("%s Error sending public message: Hub not connected.\n", timeStamp().c_str());
+        screen_.print("%s Error sending public message: Hub not connected.\n", timeStamp().c_str());
 }
 
-void ClientApp::sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text)
+void ScriptBridge::sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text)
 {
     if (hub && hub->isConnected())
         hub->connection()->sendPrivate(nick, text);
     else
-        screen->print("%s Error sending private message: Hub not connected.\n", timeStamp().c_str());
+        screen_.print("%s Error sending private message: Hub not connected.\n", timeStamp().c_str());
 }
 
-void ClientApp::nativeSayPublic(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeSayPublic(CScriptVar* scope, void* userdata)
 {
-    ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->sayPublicOn(app->speakingHub(), scope->getParameter("text")->getString());
+    ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
+    bridge->sayPublicOn(bridge->speakingHub(), scope->getParameter("text")->getString());
 }
 
-void ClientApp::nativeSayPrivate(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeSayPrivate(CScriptVar* scope, void* userdata)
 {
-    ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->sayPrivateOn(app->speakingHub(), scope->getParameter("user")->getString(),
+    ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
+    bridge->sayPrivateOn(bridge->speakingHub(), scope->getParameter("user")->getString(),
         scope->getParameter("text")->getString());
 }
 
@@ -183,28 +182,32 @@ std::string hubNamed(CScriptVar* hub)
 
 } // namespace
 
-void ClientApp::nativeSayPublicTo(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeSayPublicTo(CScriptVar* scope, void* userdata)
 {
-    ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->sayPublicOn(app->findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("text")->getString());
+    ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
+    bridge->sayPublicOn(bridge->hubs_.findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("text")->getString());
 }
 
-void ClientApp::nativeSayPrivateTo(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeSayPrivateTo(CScriptVar* scope, void* userdata)
 {
-    ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->sayPrivateOn(app->findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("user")->getString(),
+    ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
+    bridge->sayPrivateOn(bridge->hubs_.findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("user")->getString(),
         scope->getParameter("text")->getString());
 }
 
-void ClientApp::nativeHubListText(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeHubList(CScriptVar* scope, void* userdata)
 {
-    ClientApp* app = static_cast<ClientApp*>(userdata);
-    std::string text = "[";
-    for (const auto& hub : app->hubs) {
-        if (text.size() > 1)
-            text += ", ";
-        text += "{number: " + std::to_string(hub->number()) + ", address: " + getJSString(hub->address())
-            + ", nick: " + getJSString(hub->nick()) + ", connected: " + (hub->isConnected() ? "1" : "0") + "}";
+    ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
+    CScriptEngine& engine = *bridge->interpreter_;
+    CScriptValue list = engine.newArray();
+    int index = 0;
+    for (OpenHub* hub : bridge->hubs_.openHubs()) {
+        CScriptValue entry = engine.newObject();
+        entry->setMember("number", engine.newInt(hub->number()));
+        entry->setMember("address", engine.newString(hub->address()));
+        entry->setMember("nick", engine.newString(hub->nick()));
+        entry->setMember("connected", engine.newInt(hub->isConnected() ? 1 : 0));
+        list->setElement(index++, entry);
     }
-    scope->getReturnVar()->setString(text + "]");
+    scope->setReturnValue(list);
 }

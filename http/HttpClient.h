@@ -5,9 +5,8 @@
 // stripped, chunks decoded, body handed back as bytes. Nothing throws and
 // nothing is reported: every failure is an empty or partial text.
 //
-// Two builds come from this one source: the plug-in's (library httpclient)
-// and the console program's (library httpclient_console). They differ only
-// in how a URL is read (see http/Url.h).
+// The console program and the HTTP plug-in read URLs differently: each
+// passes its UrlRules (see http/Url.h).
 
 #include "http/HttpResponse.h"
 #include "http/Url.h"
@@ -31,9 +30,8 @@ struct HttpRequest {
 
 // The requests httpGetUrl and httpPostForm send, for an owner that runs
 // them without waiting (HttpExchange).
-HttpRequest httpGetUrlRequest(const std::string& url, const UrlRules& rules = buildUrlRules);
-HttpRequest httpPostFormRequest(const std::string& url, const std::string& data,
-    const UrlRules& rules = buildUrlRules);
+HttpRequest httpGetUrlRequest(const std::string& url, const UrlRules& rules);
+HttpRequest httpPostFormRequest(const std::string& url, const std::string& data, const UrlRules& rules);
 
 // Every exchange ends within its time limit as a whole: the look-up, the
 // connect, a TLS handshake, sending the request and reading the response
@@ -49,8 +47,7 @@ std::string httpExchange(const std::string& host, int port, const std::string& r
 // password are both non-empty.
 std::string httpGetRequest(const std::string& host, int port, const std::string& target,
     const std::string& user, const std::string& password, unsigned readLimitMs = HttpReadLimitMs);
-std::string httpGetUrl(const std::string& url, const UrlRules& rules = buildUrlRules,
-    unsigned readLimitMs = HttpReadLimitMs);
+std::string httpGetUrl(const std::string& url, const UrlRules& rules, unsigned readLimitMs = HttpReadLimitMs);
 // data goes out exactly as given: callers escape it themselves.
 std::string httpPostForm(const std::string& url, const std::string& data,
-    const UrlRules& rules = buildUrlRules, unsigned readLimitMs = HttpReadLimitMs);
+    const UrlRules& rules, unsigned readLimitMs = HttpReadLimitMs);

@@ -31,10 +31,10 @@ void nativeGet(CScriptVar* scope, void*)
     const std::string url = scope->getParameter("url")->getString();
     CScriptVar* callback = scope->getParameter("callback");
     if (bot::ScriptRequests::hasCallback(callback, "http_get")) {
-        module().requests.start(httpGetUrlRequest(url), callback, "http_get");
+        module().requests.start(httpGetUrlRequest(url, pluginUrlRules), callback, "http_get");
         return;
     }
-    scope->getReturnVar()->setString(httpGetUrl(url));
+    scope->getReturnVar()->setString(httpGetUrl(url, pluginUrlRules));
 }
 
 void nativeGetAuth(CScriptVar* scope, void*)
@@ -59,10 +59,10 @@ void nativePost(CScriptVar* scope, void*)
     const std::string url = scope->getParameter("url")->getString();
     CScriptVar* callback = scope->getParameter("callback");
     if (bot::ScriptRequests::hasCallback(callback, "http_post")) {
-        module().requests.start(httpPostFormRequest(url, data), callback, "http_post");
+        module().requests.start(httpPostFormRequest(url, data, pluginUrlRules), callback, "http_post");
         return;
     }
-    scope->getReturnVar()->setString(httpPostForm(url, data));
+    scope->getReturnVar()->setString(httpPostForm(url, data, pluginUrlRules));
 }
 
 // A failing callback goes where the host shows its failing hooks.

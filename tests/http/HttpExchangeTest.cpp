@@ -42,7 +42,7 @@ std::map<int, HttpRequestQueue::Ended> driveToEnd(HttpRequestQueue& queue)
 
 HttpRequest plainGet(int port, const std::string& path)
 {
-    return httpGetUrlRequest("http://127.0.0.1:" + std::to_string(port) + path);
+    return httpGetUrlRequest("http://127.0.0.1:" + std::to_string(port) + path, pluginUrlRules);
 }
 
 TEST(HttpExchange, GivesTheBodyAndTheStatusOrWhyThereIsNone)
@@ -66,13 +66,13 @@ TEST(HttpExchange, GivesTheBodyAndTheStatusOrWhyThereIsNone)
         { "Content-Length", plainGet(framed.port(), "/length/300000"), FramedServer::body(300000), 200, "" },
         { "chunked", plainGet(framed.port(), "/chunked/5000"), FramedServer::body(5000), 200, "" },
         { "stops at its length", plainGet(framed.port(), "/length-open/10"), FramedServer::body(10), 200, "" },
-        { "posted form", httpPostFormRequest("http://127.0.0.1:" + std::to_string(framed.port()) + "/form", "a=1"),
+        { "posted form", httpPostFormRequest("http://127.0.0.1:" + std::to_string(framed.port()) + "/form", "a=1", pluginUrlRules),
             "a=1", 200, "" },
         { "404", plainGet(notFound.port(), "/x"), "nope", 404, "" },
         { "no status code", plainGet(odd.port(), "/x"), "body until close", 0, "" },
         { "closed without an answer", plainGet(silent.port(), "/x"), "", 0, "The server sent no answer" },
         { "refused", plainGet(refusing.port(), "/x"), "", 0, "Connection refused" },
-        { "no such host", httpGetUrlRequest("http://no-such-host.invalid/"), "", 0, "Host not found" },
+        { "no such host", httpGetUrlRequest("http://no-such-host.invalid/", pluginUrlRules), "", 0, "Host not found" },
     };
     std::map<int, const Row*> byTicket;
     for (const Row& row : rows)
