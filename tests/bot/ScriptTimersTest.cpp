@@ -177,6 +177,15 @@ TEST_F(Timers, StayOutOfTraceAndDump)
     const char* code = "var log = ''; function note(text) { log = log + text + ' '; } trace(); this.dump();";
     plain.execute(code);
     engine.execute(code);
+    // The loop-limit report dumps the globals too.
+    for (CScriptEngine* each : { &plain, &engine }) {
+        try {
+            each->execute("var i = 0; while (1) i++;");
+        } catch (CScriptException* error) {
+            delete error;
+        }
+    }
+    EXPECT_NE(withTimers.find("'i' = '8193' INTEGER"), std::string::npos) << withTimers;
     EXPECT_EQ(withTimers, without);
     EXPECT_EQ(withTimers.find("setTimeout"), std::string::npos);
 }
