@@ -46,14 +46,19 @@ ClientApp::ClientApp(const CommandLine& commandLine)
 
 void ClientApp::startFromCommandLine()
 {
+    readSavedHubs();
+    commandLineHubs = commandLine.hubs;
+    separateSavedHubs(commandLineHubs, savedHubs);
+    // Open before the scripts run, so that the bots find them.
+    openSavedHubsAtStart();
     if (!commandLine.noInit)
         loadInitFile();
     for (const std::string& script : commandLine.scripts)
         loadScriptFile(script);
-    commandLineHubs = commandLine.hubs;
     if (commandLineHubs.empty())
         return;
-    if (!commandLineHubs[0].hasNick) {
+    const SavedHub* saved = savedHubs.find(commandLineHubs[0].address);
+    if (!commandLineHubs[0].hasNick && !(saved && !saved->nick.empty())) {
         hubAddress = commandLineHubs[0].address;
         setMode(ModeNick);
         return;
@@ -69,12 +74,14 @@ void ClientApp::openNextCommandLineHub()
     while (!commandLineHubs.empty()) {
         const CommandLineHub next = commandLineHubs.front();
         commandLineHubs.erase(commandLineHubs.begin());
-        hubAddress = next.address;
+        const SavedHub* saved = chooseHub(next.address);
         if (next.hasNick)
             ownNick = next.nick;
+        else if (saved && !saved->nick.empty())
+            ownNick = saved->nick;
         // Every one is a hub of its own, even after one that failed.
         current = nullptr;
-        startConnecting(next.encoding.empty() ? commandLine.encoding : next.encoding);
+        startConnecting(encodingFor(next.encoding));
     }
 }
 
@@ -210,8 +217,12 @@ void ClientApp::reconnectIfDue(OpenHub& hub)
 {
     // The same address and nick: both change only through connect, which
     // stops the reconnecting. The mode stays, so a half-typed line is kept.
-    if (!hub.reconnector().takeDue())
-        return;
+    if (hub.reconnector().takeDue())
+        connectAgain(hub);
+}
+
+void ClientApp::connectAgain(OpenHub& hub)
+{
     screen->print("%s Connecting...\n", timeStamp().c_str());
     hub.connect();
     finishConnecting(hub);

@@ -128,7 +128,7 @@ void ClientApp::handleLine(const std::string& line)
             openNextCommandLineHub();
             break;
         }
-        startConnecting(commandLine.encoding);
+        startConnecting(encodingFor(std::string()));
         break;
     case ModeSay:
         if (line.empty())
@@ -183,11 +183,16 @@ void ClientApp::handleLine(const std::string& line)
 // unless that hub is open and connected already.
 void ClientApp::takeAddress(const std::string& address)
 {
-    if (answersAlreadyConnected(address)) {
+    const SavedHub* saved = chooseHub(address);
+    if (answersAlreadyConnected(hubAddress)) {
         setMode(ModeCommand);
         return;
     }
-    hubAddress = address;
+    if (saved && !saved->nick.empty()) {
+        ownNick = saved->nick;
+        startConnecting(encodingFor(std::string()));
+        return;
+    }
     setMode(ModeNick);
 }
 
@@ -236,6 +241,7 @@ void ClientApp::finishConnecting(OpenHub& hub)
     const std::string& failure = hub.connection()->connectFailure();
     if (!failure.empty())
         showHubLine(hub, "* Could not connect to " + hub.address() + ": " + failure + ".");
+    offerToAccept(hub);
 }
 
 // Whatever connect is told next, a current hub that is not connected is
@@ -258,10 +264,15 @@ void ClientApp::buildCommands()
         dropIdleCurrentHub();
         setMode(ModeAddress);
     }, "Connect to a new hub");
-    c.addWithArguments("connect", 1, 2, [this](Arguments a) { connectWithArguments(a.rest); },
-        "connect HOST[:PORT] [NICK]", "Connect at once; without NICK, ask for it");
+    const CommandTable::Handler connectAtOnce = [this](Arguments a) { connectWithArguments(a.rest); };
+    c.addWithArguments("connect", 1, 2, connectAtOnce, "connect HOST[:PORT] [NICK]",
+        "Connect at once; without NICK, ask for it");
+    // The same form again, for help to name the saved hubs; the first runs.
+    c.addWithArguments("connect", 1, 2, connectAtOnce, "connect NAME [NICK]", "Open the saved hub NAME");
     c.addBare("close", [this](Arguments) { closeCurrentHub(); }, "Leave the current hub");
     c.addBare("hubs", [this](Arguments) { printHubs(); }, "List the open hubs");
+    c.addBare("accept", [this](Arguments) { acceptCertificate(std::string()); },
+        "Trust a hub's changed certificate, connect again");
     c.addBare("say", [this](Arguments) {
         if (requireConnected())
             setMode(ModeSay);
@@ -297,6 +308,8 @@ void ClientApp::buildCommands()
         splitFirstWord(a.rest, which, name);
         switchHub(which, name);
     }, "hub N [NAME]", "Make hub N the current one; NAME tags it");
+    c.addWithArguments("accept", 1, 1, [this](Arguments a) { acceptCertificate(a.rest); }, "accept N",
+        "Trust the changed certificate of hub N");
     c.addBare("resetjs", [this](Arguments) {
         scripts->reset();
         screen->print("%s Reset the JS environment.\n", timeStamp().c_str());
@@ -335,16 +348,18 @@ void ClientApp::connectWithArguments(const std::string& arguments)
     std::string address;
     std::string nick;
     splitFirstWord(arguments, address, nick);
-    if (answersAlreadyConnected(address))
+    const SavedHub* saved = chooseHub(address);
+    if (answersAlreadyConnected(hubAddress))
         return;
     dropIdleCurrentHub();
-    hubAddress = address;
+    if (nick.empty() && saved)
+        nick = saved->nick;
     if (nick.empty()) {
         setMode(ModeNick);
         return;
     }
     ownNick = nick;
-    startConnecting(commandLine.encoding);
+    startConnecting(encodingFor(std::string()));
 }
 
 void ClientApp::printUsers()
