@@ -89,7 +89,7 @@ void ClientApp::handleKeyboard()
 void ClientApp::endOfInput()
 {
     // A last line without its line break is still a line.
-    if (!screen->input.empty()) {
+    if (!screen->input().empty()) {
         enterLine();
         return;
     }
@@ -100,8 +100,7 @@ void ClientApp::endOfInput()
 
 void ClientApp::enterLine()
 {
-    std::string line;
-    line.swap(screen->input);
+    std::string line = screen->takeInput();
     screen->clearLine();
     screen->redraw();
     // Shown as the input line showed it: one '*' per character.
