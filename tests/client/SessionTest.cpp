@@ -308,7 +308,7 @@ TEST_F(Session, ScriptsWithoutAHubAndResetjs)
     type("js");
     type("sayPublic(\"x\");");
     type("sayPrivate(\"bob\", \"x\");");
-    type("v = 5; sayConsole(\"v=\" + v + \" \" + fileGet(\"/etc/passwd\"));");
+    type("v = 5; sayConsole(\"v=\" + v + \" \" + fileGet(\"never-stored\"));");
     type("");
     type("resetjs");
     type("js");

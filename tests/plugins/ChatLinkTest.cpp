@@ -203,7 +203,7 @@ TEST(ChatLink, HookErrorsGoToReportErrorAndLaterHooksAreSkipped)
     PluginHarness host(ChatLink);
     host.run("later = 0; _onPublic[0] = function(nick, message) { missing(); };"
              "_onPublic[1] = function(nick, message) { later = 1; };"
-             "_onPrivate[0] = function(onlyOne) { };");
+             "_onPrivate[0] = function(nick, message) { x = 1 / 0; };");
     host.run(connectCall(hub.port(), "bot", ""));
     hub.send("<bob> hi|$To: bot From: bob $<bob> hi|<bob> again|");
     ASSERT_TRUE(host.tickUntilLine("<bob> again"));
