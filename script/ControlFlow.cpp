@@ -91,8 +91,8 @@ void addOwnNames(CScriptVar* value, std::vector<std::string>& names)
         firstOther = names.size();
     }
     for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
-        // The library's members (hidden) are not enumerated, as ES5's built-ins.
-        if (r->hidden || r->entryName == "prototype" || (value->isArray() && isArrayIndex(r->entryName)))
+        // The library's members (not listed) are not enumerated, as ES5's built-ins.
+        if (!r->listed || r->entryName == "prototype" || (value->isArray() && isArrayIndex(r->entryName)))
             continue;
         names.push_back(r->entryName);
     }

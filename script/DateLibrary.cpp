@@ -106,7 +106,7 @@ void setDateTime(CScriptVar* date, CScriptVar* time)
     CScriptVarRef* entry = date->lookupChild(TimeMember);
     if (!entry)
         entry = date->appendChild(TimeMember, nullptr);
-    entry->hidden = true;
+    entry->listed = false;
     entry->rebind(new CScriptVar(ms));
 }
 

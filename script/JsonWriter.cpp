@@ -116,7 +116,7 @@ void JsonWriter::writeObject(CScriptVar* object, std::string& out)
     indent += unit;
     bool any = false;
     for (CScriptVarRef* r = object->firstRef; r; r = r->nextRef) {
-        if (r->hidden || r->entryName == "prototype" || !hasJsonForm(r->target))
+        if (!r->listed || r->entryName == "prototype" || !hasJsonForm(r->target))
             continue;
         if (any)
             out += ',';

@@ -186,23 +186,11 @@ void hidePathObjects(CScriptEngine* engine, const std::string& dottedName)
         CScriptVarRef* entry = base->lookupChild(part);
         if (!entry) {
             entry = base->appendChild(part, new CScriptVar("", VK_OBJECT));
-            entry->hidden = true;
+            entry->listed = false;
         }
         base = entry->target;
         start = dot + 1;
     }
-}
-
-CScriptVar* objectOfPath(CScriptEngine* engine, const std::string& dottedName, std::string& last)
-{
-    CScriptVar* base = engine->getGlobalObject();
-    size_t start = 0;
-    for (size_t dot = dottedName.find('.'); dot != std::string::npos; dot = dottedName.find('.', start)) {
-        base = base->lookupChild(dottedName.substr(start, dot - start))->target;
-        start = dot + 1;
-    }
-    last = dottedName.substr(start);
-    return base;
 }
 
 } // namespace
@@ -213,10 +201,7 @@ void addHidden(CScriptEngine* engine, const std::string& descriptor, NativeFunct
     const size_t nameStart = descriptor.find(' ') + 1;
     const std::string dottedName = descriptor.substr(nameStart, descriptor.find('(') - nameStart);
     hidePathObjects(engine, dottedName);
-    engine->addNative(descriptor, fn, userdata);
-    std::string last;
-    CScriptVar* base = objectOfPath(engine, dottedName, last);
-    base->lastRef->hidden = true;
+    engine->addNative(descriptor, fn, userdata, false);
 }
 
 void addHiddenCall(CScriptEngine* engine, const std::string& objectName, const std::string& parameter,
@@ -235,9 +220,9 @@ void addHiddenValue(CScriptEngine* engine, const std::string& objectName, const 
     CScriptVarRef* object = global->lookupChild(objectName);
     if (!object) {
         object = global->appendChild(objectName, new CScriptVar("", VK_OBJECT));
-        object->hidden = true;
+        object->listed = false;
     }
-    object->target->appendChild(name, value)->hidden = true;
+    object->target->appendChild(name, value)->listed = false;
 }
 
 HeldElements::HeldElements(CScriptVar* array)

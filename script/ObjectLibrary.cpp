@@ -33,7 +33,7 @@ void nativeKeys(CScriptVar* scope, void*)
     }
     std::unordered_set<std::string> seen;
     for (CScriptVarRef* r = object->firstRef; r; r = r->nextRef) {
-        if (r->hidden || (object->isArray() && arrayIndexOf(r->entryName) >= 0) || !seen.insert(r->entryName).second)
+        if (!r->listed || (object->isArray() && arrayIndexOf(r->entryName) >= 0) || !seen.insert(r->entryName).second)
             continue;
         add(r->entryName);
     }

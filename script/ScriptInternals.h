@@ -279,12 +279,13 @@ public:
     CScriptVarRef* prevRef = nullptr;
     bool inTree = false;
     bool mayTakePart = true;
+    // False for a built-in left out of trace(), dump() and the loop-limit
+    // report, as ES5 leaves built-ins out of enumeration; the library's
+    // members are also left out of the JSON text, Object.keys and for-in.
+    bool listed = true;
     // A native's parameter that a call may leave out: it is then bound as
     // undefined. Not shown where the function's members are listed.
     bool optionalParameter = false;
-    // A library member that enumeration leaves out (trace, dumps, the JSON
-    // writer, Object.keys), as ES5 leaves out its built-ins.
-    bool hidden = false;
     // The link from a function made inside a call to the scope of that call
     // (the first child of such a function), and from such a scope to the
     // scopes its own function kept: never a parameter, never shown.
@@ -338,7 +339,8 @@ public:
 
     void execute(const std::string& code);
     CScriptVarRef evalExpressions(const std::string& code);
-    void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
+    // listed false: left out of trace(), dump() and the loop-limit report.
+    void addNative(const std::string& descriptor, NativeFunction fn, void* userdata, bool listed = true);
     CScriptVar* getGlobalObject();
     // Everything the engine prints goes to sink from now on; an empty sink
     // means standard output, where it goes until one is set.
@@ -400,6 +402,8 @@ public:
     int loopRoundLimit = MAX_LOOP_ROUNDS;
     int callDepthLimit = MAX_CALL_DEPTH;
     OutputSink outputSink;
+    // Where reportError sends the errors of runs a plug-in starts on its own.
+    std::function<void(const std::string&)> errorSink;
     // A collection after every statement, even inside a run: for a harness
     // that checks that no collection changes what a script does.
     bool collectEveryStatement = false;

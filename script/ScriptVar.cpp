@@ -802,7 +802,7 @@ void CScriptVar::copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& 
         share = share || r->keptScope;  // a closure's copy keeps the same scopes
         copies.push_back(new CScriptVarRef(share ? child : child->cloneAt(depth + 1), r->entryName));
         copies.back()->optionalParameter = r->optionalParameter;
-        copies.back()->hidden = r->hidden;
+        copies.back()->listed = r->listed;
         copies.back()->keptScope = r->keptScope;
     }
 }
@@ -824,7 +824,7 @@ void CScriptVar::assignFrom(CScriptVar* src)
     for (CScriptVarRef* copy : copies) {
         CScriptVarRef* entry = appendChild(copy->entryName, copy->target);
         entry->optionalParameter = copy->optionalParameter;
-        entry->hidden = copy->hidden;
+        entry->listed = copy->listed;
         entry->keptScope = copy->keptScope;
         delete copy;
     }
@@ -839,7 +839,7 @@ CScriptVar* CScriptVar::cloneAt(int depth)
     for (CScriptVarRef* child : copies) {
         CScriptVarRef* entry = copy->appendChild(child->entryName, child->target);
         entry->optionalParameter = child->optionalParameter;
-        entry->hidden = child->hidden;
+        entry->listed = child->listed;
         entry->keptScope = child->keptScope;
         delete child;
     }
@@ -896,7 +896,7 @@ void CScriptVar::printTreeAt(const std::string& indent, const std::string& name,
     WalkMark mark(this);
     std::string inner = indent + " ";
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
-        if (!r->optionalParameter && !r->keptScope && !r->hidden)
+        if (r->listed && !r->optionalParameter && !r->keptScope)
             r->target->printTreeAt(inner, r->entryName, depth + 1, out);
     }
 }
@@ -958,7 +958,7 @@ void appendQuoted(std::string& out, const std::string& s)
 
 CScriptVarRef* nextShown(CScriptVarRef* r)
 {
-    while (r && r->hidden)
+    while (r && !r->listed)
         r = r->nextRef;
     return r;
 }

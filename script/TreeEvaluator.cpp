@@ -687,7 +687,7 @@ CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
 // length, which assignArrayLength then sets.
 bool TreeEvaluator::libraryMemberAssigned(const Node& target, CScriptVar* parent, TempRef& e)
 {
-    if (e->inTree && e->hidden && e->owner != parent && !parent->isFunction())
+    if (e->inTree && !e->listed && e->owner != parent && !parent->isFunction())
         e.reset(parent->appendChild(target.text, nullptr));
     return !e->inTree && parent->isArray() && target.text == "length";
 }
@@ -1132,7 +1132,7 @@ __attribute__((always_inline)) inline CScriptVar* TreeEvaluator::callableOf(CScr
 CScriptVar* TreeEvaluator::callMemberOf(CScriptVar* value)
 {
     CScriptVarRef* call = value->isObject() && value->firstRef ? value->lookupChild(CALL_MEMBER) : nullptr;
-    return call && call->hidden && call->target->isFunction() ? call->target : nullptr;
+    return call && !call->listed && call->target->isFunction() ? call->target : nullptr;
 }
 
 // call := '(' assignment { ',' assignment } ')'   (exactly one per parameter)
