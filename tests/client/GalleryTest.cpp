@@ -199,15 +199,15 @@ TEST_F(Gallery, StatsCountsTalkersSortsATopTenAndReadsAWebAnswer)
 
     logIn();
     load("stats.js");
-    runScript("factUrl = \"" + site + "/fact.json\";");
+    runScript("statsFactUrl = \"" + site + "/fact.json\";");
     hub.send("<bob> hi|<alice> hello|<Bob> again|<carol> hey|<carol> there|<BOB> third|");
     const struct {
         std::string ask;
         std::string answer;
     } rows[] = {
         { "<dave>   !TOP ", "<me> Top talkers: BOB 3, carol 2, alice 1|" },
-        { "<dave> !Seen bob", "<me> BOB has said 3 lines, the last 0 minutes ago (" },
-        { "<dave> !seen zed", "<me> I have not seen zed talking.|" },
+        { "<dave> !Lines bob", "<me> BOB has said 3 lines, the last 0 minutes ago (" },
+        { "<dave> !lines zed", "<me> I have not seen zed talking.|" },
         { "<dave> !fact", "<me> Hubs came before the web. (history)|" },
     };
     for (const auto& row : rows) {
@@ -215,7 +215,7 @@ TEST_F(Gallery, StatsCountsTalkersSortsATopTenAndReadsAWebAnswer)
         hub.send(row.ask + "|");
         receivedAfter(row.answer);
     }
-    runScript("factUrl = \"" + site + "/broken.json\";");
+    runScript("statsFactUrl = \"" + site + "/broken.json\";");
     hub.send("<dave> !fact|");
     receivedAfter("<me> The fact service did not answer in JSON.|");
     quit();
