@@ -154,7 +154,8 @@ void TreeEvaluator::runControl(const Node& s, bool& live)
         runTry(s, live);
         break;
     case NodeKind::Throw:
-        runThrow(s);
+        runThrow(s, live);
+        break;
     case NodeKind::Labelled:
         runLabelled(s, live);
         break;
@@ -171,7 +172,7 @@ bool TreeEvaluator::landJump(const Node& loop, bool& live)
 {
     if (live || jump == Jump::None)
         return true;
-    if (jumpLabel && !hasLabel(loop, *jumpLabel))
+    if (jump == Jump::Throw || (jumpLabel && !hasLabel(loop, *jumpLabel)))
         return false;
     bool goesOn = jump == Jump::Continue;
     jump = Jump::None;
@@ -217,7 +218,7 @@ void TreeEvaluator::runDoWhile(const Node& s, bool& live)
             Replay again(*this, condition);
             cond = testCondition(condition, live, ')');
         }
-        if (!cond)
+        if (!cond || throwing())
             return;
         Replay again(*this, body);
         runStatementOutside(body, live);
@@ -237,6 +238,8 @@ void TreeEvaluator::runForIn(const Node& s, bool& live)
         }
         object.reset(newTemporary(object->target));  // the value, whatever entry led to it
     }
+    if (throwing())
+        return;
     CScriptVar* value = object->target;
     std::vector<std::string> names = forInNames(value);
     CScriptVarRef* variable = loopVariable(s);
@@ -281,7 +284,7 @@ void TreeEvaluator::runSwitch(const Node& s, bool& live)
         try {
             value.reset(evalOutside(*s.kids[0]));
             value.reset(newTemporary(value->target));
-            for (size_t i = 1; i < s.kids.size() && !chosen; i++) {
+            for (size_t i = 1; i < s.kids.size() && !chosen && !throwing(); i++) {
                 const Node& c = *s.kids[i];
                 if (c.op == 1) {
                     fallback = i;
@@ -296,6 +299,8 @@ void TreeEvaluator::runSwitch(const Node& s, bool& live)
             raiseAtBlock(stop, ':');
         }
     }
+    if (throwing())
+        return;
     if (!chosen)
         chosen = fallback;
     if (!chosen)
@@ -313,7 +318,7 @@ void TreeEvaluator::runSwitch(const Node& s, bool& live)
 }
 
 // throw := 'throw' assignment ';'
-void TreeEvaluator::runThrow(const Node& s)
+void TreeEvaluator::runThrow(const Node& s, bool& live)
 {
     TempRef value;
     try {
@@ -321,55 +326,29 @@ void TreeEvaluator::runThrow(const Node& s)
     } catch (const StopAtBlock& stop) {
         raiseAtBlock(stop, ';');
     }
+    live = false;
+    if (throwing())
+        return;  // a call in the value threw first
     cursor = s.kids[0]->end;
-    CScriptException* error = new CScriptException("Uncaught " + describeThrown(value->target));
-    error->line = -1;
-    error->column = ++thrownSerial;
-    thrownValues.emplace_back(error->column, value->target->incRef());
-    throw error;
+    thrown.reset(newTemporary(value->target));
+    jump = Jump::Throw;
+    jumpLabel = nullptr;
 }
 
-// The value a throw of this run carries, or null.
-CScriptVar* TreeEvaluator::thrownValue(const CScriptException* error) const
+// The error a throw that nothing caught ends the run with.
+CScriptException* TreeEvaluator::uncaughtError()
 {
-    if (error->line != -1)
-        return nullptr;
-    for (const auto& t : thrownValues) {
-        if (t.first == error->column)
-            return t.second;
-    }
-    return nullptr;
+    std::string text = "Uncaught " + describeThrown(thrown->target);
+    thrown.reset(nullptr);
+    jump = Jump::None;
+    jumpLabel = nullptr;
+    return new CScriptException(text);
 }
 
-// A throw that leaves the run (or is caught): its value is let go.
-void TreeEvaluator::forgetThrow(const CScriptException* error)
+void TreeEvaluator::raiseUncaught()
 {
-    if (error->line != -1)
-        return;
-    for (size_t i = 0; i < thrownValues.size(); i++) {
-        if (thrownValues[i].first == error->column) {
-            CScriptVar* value = thrownValues[i].second;
-            thrownValues.erase(thrownValues.begin() + long(i));
-            value->decRef();
-            return;
-        }
-    }
-}
-
-void TreeEvaluator::leaveThrow(CScriptException* error)
-{
-    if (error->line != -1)
-        return;
-    forgetThrow(error);
-    error->line = 0;
-    error->column = 0;
-}
-
-void TreeEvaluator::forgetAllThrows()
-{
-    for (const auto& t : thrownValues)
-        t.second->decRef();
-    thrownValues.clear();
+    if (throwing())
+        throw uncaughtError();
 }
 
 // try := 'try' block [ 'catch' '(' ID ')' block ] [ 'finally' block ]
@@ -378,6 +357,7 @@ void TreeEvaluator::runTry(const Node& s, bool& live)
     const Node* catchBlock = (s.op & 1) ? s.kids[1].get() : nullptr;
     const Node* finallyBlock = (s.op & 2) ? s.kids.back().get() : nullptr;
     CScriptException* passing = nullptr;  // what the finally block passes on
+    bool caught = false;
     try {
         runBlockOutside(*s.kids[0], live);
     } catch (CScriptException* e) {
@@ -386,13 +366,27 @@ void TreeEvaluator::runTry(const Node& s, bool& live)
         if (!catchBlock) {
             passing = e;
         } else {
+            caught = true;
+            TempRef value(errorObject(e));
             try {
-                runCatch(s, e, live);
+                runCatch(s, value, live);
             } catch (CScriptException* again) {
                 if (!finallyBlock || !isCatchable(again->errorText))
                     throw;
                 passing = again;
             }
+        }
+    }
+    if (throwing() && catchBlock && !caught) {
+        TempRef value(thrown.release());
+        jump = Jump::None;
+        live = true;
+        try {
+            runCatch(s, value, live);
+        } catch (CScriptException* again) {
+            if (!finallyBlock || !isCatchable(again->errorText))
+                throw;
+            passing = again;
         }
     }
     if (finallyBlock)
@@ -403,9 +397,8 @@ void TreeEvaluator::runTry(const Node& s, bool& live)
 
 // The caught value bound to the catch's name in the innermost scope while
 // its block runs; what the name held before comes back after.
-void TreeEvaluator::runCatch(const Node& s, CScriptException* error, bool& live)
+void TreeEvaluator::runCatch(const Node& s, TempRef& value, bool& live)
 {
-    TempRef value(caughtValue(error));
     CScriptVar* scope = engine.scopeStack.back();
     struct Binding {
         CScriptVar* scope;
@@ -428,52 +421,42 @@ void TreeEvaluator::runCatch(const Node& s, CScriptException* error, bool& live)
     runBlockOutside(*s.kids[1], live);
 }
 
-// What a catch receives: a thrown value as it was thrown, or for an error
-// of the interpreter an object with its text, line and column.
-CScriptVarRef* TreeEvaluator::caughtValue(CScriptException* error)
+// What a catch receives for an error of the interpreter: an object with
+// its text, line and column.
+CScriptVarRef* TreeEvaluator::errorObject(CScriptException* error)
 {
     std::unique_ptr<CScriptException> owned(error);
-    if (CScriptVar* value = thrownValue(error)) {
-        CScriptVarRef* caught = newTemporary(value);
-        forgetThrow(error);
-        return caught;
-    }
     CScriptVar* object = new CScriptVar("", VK_OBJECT);
+    CScriptVarRef* result = newTemporary(object);
     int line = 0, column = 0;
     unit->positions->findPosition(cursor, line, column);
     object->appendChild("message", new CScriptVar(error->errorText));
     object->appendChild("line", new CScriptVar(line));
     object->appendChild("col", new CScriptVar(column));
-    return newTemporary(object);
+    return result;
 }
 
 // finally := 'finally' block: runs however the try was left, except by a
-// limit. Left normally, the way the try was left goes on; a jump, return or
-// error of its own replaces it.
+// limit. Left normally, the way the try was left goes on; a jump, return,
+// throw or error of its own replaces it.
 void TreeEvaluator::runFinally(const Node& block, bool& live, CScriptException* passing)
 {
     std::unique_ptr<CScriptException> pending(passing);
     Jump savedJump = jump;
     const std::string* savedLabel = jumpLabel;
+    TempRef savedThrown(thrown.release());
     bool savedLive = live;
     jump = Jump::None;
     jumpLabel = nullptr;
     bool own = true;
-    try {
-        runBlockOutside(block, own);
-    } catch (CScriptException*) {
-        if (pending)
-            forgetThrow(pending.get());
-        throw;
-    }
-    if (!own) {  // a break, continue or return of its own
-        if (pending)
-            forgetThrow(pending.get());
+    runBlockOutside(block, own);
+    if (!own) {  // a break, continue, return or throw of its own
         live = false;
         return;
     }
     jump = savedJump;
     jumpLabel = savedLabel;
+    thrown.reset(savedThrown.release());
     live = savedLive;
     if (pending)
         throw pending.release();

@@ -229,17 +229,16 @@ void TreeEvaluator::execute(const std::string& code)
 {
     std::unique_ptr<TreeUnit> parsed = parseUnit(code, UnitShape::Statements);
     SafePoint end;
-    bool outermost = unit == nullptr;
     runWithinMemoryLimit(engine, [&] {
         CallState call(&engine);
         UnitSwitch top(*this, *parsed, cursor);  // a run inside a native leaves the caller where it was
         try {
             bool live = true;
             runStatements(parsed->items, live);
+            if (throwing())
+                throw uncaughtError();
         } catch (CScriptException* e) {
-            forgetThrow(e);
-            if (outermost)
-                forgetAllThrows();
+            thrown.reset(nullptr);
             jump = Jump::None;
             throw wrapError(e);
         }
@@ -264,9 +263,14 @@ CScriptVarRef TreeEvaluator::evalExpressions(const std::string& code)
                 } catch (const StopAtBlock& stop) {
                     raiseAtBlock(stop, ';');
                 }
+                if (throwing())
+                    break;
             }
+            if (throwing())
+                throw uncaughtError();
         } catch (CScriptException* e) {
-            forgetThrow(e);
+            thrown.reset(nullptr);
+            jump = Jump::None;
             throw wrapError(e);
         }
         result.reset(new CScriptVarRef(v->target, v->entryName));
@@ -392,6 +396,8 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
     default:  // ';'
         break;
     }
+    if (throwing())
+        live = false;  // a call in it threw
     if (__builtin_expect(engine.collectEveryStatement, false))
         CycleCollector::forThisThread().collectNow();
 }
@@ -425,6 +431,8 @@ void TreeEvaluator::runVar(const Node& s)
             e->rebindTo(pending.get());
             raiseAtBlock(stop, ';');
         }
+        if (throwing())
+            return;
         e->rebindTo(r.get());
     }
     if (s.broken)
@@ -442,6 +450,8 @@ void TreeEvaluator::runIf(const Node& s, bool& live)
         raiseAtBlock(stop, ')');
     }
     raiseBefore(s, 1);  // ')'
+    if (throwing())
+        return;
     bool skip = false;
     runStatement(*s.kids[1], cond ? live : skip);
     if (s.kids.size() > 2)
@@ -527,7 +537,7 @@ void TreeEvaluator::runWhile(const Node& s, bool& live)
             Replay again(*this, condition);
             cond = testCondition(condition, live, ')');
         }
-        if (!cond)
+        if (!cond || throwing())
             break;
         Replay again(*this, body);
         runStatement(body, live);
@@ -555,6 +565,7 @@ void TreeEvaluator::runFor(const Node& s, bool& live)
     if (cond && !left) {
         Replay again(*this, iteration);
         discard(iteration, live);
+        left = throwing();
     }
     int rounds = engine.loopRoundLimit;
     while (live && cond && !left) {
@@ -569,12 +580,14 @@ void TreeEvaluator::runFor(const Node& s, bool& live)
             runStatement(body, live);
             left = !landJump(s, live);
         }
-        if (!live || left)
+        if (!live || left || throwing())
             break;
         if (cond) {
             Replay again(*this, iteration);
             discard(iteration, live);
         }
+        if (throwing())
+            break;
     }
     if (rounds <= 0 && !left)
         raiseLoopError(s, "FOR");
@@ -603,6 +616,10 @@ void TreeEvaluator::runReturn(const Node& s, bool& live)
             returnValue(r, live);
             raiseAtBlock(stop, ';');
         }
+    }
+    if (throwing()) {
+        live = false;
+        return;
     }
     returnValue(r, live);
     if (s.broken)
@@ -655,6 +672,8 @@ __attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::evalAssignme
 CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
 {
     TempRef e(evalValue(*node.kids[0]));
+    if (throwing())
+        return e.release();
     if (!e->inTree) {
         // A name no scope holds becomes a global, even inside a function.
         if (!e->entryName.empty())
@@ -672,6 +691,8 @@ CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
         throw;
     }
     cursor = node.end;
+    if (throwing())
+        return e.release();
     assign(node, e, r);
     return e.release();
 }
@@ -803,6 +824,8 @@ CScriptVarRef* TreeEvaluator::evalUnary(const Node& e)
     try {
         v.reset(evalValue(*e.kids[0]));
         cursor = e.end;
+        if (throwing())
+            return v.release();
     } catch (const StopAtBlock& stop) {
         cursor = stop.call->end;
         v.reset(pending.release());
@@ -837,7 +860,7 @@ CScriptVarRef* TreeEvaluator::evalOperators(const Node& node)
     } else {
         e.reset(evalValue(*chain.innermost().kids[0]));
     }
-    for (; i < chain.size(); i++) {
+    for (; i < chain.size() && !throwing(); i++) {
         const Node& step = chain.step(i);
         if (step.kind == NodeKind::Increment) {
             cursor = step.end;
@@ -861,6 +884,8 @@ CScriptVarRef* TreeEvaluator::evalOperators(const Node& node)
             throw;
         }
         cursor = step.end;
+        if (throwing())
+            break;
         applyOperator(step, e, r);
     }
     return e.release();
@@ -1020,9 +1045,13 @@ CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
             break;
         case NodeKind::Index:
             object.reset(evalIndex(step, object, parent));
+            if (throwing())
+                return object.release();
             break;
         default:
             object.reset(evalCall(step, object.get(), parent));
+            if (throwing())
+                return object.release();
             if (step.blockPos) {
                 pending.reset(object.release());
                 throw StopAtBlock{&step};
@@ -1073,6 +1102,8 @@ CScriptVarRef* TreeEvaluator::evalIndex(const Node& e, TempRef& from, CScriptVar
     if (e.broken)
         raise(*e.kids.back());  // the ']' expected
     cursor = e.end;
+    if (throwing())
+        return newTemporary(new CScriptVar());
     CScriptVar* object = from->target;
     CScriptVarRef* child = object->isString() ? characterAt(object, index->target) : nullptr;
     if (!child)
@@ -1114,6 +1145,8 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
     }
     if (bindArguments(e, function, scope, last, lease.bound))
         called.result = nullptr;
+    if (throwing())
+        return newTemporary(new CScriptVar());  // an argument threw: no call
     scopes.dropAfter(scope, last);  // a longer list a former call left
     cursor = e.end;
     enterCall(function, scope, called);
@@ -1129,6 +1162,8 @@ CScriptVarRef* TreeEvaluator::callNative(const Node& e, CScriptVar* function, CS
     if (parent)
         scope.appendChild(thisName, parent);  // the scope is empty yet
     bindNativeArguments(e, function, scope);
+    if (throwing())
+        return newTemporary(new CScriptVar());
     cursor = e.end;
     CScriptVarRef* nativeReturn = scope.appendChild(returnName, nullptr);
     enterCall(function, scope, Frame{&scope, nullptr});
@@ -1204,6 +1239,8 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
             continue;
         }
         TempRef argument(evalArgument(argumentNode));
+        if (throwing())
+            return namedReturn;
         last = scopes.entryAfter(scope, last, parameter->entryName);
         bound++;
         last->rebind(passedValue(argument));
@@ -1212,6 +1249,8 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
     }
     for (; i < given; i++) {
         TempRef argument(evalArgument(*e.kids[i + 1]));
+        if (throwing())
+            return namedReturn;
         if (list.get())
             list->target->appendChild(std::to_string(i), passedValue(argument));
     }
@@ -1246,6 +1285,8 @@ void TreeEvaluator::bindNativeArguments(const Node& e, CScriptVar* function, CSc
         }
         checkArgumentGiven(e, i, given);
         TempRef argument(evalArgument(*e.kids[i + 1]));
+        if (throwing())
+            return;
         bindArgument(scope, argument, parameter->entryName);
     }
     checkNoArgumentLeft(e, i, given);
@@ -1350,6 +1391,8 @@ CScriptVarRef* TreeEvaluator::evalObject(const Node& e)
     TempRef result(newTemporary(object));
     for (size_t i = 0; i < e.kids.size(); i++) {
         TempRef v(evalElement(*e.kids[i]));
+        if (throwing())
+            break;
         object->appendChild(e.names[i], v->target);
     }
     cursor = e.end;
@@ -1363,6 +1406,8 @@ CScriptVarRef* TreeEvaluator::evalArray(const Node& e)
     TempRef result(newTemporary(array));
     for (size_t i = 0; i < e.kids.size(); i++) {
         TempRef v(evalElement(*e.kids[i]));
+        if (throwing())
+            break;
         array->appendChild(std::to_string(i), v->target);
     }
     cursor = e.end;
@@ -1439,6 +1484,8 @@ CScriptVarRef* TreeEvaluator::evalConditional(const Node& e)
     bool cond = false;
     {
         TempRef test(evalValue(*e.kids[0]));
+        if (throwing())
+            return test.release();
         cond = test->target->getInt() != 0;
     }
     if (e.broken && e.kids.back()->isTokenError() && (cond || e.kids.size() < 3))
@@ -1476,6 +1523,8 @@ CScriptVarRef* TreeEvaluator::evalPrefix(const Node& e)
 {
     TempRef v(evalValue(*e.kids[0]));
     cursor = e.end;
+    if (throwing())
+        return v.release();
     switch (e.op) {
     case OP_TYPEOF:
         return newTemporary(new CScriptVar(std::string(typeName(v->target))));
@@ -1501,10 +1550,12 @@ CScriptVarRef* TreeEvaluator::evalDelete(const Node& e)
     if (target.kind == NodeKind::Member || target.kind == NodeKind::Index) {
         TempRef object(evalValue(*target.kids[0]));
         std::string name = target.text;
-        if (target.kind == NodeKind::Index) {
+        if (target.kind == NodeKind::Index && !throwing()) {
             TempRef index(evalAssignment(*target.kids[1]));
             name = index->target->getString();
         }
+        if (throwing())
+            return newTemporary(new CScriptVar());
         CScriptVar* o = object->target;
         CScriptVarRef* member = o->isFunction() ? nullptr : o->lookupChild(name);
         if (member)
