@@ -2,6 +2,7 @@
 
 #include "client/ClientApp.h"
 
+#include "bot/SyntaxWarnings.h"
 #include "client/ChatLine.h"
 #include "common/ScriptFile.h"
 #include "client/TextColumns.h"
@@ -397,5 +398,8 @@ void ClientApp::loadScriptFile(const std::string& name)
         screen->print("%s Couldn't open \"%s\".\n", timeStamp().c_str(), name.c_str());
         return;
     }
+    // A typo in a function body shows now, not when a hook first calls it.
+    for (const std::string& warning : bot::syntaxWarnings(*interpreter, name, text))
+        screen->print("%s %s\n", timeStamp().c_str(), visibleText(warning).c_str());
     runScript(text);
 }

@@ -13,6 +13,7 @@
 // runs and the plug-ins are unloaded.
 
 #include "bot/HookLoop.h"
+#include "bot/SyntaxWarnings.h"
 #include "bot/TickSchedule.h"
 #include "common/ScriptFile.h"
 #include "common/VisibleText.h"
@@ -190,6 +191,8 @@ int main(int argc, char** argv)
         plugins.push_back(std::move(plugin));
     }
 
+    for (const std::string& warning : bot::syntaxWarnings(engine, options.script, script))
+        std::fprintf(stderr, "velt-host: %s\n", visibleText(warning).c_str());
     runText(engine, script);
 
     const uint32_t started = platform::tickCount();

@@ -2,6 +2,7 @@
 // goes to the value or engine it shows.
 #include "script/Builtins.h"
 #include "script/ScriptInternals.h"
+#include "script/SyntaxCheck.h"
 
 #include <algorithm>
 #include <sstream>
@@ -108,6 +109,11 @@ CScriptEngine::CScriptEngine() : inner_(new veltscript::CScriptEngine) {}
 CScriptEngine::~CScriptEngine() { delete inner_; }
 
 void CScriptEngine::execute(const std::string& code) { inner_->execute(code); }
+
+std::vector<CScriptSyntaxError> CScriptEngine::checkSyntax(const std::string& code)
+{
+    return veltscript::findSyntaxErrors(code);
+}
 
 void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, void* userdata)
 {

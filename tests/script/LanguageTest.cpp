@@ -9,6 +9,7 @@
 
 #include "script/CycleCollector.h"
 #include "script/ScriptInternals.h"
+#include "script/SyntaxCheck.h"
 
 namespace veltscript {
 
@@ -212,6 +213,38 @@ TEST(Closures, CyclesAreCollected)
     engine.collectCycles();
     EXPECT_LE(liveScriptValues(), before + 10);
 }
+
+struct SyntaxRow {
+    const char* name;
+    const char* code;
+    const char* found;  // "line:col message" per error, joined by "|"
+};
+
+const SyntaxRow syntaxRows[] = {
+    {"clean", "x = 1; function f(a) { return a; } switch (x) { case 1: break; }", ""},
+    {"top_level", "x = 1 y;", "1:7 Got ID expected ';'"},
+    {"inside_a_function_body", "x = 1;\nfunction f() {\n  if (x) { y = ; }\n}", "3:15 Got ';' expected EOF"},
+    {"nested_function_bodies", "function f() { return function() { a b; }; }\nfunction g() { c d; }",
+     "1:38 Got ID expected ';'|2:17 Got ID expected ';'"},
+    {"block_left_open", "function f() { x = 1;", "1:22 Got EOF expected '}'"},
+    {"new_syntax", "try { x = 1; }\nfor (var k in o) { continue nowhere; }", "2:0 Got for expected ID"},
+};
+
+class SyntaxRows : public testing::TestWithParam<SyntaxRow> {};
+
+TEST_P(SyntaxRows, FoundWithPositions)
+{
+    std::string found;
+    for (const CScriptSyntaxError& e : findSyntaxErrors(GetParam().code)) {
+        if (!found.empty())
+            found += "|";
+        found += std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
+    }
+    EXPECT_EQ(GetParam().found, found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, SyntaxRows, testing::ValuesIn(syntaxRows),
+                         [](const testing::TestParamInfo<SyntaxRow>& info) { return std::string(info.param.name); });
 
 // A caught error says where it stopped the run, as an error text would.
 TEST(Catch, ErrorObjectHasLineAndColumn)
