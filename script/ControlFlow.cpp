@@ -134,6 +134,18 @@ bool stillHas(CScriptVar* value, const std::string& name)
     return false;
 }
 
+// A case that is a string or integer literal, compared with === without
+// making its value: 1 or 0, or -1 when it is no such literal.
+int sameAsLiteral(CScriptVar* value, const Node& test)
+{
+    int kind = value->kindFlags & VK_KIND_MASK;
+    if (test.kind == NodeKind::String)
+        return kind == VK_STRING ? value->textValue == test.text : 0;
+    if (test.kind == NodeKind::Integer)
+        return kind == VK_INTEGER ? value->intValue == static_cast<int>(test.number) : 0;
+    return -1;
+}
+
 } // namespace
 
 void TreeEvaluator::runControl(const Node& s, bool& live)
@@ -288,6 +300,11 @@ void TreeEvaluator::runSwitch(const Node& s, bool& live)
                 const Node& c = *s.kids[i];
                 if (c.op == 1) {
                     fallback = i;
+                    continue;
+                }
+                int literal = sameAsLiteral(value->target, *c.kids[0]);
+                if (literal >= 0) {
+                    chosen = literal ? i : 0;
                     continue;
                 }
                 TempRef test(evalOutside(*c.kids[0]));
