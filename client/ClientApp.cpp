@@ -1,13 +1,11 @@
 #include "client/ClientApp.h"
 
-#include "bot/HookLoop.h"
 #include "client/InitFile.h"
 #include "client/TimeStamp.h"
 #include "hub/HubConnection.h"
 #include "platform/Clock.h"
 #include "hub/HubConnectAttempt.h"
 #include "platform/Wait.h"
-#include "velt/VeltScript.h"
 
 #include <cstdlib>
 
@@ -18,25 +16,31 @@ const char* const Banner = "Velt 1.0.0, a scriptable console chat client for Dir
 ClientApp::ClientApp(const CommandLine& commandLine)
     : commandLine(commandLine), mentionAlert(!commandLine.noBell)
 {
+    buildCommands();
     screen.reset(new ConsoleScreen);
     screen->setAttributes(terminalAttributesAllowed(std::getenv("NO_COLOR"), std::getenv("TERM")));
     setMode(ModeCommand);
     screen->print("%s\n\n", Banner);
     screen->print("%s Loaded.\n", timeStamp().c_str());
-    setupScript();
+    scripts.reset(new ScriptBridge(*screen, *this, commandLine.scriptMemoryMB));
     startFromCommandLine();
 }
 
 void ClientApp::startFromCommandLine()
 {
+    readSavedHubs();
+    commandLineHubs = commandLine.hubs;
+    separateSavedHubs(commandLineHubs, savedHubs);
+    // Open before the scripts run, so that the bots find them.
+    openSavedHubsAtStart();
     if (!commandLine.noInit)
         loadInitFile();
     for (const std::string& script : commandLine.scripts)
         loadScriptFile(script);
-    commandLineHubs = commandLine.hubs;
     if (commandLineHubs.empty())
         return;
-    if (!commandLineHubs[0].hasNick) {
+    const SavedHub* saved = savedHubs.find(commandLineHubs[0].address);
+    if (!commandLineHubs[0].hasNick && !(saved && !saved->nick.empty())) {
         hubAddress = commandLineHubs[0].address;
         setMode(ModeNick);
         return;
@@ -52,12 +56,14 @@ void ClientApp::openNextCommandLineHub()
     while (!commandLineHubs.empty()) {
         const CommandLineHub next = commandLineHubs.front();
         commandLineHubs.erase(commandLineHubs.begin());
-        hubAddress = next.address;
+        const SavedHub* saved = chooseHub(next.address);
         if (next.hasNick)
             ownNick = next.nick;
+        else if (saved && !saved->nick.empty())
+            ownNick = saved->nick;
         // Every one is a hub of its own, even after one that failed.
         current = nullptr;
-        startConnecting(next.encoding.empty() ? commandLine.encoding : next.encoding);
+        startConnecting(encodingFor(next.encoding));
     }
 }
 
@@ -72,7 +78,7 @@ void ClientApp::loadInitFile()
 ClientApp::~ClientApp()
 {
     // Nothing is sent to the hubs: destroying the client just closes the links.
-    interpreter.reset();
+    scripts.reset();
     screen.reset();
     current = nullptr;
     hubs.clear();
@@ -128,8 +134,7 @@ void ClientApp::runTickIfDue()
     // The schedule starts at 0, so the first tick runs in the first iteration.
     if (!ticks.isDue(platform::tickCount()))
         return;
-    runHooks(bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}));
-    interpreter->collectCycles();  // an idle bot's cycles go too, not only a busy one's
+    scripts->tick();
     ticks.ran(platform::tickCount());
 }
 
@@ -185,8 +190,12 @@ void ClientApp::reconnectIfDue(OpenHub& hub)
 {
     // The same address and nick: both change only through connect, which
     // stops the reconnecting. The mode stays, so a half-typed line is kept.
-    if (!hub.reconnector().takeDue())
-        return;
+    if (hub.reconnector().takeDue())
+        connectAgain(hub);
+}
+
+void ClientApp::connectAgain(OpenHub& hub)
+{
     screen->print("%s Connecting...\n", timeStamp().c_str());
     hub.connect();
     finishConnecting(hub);

@@ -198,7 +198,8 @@ std::string commandLineHelp()
         column = std::max(column, optionNames(option).size() + 2);
     std::string text = "Usage: velt [OPTION]... [HUB [NICK]]...\n"
                        "Connects to HUB (host, host:port or a dchub://, nmdcs://, adc:// or adcs:// URL) as NICK,\n"
-                       "asking for the nick when it is not given.\n"
+                       "asking for the nick when it is not given. HUB may be the name of a hub saved in\n"
+                       "~/.config/velt/hubs, which gives its address, nick, password and encoding.\n"
                        "Several HUBs are opened in turn; a HUB without NICK takes the one before it.\n"
                        "-r applies to each; -e applies to the HUBs named after it (given once before\n"
                        "them, to all), and its last value to those named before any and typed at connect.\n";
@@ -208,9 +209,9 @@ std::string commandLineHelp()
         text += names + option.help + "\n";
     }
     // The console's own vocabulary, in short; velt(1) has it in full.
-    text += "At the ':' prompt: connect [HOST[:PORT] [NICK]], say [TEXT], msg [NICK [TEXT]],\n"
-        "userinfo [NICK], loadjs [FILE], users, hubs, hub N [NAME], close, js, resetjs,\n"
-        "help, quit.\n"
+    text += "At the ':' prompt: connect [HOST[:PORT] [NICK]], connect NAME [NICK], say [TEXT],\n"
+        "msg [NICK [TEXT]], userinfo [NICK], loadjs [FILE], users, hubs, hub N [NAME], accept [N],\n"
+        "close, js, resetjs, help, quit.\n"
         "In say mode, /msg NICK TEXT (or /pm) sends TEXT privately and /r TEXT answers\n"
         "the last private message; /hub N switches hubs. Lines that name you and private messages are bold\n"
         "and ring the bell, in a terminal without NO_COLOR.\n";

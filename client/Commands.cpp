@@ -2,7 +2,6 @@
 
 #include "client/ClientApp.h"
 
-#include "bot/SyntaxWarnings.h"
 #include "client/ChatLine.h"
 #include "common/ScriptFile.h"
 #include "client/TextColumns.h"
@@ -40,28 +39,8 @@ std::string promptOf(int mode, const std::string& ownNick, const std::string& hu
     }
 }
 
-const char* const UsageText = "%s Usage:\n"
-                              " connect      Connect to a new hub\n"
-                              " close        Leave the current hub\n"
-                              " hubs         List the open hubs\n"
-                              " say          Public chat mode\n"
-                              " users        List users\n"
-                              " userinfo     Display details about a user\n"
-                              " js           Interactive JS mode\n"
-                              " loadjs       Load a JS file\n"
-                              " resetjs      Reset the JS environment\n"
-                              " help         Display this text\n"
-                              " quit         Exits Velt\n"
-                              " Forms that take their arguments at once:\n"
-                              " connect HOST[:PORT] [NICK]   Connect at once; without NICK, ask for it\n"
-                              " say TEXT                     Send TEXT as public chat\n"
-                              " msg                          Private chat mode; asks for the nick\n"
-                              " msg NICK [TEXT]              Private chat mode with NICK, or send it TEXT\n"
-                              " userinfo NICK                Display details about NICK\n"
-                              " loadjs FILE                  Load the JS file FILE\n"
-                              " hub N [NAME]                 Make hub N the current one; NAME tags it\n"
-                              " In say mode, /msg NICK TEXT (or /pm) sends TEXT to NICK privately\n"
-                              " and /r TEXT answers the last private message; /hub N switches hubs.\n";
+const char* const SayModeUsage = " In say mode, /msg NICK TEXT (or /pm) sends TEXT to NICK privately\n"
+                                 " and /r TEXT answers the last private message; /hub N switches hubs.\n";
 
 std::string noSuffix(const std::string&) { return std::string(); }
 
@@ -110,7 +89,7 @@ void ClientApp::handleKeyboard()
 void ClientApp::endOfInput()
 {
     // A last line without its line break is still a line.
-    if (!screen->input.empty()) {
+    if (!screen->input().empty()) {
         enterLine();
         return;
     }
@@ -121,8 +100,7 @@ void ClientApp::endOfInput()
 
 void ClientApp::enterLine()
 {
-    std::string line;
-    line.swap(screen->input);
+    std::string line = screen->takeInput();
     screen->clearLine();
     screen->redraw();
     // Shown as the input line showed it: one '*' per character.
@@ -149,7 +127,7 @@ void ClientApp::handleLine(const std::string& line)
             openNextCommandLineHub();
             break;
         }
-        startConnecting(commandLine.encoding);
+        startConnecting(encodingFor(std::string()));
         break;
     case ModeSay:
         if (line.empty())
@@ -190,7 +168,7 @@ void ClientApp::handleLine(const std::string& line)
         if (line.empty())
             setMode(ModeCommand);
         else
-            runScript(line);
+            scripts->run(line);
         break;
     case ModeLoadJs:
         setMode(ModeCommand);
@@ -204,11 +182,16 @@ void ClientApp::handleLine(const std::string& line)
 // unless that hub is open and connected already.
 void ClientApp::takeAddress(const std::string& address)
 {
-    if (answersAlreadyConnected(address)) {
+    const SavedHub* saved = chooseHub(address);
+    if (answersAlreadyConnected(hubAddress)) {
         setMode(ModeCommand);
         return;
     }
-    hubAddress = address;
+    if (saved && !saved->nick.empty()) {
+        ownNick = saved->nick;
+        startConnecting(encodingFor(std::string()));
+        return;
+    }
     setMode(ModeNick);
 }
 
@@ -257,6 +240,7 @@ void ClientApp::finishConnecting(OpenHub& hub)
     const std::string& failure = hub.connection()->connectFailure();
     if (!failure.empty())
         showHubLine(hub, "* Could not connect to " + hub.address() + ": " + failure + ".");
+    offerToAccept(hub);
 }
 
 // Whatever connect is told next, a current hub that is not connected is
@@ -269,85 +253,92 @@ void ClientApp::dropIdleCurrentHub()
     }
 }
 
-void ClientApp::handleCommand(const std::string& line)
+// Every command word in one place, in the order help lists them: the bare
+// words first, the forms with arguments after them.
+void ClientApp::buildCommands()
 {
-    const std::string stamp = timeStamp();
-    const CommandArguments command = splitCommandArguments(line);
-    if (command.hasArguments() && runWithArguments(command))
-        return;
-    if (line == "connect") {
+    using Arguments = const CommandArguments&;
+    CommandTable& c = commands;
+    c.addBare("connect", [this](Arguments) {
         dropIdleCurrentHub();
         setMode(ModeAddress);
-    } else if (line == "quit") {
-        closeAllHubs();
-        quitRequested = true;
-    } else if (line == "say") {
-        if (hubIsConnected())
+    }, "Connect to a new hub");
+    const CommandTable::Handler connectAtOnce = [this](Arguments a) { connectWithArguments(a.rest); };
+    c.addWithArguments("connect", 1, 2, connectAtOnce, "connect HOST[:PORT] [NICK]",
+        "Connect at once; without NICK, ask for it");
+    // The same form again, for help to name the saved hubs; the first runs.
+    c.addWithArguments("connect", 1, 2, connectAtOnce, "connect NAME [NICK]", "Open the saved hub NAME");
+    c.addBare("close", [this](Arguments) { closeCurrentHub(); }, "Leave the current hub");
+    c.addBare("hubs", [this](Arguments) { printHubs(); }, "List the open hubs");
+    c.addBare("accept", [this](Arguments) { acceptCertificate(std::string()); },
+        "Trust a hub's changed certificate, connect again");
+    c.addBare("say", [this](Arguments) {
+        if (requireConnected())
             setMode(ModeSay);
-        else
-            screen->print("%s Not connected!\n", stamp.c_str());
-    } else if (line == "close") {
-        closeCurrentHub();
-    } else if (line == "hubs") {
-        printHubs();
-    } else if (line == "hub") {
-        showCurrentHub();
-    } else if (line == "users") {
-        if (hubIsConnected())
-            printUsers();
-        else
-            screen->print("%s Not connected!\n", stamp.c_str());
-    } else if (line == "userinfo") {
-        setMode(ModeUserInfo);
-    } else if (line == "js") {
-        setMode(ModeJs);
-    } else if (line == "loadjs") {
-        setMode(ModeLoadJs);
-    } else if (line == "resetjs") {
-        setupScript();
-        screen->print("%s Reset the JS environment.\n", stamp.c_str());
-    } else if (line == "msg") {
-        setMode(ModeMsgNick);
-    } else if (line == "help") {
-        screen->print(UsageText, stamp.c_str());
-    } else {
-        screen->print("%s Unknown command \"%s\"\n", stamp.c_str(), line.c_str());
-    }
-}
-
-// A command word with arguments it takes; false for any other, which the
-// bare words then call unknown.
-bool ClientApp::runWithArguments(const CommandArguments& command)
-{
-    const size_t words = command.wordCount();
-    if (command.word == "connect" && words <= 2) {
-        connectWithArguments(command.rest);
-    } else if (command.word == "userinfo" && words == 1) {
-        if (hubIsConnected())
-            printUserDetails(command.rest);
-        else
-            screen->print("%s Not connected!\n", timeStamp().c_str());
-    } else if (command.word == "loadjs") {
-        loadScriptFile(command.rest);
-    } else if (command.word == "say") {
-        if (hubIsConnected())
-            handleSayLine(command.rest);
-        else
-            screen->print("%s Not connected!\n", timeStamp().c_str());
-    } else if (command.word == "hub" && words <= 2) {
-        std::string which;
-        std::string name;
-        splitFirstWord(command.rest, which, name);
-        switchHub(which, name);
-    } else if (command.word == "msg") {
+    }, "Public chat mode");
+    c.addWithArguments("say", 1, 0, [this](Arguments a) {
+        if (requireConnected())
+            handleSayLine(a.rest);
+    }, "say TEXT", "Send TEXT as public chat");
+    c.addBareAmongForms("msg", [this](Arguments) { setMode(ModeMsgNick); }, "Private chat mode; asks for the nick");
+    c.addWithArguments("msg", 1, 0, [this](Arguments a) {
         std::string nick;
         std::string text;
-        splitFirstWord(command.rest, nick, text);
+        splitFirstWord(a.rest, nick, text);
         messageUser(nick, text);
-    } else {
-        return false;
-    }
-    return true;
+    }, "msg NICK [TEXT]", "Private chat mode with NICK, or send it TEXT");
+    c.addBare("users", [this](Arguments) {
+        if (requireConnected())
+            printUsers();
+    }, "List users");
+    c.addBare("userinfo", [this](Arguments) { setMode(ModeUserInfo); }, "Display details about a user");
+    c.addWithArguments("userinfo", 1, 1, [this](Arguments a) {
+        if (requireConnected())
+            printUserDetails(a.rest);
+    }, "userinfo NICK", "Display details about NICK");
+    c.addBare("js", [this](Arguments) { setMode(ModeJs); }, "Interactive JS mode");
+    c.addBare("loadjs", [this](Arguments) { setMode(ModeLoadJs); }, "Load a JS file");
+    c.addWithArguments("loadjs", 1, 0, [this](Arguments a) { loadScriptFile(a.rest); }, "loadjs FILE",
+        "Load the JS file FILE");
+    c.addBare("hub", [this](Arguments) { showCurrentHub(); });
+    c.addWithArguments("hub", 1, 2, [this](Arguments a) {
+        std::string which;
+        std::string name;
+        splitFirstWord(a.rest, which, name);
+        switchHub(which, name);
+    }, "hub N [NAME]", "Make hub N the current one; NAME tags it");
+    c.addWithArguments("accept", 1, 1, [this](Arguments a) { acceptCertificate(a.rest); }, "accept N",
+        "Trust the changed certificate of hub N");
+    c.addBare("resetjs", [this](Arguments) {
+        scripts->reset();
+        screen->print("%s Reset the JS environment.\n", timeStamp().c_str());
+    }, "Reset the JS environment");
+    c.addBare("help", [this](Arguments) { printHelp(); }, "Display this text");
+    c.addBare("quit", [this](Arguments) {
+        closeAllHubs();
+        quitRequested = true;
+    }, "Exits Velt");
+}
+
+void ClientApp::handleCommand(const std::string& line)
+{
+    if (!commands.dispatch(line))
+        screen->print("%s Unknown command \"%s\"\n", timeStamp().c_str(), line.c_str());
+}
+
+void ClientApp::printHelp()
+{
+    screen->print("%s Usage:\n%s Forms that take their arguments at once:\n%s%s", timeStamp().c_str(),
+        commands.bareUsage().c_str(), commands.formUsage().c_str(), SayModeUsage);
+}
+
+// Commands that need the current hub connected say so otherwise.
+bool ClientApp::requireConnected()
+{
+    if (hubIsConnected())
+        return true;
+    screen->print("%s Not connected!\n", timeStamp().c_str());
+    return false;
 }
 
 // As connect and then the address (and the nick) at their prompts.
@@ -356,16 +347,18 @@ void ClientApp::connectWithArguments(const std::string& arguments)
     std::string address;
     std::string nick;
     splitFirstWord(arguments, address, nick);
-    if (answersAlreadyConnected(address))
+    const SavedHub* saved = chooseHub(address);
+    if (answersAlreadyConnected(hubAddress))
         return;
     dropIdleCurrentHub();
-    hubAddress = address;
+    if (nick.empty() && saved)
+        nick = saved->nick;
     if (nick.empty()) {
         setMode(ModeNick);
         return;
     }
     ownNick = nick;
-    startConnecting(commandLine.encoding);
+    startConnecting(encodingFor(std::string()));
 }
 
 void ClientApp::printUsers()
@@ -398,8 +391,5 @@ void ClientApp::loadScriptFile(const std::string& name)
         screen->print("%s Couldn't open \"%s\".\n", timeStamp().c_str(), name.c_str());
         return;
     }
-    // A typo in a function body shows now, not when a hook first calls it.
-    for (const std::string& warning : bot::syntaxWarnings(*interpreter, name, text))
-        screen->print("%s %s\n", timeStamp().c_str(), visibleText(warning).c_str());
-    runScript(text);
+    scripts->runFile(name, text);
 }

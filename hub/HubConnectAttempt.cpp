@@ -29,6 +29,7 @@ struct HubConnectAttempt::State {
     std::unique_ptr<StreamLink> link;
     std::string failure;
     std::vector<std::string> notes;
+    std::string changedKeyprint;
 
     State(const HubAddress& hub, const std::string& knownHubsPath, int timeLimitMs)
         : address(hub), knownHubs(knownHubsPath), deadline(Clock::now() + std::chrono::milliseconds(timeLimitMs)),
@@ -88,6 +89,7 @@ bool HubConnectAttempt::State::judgeCertificate(const std::string& presented)
     if (known == presented)
         return true;
     if (!known.empty()) {
+        changedKeyprint = presented;
         failure = "Hub certificate changed to " + presented + " from " + known + " remembered in "
             + knownHubs.path() + "; if the hub really changed it, remove the line of " + hub
             + " there to accept the new one";
@@ -190,3 +192,5 @@ std::unique_ptr<StreamLink> HubConnectAttempt::takeLink()
 const std::string& HubConnectAttempt::failure() const { return state_->failure; }
 
 const std::vector<std::string>& HubConnectAttempt::notes() const { return state_->notes; }
+
+const std::string& HubConnectAttempt::changedKeyprint() const { return state_->changedKeyprint; }

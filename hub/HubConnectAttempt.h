@@ -45,6 +45,10 @@ public:
     std::unique_ptr<StreamLink> takeLink();
     const std::string& failure() const;
     const std::vector<std::string>& notes() const;
+    // Once ended by a certificate other than the one remembered for the hub
+    // (not one pinned in the address): the keyprint the hub presented, for
+    // the user to trust in its place; empty otherwise.
+    const std::string& changedKeyprint() const;
 
 private:
     struct State;
