@@ -1058,6 +1058,7 @@ NodePtr Parser::parsePostfixes(NodePtr e)
                 // checked to be a name.
                 e->text = text();
                 e->nameBit = token().textIndex >= 0 ? list.nameBits[size_t(token().textIndex)] : 1;
+                e->op = e->text == "length" ? LENGTH_MEMBER : 0;
                 expect(TOK_IDENT);
                 e = finish(std::move(e));
             } else if (kind() == '[') {

@@ -940,6 +940,23 @@ bool isIntegerOrName(const Node& e)
     return e.kind == NodeKind::Integer || e.kind == NodeKind::Name;
 }
 
+// The length of an array or a string that inherits no "length" member,
+// as memberNotFound would give it after the inherited members were looked
+// through; null for any other value. Loops ask for it on every round.
+CScriptVarRef* ownLength(CScriptVar* value, CScriptEngine& engine)
+{
+    static const std::string lengthName = "length";
+    static const uint64_t lengthBit = CScriptVar::nameBit(lengthName);
+    static const std::string prototypeName = "prototype";
+    static const uint64_t prototypeBit = CScriptVar::nameBit(prototypeName);
+    CScriptVar* builtin = value->isArray() ? engine.arrayProto : value->isString() ? engine.stringProto : nullptr;
+    if (!builtin || value->lookupChild(prototypeName, prototypeBit) || builtin->lookupChild(lengthName, lengthBit) ||
+        engine.objectProto->lookupChild(lengthName, lengthBit))
+        return nullptr;
+    int length = value->isArray() ? value->elementCount() : static_cast<int>(value->textValue.size());
+    return newTemporary(new CScriptVar(length));
+}
+
 // s[i] on a string: the byte at i as a text of its own, undefined past the
 // ends; null for an index that is no number (a member, as for any value).
 CScriptVarRef* characterAt(CScriptVar* string, CScriptVar* index)
@@ -1074,6 +1091,8 @@ CScriptVarRef* TreeEvaluator::evalMember(const Node& e, TempRef& from, CScriptVa
     const std::string& name = e.text;
     CScriptVar* owner = object;
     CScriptVarRef* child = object->lookupChild(name, e.nameBit);
+    if (!child && e.op == LENGTH_MEMBER)
+        child = ownLength(object, engine);
     if (!child)
         child = engine.lookupInherited(object, name, owner);
     if (!child)
