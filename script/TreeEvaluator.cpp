@@ -1476,6 +1476,15 @@ CScriptVarRef* TreeEvaluator::lookupKept(const std::string& name, uint64_t bit)
     return nullptr;
 }
 
+// The operand of a unary operator written before it, which counts as a
+// level of nesting (the parser's, too).
+CScriptVarRef* TreeEvaluator::evalOperand(const Node& e)
+{
+    at(e);
+    NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    return evalValue(e);
+}
+
 // The steps inlined here, for the statements of ControlFlow.cpp.
 void TreeEvaluator::runStatementOutside(const Node& s, bool& live)
 {
@@ -1540,7 +1549,7 @@ const char* typeName(const CScriptVar* v)
 // prefix := ('~' | '++' | '--' | 'typeof') not
 CScriptVarRef* TreeEvaluator::evalPrefix(const Node& e)
 {
-    TempRef v(evalValue(*e.kids[0]));
+    TempRef v(evalOperand(*e.kids[0]));
     cursor = e.end;
     if (throwing())
         return v.release();
@@ -1565,6 +1574,8 @@ CScriptVarRef* TreeEvaluator::evalPrefix(const Node& e)
 CScriptVarRef* TreeEvaluator::evalDelete(const Node& e)
 {
     const Node& target = *e.kids[0];
+    at(target);
+    NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
     int result = 1;
     if (target.kind == NodeKind::Member || target.kind == NodeKind::Index) {
         TempRef object(evalValue(*target.kids[0]));

@@ -173,6 +173,7 @@ private:
     CScriptVarRef* evalNew(const Node& e);
     CScriptVarRef* evalConditional(const Node& e);
     CScriptVarRef* evalPrefix(const Node& e);
+    CScriptVarRef* evalOperand(const Node& e);
     CScriptVarRef* evalDelete(const Node& e);
     bool relation(const Node& step, CScriptVar* left, CScriptVar* right);
     CScriptVarRef* makeFunction(const Node& e);

@@ -246,6 +246,20 @@ TEST_P(SyntaxRows, FoundWithPositions)
 INSTANTIATE_TEST_SUITE_P(Check, SyntaxRows, testing::ValuesIn(syntaxRows),
                          [](const testing::TestParamInfo<SyntaxRow>& info) { return std::string(info.param.name); });
 
+// A long chain of prefix operators stops at the nesting limit, as a long
+// chain of parentheses does, instead of running the native stack out.
+TEST(Nesting, PrefixChainsAreBounded)
+{
+    for (const char* op : {"~", "++", "typeof ", "delete "}) {
+        std::string text = "x = ";
+        for (int i = 0; i < 50000; i++)
+            text += op;
+        text += "1;";
+        EXPECT_NE(std::string::npos, runText(text).error.find("Too much nesting")) << op;
+        EXPECT_FALSE(findSyntaxErrors(text).empty()) << op;
+    }
+}
+
 // A caught error says where it stopped the run, as an error text would.
 TEST(Catch, ErrorObjectHasLineAndColumn)
 {
