@@ -190,6 +190,25 @@ const Row objectRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Objects, LanguageRows, testing::ValuesIn(objectRows), rowName);
 
+// Errors in the new syntax, at the token at fault, in today's form.
+const Row syntaxErrorRows[] = {
+    {"do_without_while", "do x = 1; (0);", "", "Error Got '(' expected while at (line: 1, col: 11) in 'do x = 1; (0);' at (line: 1, col: 9)"},
+    {"do_condition_without_parentheses", "do { } while 0;", "", "Error Got INT expected '(' at (line: 1, col: 14) in 'do { } while 0;' at (line: 1, col: 12)"},
+    {"switch_body_without_case", "switch (x) { foo: 1; }", "", "Error Got ID expected '}' at (line: 1, col: 14) in 'switch (x) { foo: 1; }' at (line: 1, col: 12)"},
+    {"case_without_colon", "switch (1) { case 1 x = 2; }", "", "Error Got ID expected ':' at (line: 1, col: 21) in 'switch (1) { case 1 x = 2; }' at (line: 1, col: 19)"},
+    {"catch_without_parentheses", "try { } catch e { }", "", "Error Got ID expected '(' at (line: 1, col: 15) in 'try { } catch e { }' at (line: 1, col: 13)"},
+    {"try_without_catch_or_finally", "try { x = 1; } y = 2;", "", "Error Got ID expected ID at (line: 1, col: 16) in 'try { x = 1; } y = 2;' at (line: 1, col: 14)"},
+    {"for_in_without_object", "for (var k in ) {}", "", "Error Got ')' expected EOF at (line: 1, col: 15) in 'for (var k in ) {}' at (line: 1, col: 13)"},
+    {"for_in_without_parenthesis", "for (k in o {}", "", "Error Got '{' expected ')' at (line: 1, col: 13) in 'for (k in o {}' at (line: 1, col: 11)"},
+    {"conditional_without_colon", "x = 1 ? 2;", "", "Error Got ';' expected ':' at (line: 1, col: 10) in 'x = 1 ? 2;' at (line: 1, col: 9)"},
+    {"continue_outside_loop", "continue;", "", "Error Got continue expected EOF at (line: 1, col: 1) in 'continue;' at (line: 1, col: 1)"},
+    {"continue_to_a_block", "a: { continue a; }", "", "Error Got continue expected EOF at (line: 1, col: 6) in 'a: { continue a; }' at (line: 1, col: 4)"},
+    {"var_list_without_name", "var a = 1, ;", "", "Error Got ';' expected ID at (line: 1, col: 12) in 'var a = 1, ;' at (line: 1, col: 10)"},
+    {"no_comma_operator", "x = (1, 2);", "", "Error Got ',' expected ')' at (line: 1, col: 7) in 'x = (1, 2);' at (line: 1, col: 6)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(SyntaxErrors, LanguageRows, testing::ValuesIn(syntaxErrorRows), rowName);
+
 const Row closureRows[] = {
     {"counter_keeps_its_local", "function counter() { var n = 0; return function() { n++; return n; }; } c = counter(); c(); print(c()); d = counter(); print(d()); print(c());", "2\n1\n3\n", ""},
     {"kept_scope_before_callers", "function make() { var v = \"kept\"; return function() { return v; }; } function caller() { var v = \"caller\"; return f(); } f = make(); print(caller());", "kept\n", ""},
