@@ -2,6 +2,7 @@
 
 #include "client/InitFile.h"
 #include "client/TimeStamp.h"
+#include "common/DataFolder.h"
 #include "hub/HubConnection.h"
 #include "platform/Clock.h"
 #include "hub/HubConnectAttempt.h"
@@ -10,19 +11,36 @@
 #include <cstdlib>
 
 namespace {
+
 const char* const Banner = "Velt 1.0.0, a scriptable console chat client for Direct Connect hubs";
+
+std::string filesFolder()
+{
+    const std::string folder = dataFolderPath();
+    return folder.empty() ? folder : folder + "/files";
+}
+
+FileStoreLimits fileLimits(const CommandLine& commandLine)
+{
+    FileStoreLimits limits;
+    limits.fileBytes = commandLine.fileLimitMB << 20;
+    limits.folderBytes = commandLine.folderLimitMB << 20;
+    return limits;
+}
+
 } // namespace
 
 ClientApp::ClientApp(const CommandLine& commandLine)
-    : commandLine(commandLine), mentionAlert(!commandLine.noBell)
+    : commandLine(commandLine), files(filesFolder(), fileLimits(commandLine)), mentionAlert(!commandLine.noBell)
 {
+    files.removeStaleTemporaries();
     buildCommands();
     screen.reset(new ConsoleScreen);
     screen->setAttributes(terminalAttributesAllowed(std::getenv("NO_COLOR"), std::getenv("TERM")));
     setMode(ModeCommand);
     screen->print("%s\n\n", Banner);
     screen->print("%s Loaded.\n", timeStamp().c_str());
-    scripts.reset(new ScriptBridge(*screen, *this, commandLine.scriptMemoryMB));
+    scripts.reset(new ScriptBridge(*screen, *this, commandLine.scriptMemoryMB, files));
     startFromCommandLine();
 }
 
@@ -116,6 +134,7 @@ void ClientApp::runOneIteration()
     for (size_t i = 0; i < hubs.size(); i++)
         reconnectIfDue(*hubs[i]);
     runTickIfDue();
+    scripts->runDueWork();
     waitForWork();
 }
 
@@ -165,6 +184,14 @@ void ClientApp::waitForWork()
     // A closed hub's last lines are taken at once.
     if (!closingHubs.empty())
         return;
+    // The scripts' timers and web requests wake the loop as the hubs do.
+    if (!holdsInput) {
+        const int scriptsDue = scripts->addWaits(readable, writable);
+        if (scriptsDue == 0)
+            return;
+        if (scriptsDue > 0 && (until < 0 || scriptsDue < until))
+            until = scriptsDue;
+    }
     platform::waitForAny(readable, writable, until);
 }
 
@@ -176,9 +203,9 @@ void ClientApp::noticeConnectionEnd(OpenHub& hub)
     HubConnection* connection = hub.connection();
     if (!hub.reconnector().isWatching() || !connection || connection->isConnected() || connection->hasQueuedEvents())
         return;
-    // Sent elsewhere, or our password refused: trying again on our own
-    // would only repeat that.
-    if (connection->wasRedirected() || connection->passwordRefused()) {
+    // Sent elsewhere, our password refused, or the hub's certificate: trying
+    // again on our own would only repeat that.
+    if (connection->wasRedirected() || connection->passwordRefused() || hub.certificateRefused()) {
         hub.reconnector().stop();
         return;
     }

@@ -19,6 +19,7 @@
 #include "client/PrivateConversation.h"
 #include "client/ScriptBridge.h"
 #include "client/TerminalAttributes.h"
+#include "common/FileStore.h"
 #include "hub/HubAddress.h"
 #include "hub/HubEvent.h"
 #include "hub/LoginList.h"
@@ -99,6 +100,7 @@ private:
     bool requireConnected();
     void connectWithArguments(const std::string& arguments);
     bool hubIsConnected();
+    bool hubIsLoggedIn();
     std::vector<std::string> hubNicks();
     // The hub the console talks to; null before the first connect ends.
     HubConnection* currentHub() { return current ? current->connection() : nullptr; }
@@ -155,6 +157,8 @@ private:
     std::vector<CommandLineHub> commandLineHubs;
     std::unique_ptr<ConsoleScreen> screen;
     CommandTable commands;
+    // What the bots store: it outlives every script environment.
+    FileStore files;
     std::unique_ptr<ScriptBridge> scripts;
     int mode = ModeCommand;
     bool quitRequested = false;

@@ -52,6 +52,16 @@ const OptionSpec Options[] = {
             if (!readMegabytes(value, line.scriptMemoryMB))
                 line.error = "invalid memory size '" + value + "'";
         } },
+    { 0, "file-limit", "MB", "the largest text a bot may store with filePut, in MiB (default: 16)",
+        [](CommandLine& line, const std::string& value) {
+            if (!readMegabytes(value, line.fileLimitMB))
+                line.error = "invalid file size '" + value + "'";
+        } },
+    { 0, "folder-limit", "MB", "the most the bots' stored texts may take together, in MiB (default: 256)",
+        [](CommandLine& line, const std::string& value) {
+            if (!readMegabytes(value, line.folderLimitMB))
+                line.error = "invalid folder size '" + value + "'";
+        } },
     { 'n', "no-init", nullptr, "do not run the start-up file ~/.config/velt/init.js",
         [](CommandLine& line, const std::string&) { line.noInit = true; } },
     { 0, "no-bell", nullptr, "do not ring the terminal bell for mentions and private messages",

@@ -65,6 +65,19 @@ void ClientApp::setMode(int m)
 
 bool ClientApp::hubIsConnected() { return currentHub() && currentHub()->isConnected(); }
 
+// Chat and private messages wait until the hub has let us in: one that gets
+// them in the middle of its log-in never finishes it. A connected hub that
+// has not yet says so in one line.
+bool ClientApp::hubIsLoggedIn()
+{
+    HubConnection* hub = currentHub();
+    if (hub && hub->isLoggedIn())
+        return true;
+    if (hub && hub->isConnected())
+        showStatus("* Not logged in to " + current->address() + " yet.");
+    return false;
+}
+
 std::vector<std::string> ClientApp::hubNicks()
 {
     std::vector<std::string> nicks;
@@ -273,11 +286,11 @@ void ClientApp::buildCommands()
     c.addBare("accept", [this](Arguments) { acceptCertificate(std::string()); },
         "Trust a hub's changed certificate, connect again");
     c.addBare("say", [this](Arguments) {
-        if (requireConnected())
+        if (requireConnected() && hubIsLoggedIn())
             setMode(ModeSay);
     }, "Public chat mode");
     c.addWithArguments("say", 1, 0, [this](Arguments a) {
-        if (requireConnected())
+        if (requireConnected() && hubIsLoggedIn())
             handleSayLine(a.rest);
     }, "say TEXT", "Send TEXT as public chat");
     c.addBareAmongForms("msg", [this](Arguments) { setMode(ModeMsgNick); }, "Private chat mode; asks for the nick");
@@ -378,7 +391,10 @@ void ClientApp::printUserDetails(const std::string& nick)
 {
     HubUser details;
     details.share = 0;
-    currentHub()->findUser(nick, details);
+    if (!currentHub()->findUser(nick, details)) {
+        showStatus("* No user " + nick + " on this hub.");
+        return;
+    }
     screen->print("%s User details:\nNick:        %s\nShare:       %llu\nDescription: %s\n", timeStamp().c_str(),
         visibleText(details.nick).c_str(), static_cast<unsigned long long>(details.share),
         visibleText(details.description).c_str());

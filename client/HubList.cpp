@@ -176,7 +176,7 @@ void ClientApp::switchHub(const std::string& which, const std::string& name)
     current = chosen;
     // Chat and private modes go on with the new hub's chat.
     if (mode == ModeSay || mode == ModePrivate)
-        setMode(current->isConnected() ? ModeSay : ModeCommand);
+        setMode(current->connection() && current->connection()->isLoggedIn() ? ModeSay : ModeCommand);
     else
         setMode(mode);
     showCurrentHub();

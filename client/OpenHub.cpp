@@ -45,6 +45,7 @@ bool OpenHub::finishConnecting()
     if (!connecting_ || !connecting_->advance())
         return false;
     connection_ = openHubConnection(*connecting_, nick_, 0, ConsoleSoftware);
+    certificateRefused_ = connecting_->certificateRefused();
     changedKeyprint_ = connecting_->changedKeyprint();
     connecting_.reset();
     // Before the first poll, so that the nick goes out in the hub's encoding.

@@ -68,6 +68,8 @@ public:
     bool finishConnecting();
     void abandonConnecting();
     bool isConnecting() const { return connecting_ != nullptr; }
+    // The last connect ended on a certificate its keyprint refused.
+    bool certificateRefused() const { return certificateRefused_; }
     // Closes the link; events already queued stay.
     void close();
 
@@ -95,6 +97,7 @@ private:
     std::string changedKeyprint_;
     std::unique_ptr<HubConnection> connection_;
     std::unique_ptr<HubConnectAttempt> connecting_;
+    bool certificateRefused_ = false;
     Reconnector reconnector_;
     ChatLog chatLog_;
     LoginList loginList_;

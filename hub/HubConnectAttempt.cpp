@@ -28,6 +28,7 @@ struct HubConnectAttempt::State {
     std::unique_ptr<TlsLink> tls;
     std::unique_ptr<StreamLink> link;
     std::string failure;
+    bool certificateRefused = false;
     std::vector<std::string> notes;
     std::string changedKeyprint;
 
@@ -63,6 +64,7 @@ void HubConnectAttempt::State::afterHandshake()
     }
     const std::string presented = keyprintOf(tls->certificateDigest());
     if (!judgeCertificate(presented)) {
+        certificateRefused = true;
         tls->refuse(failure);
         const std::string why = failure;
         end(std::move(tls), why);
@@ -192,5 +194,7 @@ std::unique_ptr<StreamLink> HubConnectAttempt::takeLink()
 const std::string& HubConnectAttempt::failure() const { return state_->failure; }
 
 const std::vector<std::string>& HubConnectAttempt::notes() const { return state_->notes; }
+
+bool HubConnectAttempt::certificateRefused() const { return state_->certificateRefused; }
 
 const std::string& HubConnectAttempt::changedKeyprint() const { return state_->changedKeyprint; }

@@ -150,7 +150,7 @@ CScriptVarRef CScriptEngine::evalExpressions(const std::string& code)
 // (a '?' marks a parameter that calls may leave out; those after it too)
 // The objects of the path are made as it is read, also when a later part
 // of the descriptor fails.
-void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, void* userdata)
+void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, void* userdata, bool listed)
 {
     DescriptorReader reader(descriptor);
     CScriptVar* base = globalObject;
@@ -184,7 +184,7 @@ void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, 
             reader.expect(',');
     }
     reader.expect(')');
-    base->appendChild(name, function);
+    base->appendChild(name, function)->listed = listed;
 }
 
 } // namespace veltscript

@@ -796,6 +796,7 @@ void CScriptVar::copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& 
         copies.push_back(new CScriptVarRef(share ? child : child->cloneAt(depth + 1), r->entryName));
         copies.back()->optionalParameter = r->optionalParameter;
         copies.back()->keptScope = r->keptScope;
+        copies.back()->listed = r->listed;
     }
 }
 
@@ -817,6 +818,7 @@ void CScriptVar::assignFrom(CScriptVar* src)
         CScriptVarRef* entry = appendChild(copy->entryName, copy->target);
         entry->optionalParameter = copy->optionalParameter;
         entry->keptScope = copy->keptScope;
+        entry->listed = copy->listed;
         delete copy;
     }
 }
@@ -831,6 +833,7 @@ CScriptVar* CScriptVar::cloneAt(int depth)
         CScriptVarRef* entry = copy->appendChild(child->entryName, child->target);
         entry->optionalParameter = child->optionalParameter;
         entry->keptScope = child->keptScope;
+        entry->listed = child->listed;
         delete child;
     }
     return copy;
@@ -886,7 +889,7 @@ void CScriptVar::printTreeAt(const std::string& indent, const std::string& name,
     WalkMark mark(this);
     std::string inner = indent + " ";
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
-        if (!r->optionalParameter && !r->keptScope)
+        if (r->listed && !r->optionalParameter && !r->keptScope)
             r->target->printTreeAt(inner, r->entryName, depth + 1, out);
     }
 }

@@ -17,14 +17,6 @@ using namespace testsupport;
 
 namespace {
 
-size_t countOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 class AdcSession : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,6 +106,25 @@ TEST_F(AdcSession, ChatAndPrivateMessagesGoBothWays)
     EXPECT_TRUE(bob.sees("PRIVATE me back to you")) << bob.output();
     EXPECT_TRUE(shows("* There is no user 'nobody' on the hub.\n"));
     quit();
+}
+
+// "/me" goes as ADC's action, from the keyboard and from a script, and
+// comes back from the hub as the action line.
+TEST_F(AdcSession, MeIsSentAsAnAction)
+{
+    AdcPeer bob(hub.port(), "bob");
+    ASSERT_TRUE(bob.loggedIn());
+    logIn();
+    type("say /me waves");
+    EXPECT_TRUE(bob.sees("ACTION me waves")) << bob.output();
+    EXPECT_TRUE(shows("* me waves\n")) << velt->output();
+    type("js");
+    type("sayPublic(\"/me nods\");");
+    type("");
+    EXPECT_TRUE(bob.sees("ACTION me nods")) << bob.output();
+    EXPECT_TRUE(shows("* me nods\n")) << velt->output();
+    quit();
+    EXPECT_EQ(bob.output().find("/me"), std::string::npos) << bob.output();
 }
 
 TEST_F(AdcSession, JoinsAndPartsOfOthers)

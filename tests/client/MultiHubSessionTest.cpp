@@ -18,16 +18,6 @@ namespace {
 
 using namespace testsupport;
 
-std::string addressOf(const ScriptedHub& hub) { return "127.0.0.1:" + std::to_string(hub.port()); }
-
-size_t countOf(const std::string& text, const std::string& piece)
-{
-    size_t found = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++found;
-    return found;
-}
-
 class MultiHub : public Session {
 protected:
     // Logs in as me on other, the connection-th connection it has had,

@@ -17,6 +17,18 @@ namespace testsupport {
 
 inline const std::string Velt = VELT_BINARY_DIR "/bin/velt";
 
+// The address a scripted hub is typed as.
+inline std::string addressOf(const ScriptedHub& hub) { return "127.0.0.1:" + std::to_string(hub.port()); }
+
+// How often piece occurs in text, overlapping ones counted.
+inline size_t countOf(const std::string& text, const std::string& piece)
+{
+    size_t found = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++found;
+    return found;
+}
+
 // The transcript with every "[HH:MM]" replaced by "[TS]".
 inline std::string stamped(const std::string& output)
 {

@@ -17,8 +17,6 @@ namespace {
 
 using namespace testsupport;
 
-std::string addressOf(const ScriptedHub& hub) { return "127.0.0.1:" + std::to_string(hub.port()); }
-
 // A plain session that starts once the test has saved its hubs.
 class SavedHubsSession : public Session {
 protected:

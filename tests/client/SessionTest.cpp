@@ -50,9 +50,7 @@ TEST_F(Session, LogsInChatsAndListsUsers)
                      "Description: bob's box\n"),
         std::string::npos)
         << t;
-    EXPECT_NE(t.find("[Nick] nobody\n[TS] User details:\nNick:        \nShare:       0\nDescription: \n"),
-        std::string::npos)
-        << t;
+    EXPECT_NE(t.find("[Nick] nobody\n[TS] * No user nobody on this hub.\n"), std::string::npos) << t;
     // Quitting sends nothing; the connection just closes.
     EXPECT_TRUE(hub.waitForClose());
     EXPECT_EQ(hub.received().find("$Quit"), std::string::npos);
@@ -310,7 +308,7 @@ TEST_F(Session, ScriptsWithoutAHubAndResetjs)
     type("js");
     type("sayPublic(\"x\");");
     type("sayPrivate(\"bob\", \"x\");");
-    type("v = 5; sayConsole(\"v=\" + v + \" \" + fileGet(\"/etc/passwd\"));");
+    type("v = 5; sayConsole(\"v=\" + v + \" \" + fileGet(\"never-stored\"));");
     type("");
     type("resetjs");
     type("js");

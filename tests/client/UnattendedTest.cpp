@@ -13,7 +13,9 @@
 
 namespace {
 
+using testsupport::addressOf;
 using testsupport::ChildProcess;
+using testsupport::countOf;
 using testsupport::readFile;
 using testsupport::ScriptedHub;
 using testsupport::stamped;
@@ -32,16 +34,6 @@ bool waitForFile(const std::string& path)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
-}
-
-std::string addressOf(const ScriptedHub& hub) { return "127.0.0.1:" + std::to_string(hub.port()); }
-
-size_t countOf(const std::string& text, const std::string& piece)
-{
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++count;
-    return count;
 }
 
 // What a Verlihub sends: multi-line texts with CR LF, a status line with a
