@@ -68,7 +68,8 @@ bool isArrayIndex(const std::string& name)
 // The names for (k in value) visits, in order: an array's indexes
 // ascending, then its other members, an object's members as it holds them,
 // a string's indexes; then what the "prototype" chain adds. The link itself
-// is not listed, nor the parameters of a function on the chain.
+// is not listed, nor the parameters of a function on the chain, nor a
+// built-in function.
 void addOwnNames(CScriptVar* value, std::vector<std::string>& names)
 {
     if (value->isString() && !value->firstRef) {
@@ -91,7 +92,9 @@ void addOwnNames(CScriptVar* value, std::vector<std::string>& names)
         firstOther = names.size();
     }
     for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
-        if (r->entryName == "prototype" || (value->isArray() && isArrayIndex(r->entryName)))
+        // Built-in functions are not listed, as ES5's are not enumerable.
+        if (r->entryName == "prototype" || (value->isArray() && isArrayIndex(r->entryName)) ||
+            r->target->isNative() || !r->listed)
             continue;
         names.push_back(r->entryName);
     }

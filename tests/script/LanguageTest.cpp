@@ -127,6 +127,7 @@ const Row statementRows[] = {
     {"for_in_prototype_chain", "p = {x: 1, y: 2}; o = new p; o.z = 4; for (k in o) print(k);", "z\nx\ny\n", ""},
     {"for_in_removed_member_skipped", "o = {a: 1, b: 2, c: 3}; for (k in o) { print(k); delete o.b; }", "a\nc\n", ""},
     {"for_in_string_and_nothing", "for (k in \"ab\") print(k); for (k in undefined) print(k); for (k in 5) print(k);", "0\n1\n", ""},
+    {"for_in_skips_built_in_functions", "o = {a: 1, r: Math.rand}; for (k in o) print(k); n = 0; for (k in Math) n++; print(n);", "a\n0\n", ""},
     {"for_in_break", "o = {a: 1, b: 2}; for (k in o) { print(k); break; }", "a\n", ""},
     {"switch_matches_strictly", "function f(x) { switch (x) { case 1: return \"one\"; case \"1\": return \"text\"; default: return \"other\"; } } print(f(1)); print(f(\"1\")); print(f(2));", "one\ntext\nother\n", ""},
     {"switch_falls_through", "switch (2) { case 1: print(1); case 2: print(2); case 3: print(3); break; case 4: print(4); }", "2\n3\n", ""},
