@@ -230,17 +230,16 @@ void TreeEvaluator::execute(const std::string& code)
 {
     std::unique_ptr<TreeUnit> parsed = parseUnit(code, UnitShape::Statements);
     SafePoint end;
-    bool outermost = unit == nullptr;
     runWithinMemoryLimit(engine, [&] {
         CallState call(&engine);
         UnitSwitch top(*this, *parsed, cursor);  // a run inside a native leaves the caller where it was
         try {
             bool live = true;
             runStatements(parsed->items, live);
+            if (throwing())
+                throw uncaughtError();
         } catch (CScriptException* e) {
-            forgetThrow(e);
-            if (outermost)
-                forgetAllThrows();
+            thrown.reset(nullptr);
             jump = Jump::None;
             throw wrapError(e);
         }
@@ -265,9 +264,14 @@ CScriptVarRef TreeEvaluator::evalExpressions(const std::string& code)
                 } catch (const StopAtBlock& stop) {
                     raiseAtBlock(stop, ';');
                 }
+                if (throwing())
+                    break;
             }
+            if (throwing())
+                throw uncaughtError();
         } catch (CScriptException* e) {
-            forgetThrow(e);
+            thrown.reset(nullptr);
+            jump = Jump::None;
             throw wrapError(e);
         }
         result.reset(new CScriptVarRef(v->target, v->entryName));
@@ -393,6 +397,8 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
     default:  // ';'
         break;
     }
+    if (throwing())
+        live = false;  // a call in it threw
     if (__builtin_expect(engine.collectEveryStatement, false))
         CycleCollector::forThisThread().collectNow();
 }
@@ -426,6 +432,8 @@ void TreeEvaluator::runVar(const Node& s)
             e->rebindTo(pending.get());
             raiseAtBlock(stop, ';');
         }
+        if (throwing())
+            return;
         e->rebindTo(r.get());
     }
     if (s.broken)
@@ -443,6 +451,8 @@ void TreeEvaluator::runIf(const Node& s, bool& live)
         raiseAtBlock(stop, ')');
     }
     raiseBefore(s, 1);  // ')'
+    if (throwing())
+        return;
     bool skip = false;
     runStatement(*s.kids[1], cond ? live : skip);
     if (s.kids.size() > 2)
@@ -528,7 +538,7 @@ void TreeEvaluator::runWhile(const Node& s, bool& live)
             Replay again(*this, condition);
             cond = testCondition(condition, live, ')');
         }
-        if (!cond)
+        if (!cond || throwing())
             break;
         Replay again(*this, body);
         runStatement(body, live);
@@ -556,6 +566,7 @@ void TreeEvaluator::runFor(const Node& s, bool& live)
     if (cond && !left) {
         Replay again(*this, iteration);
         discard(iteration, live);
+        left = throwing();
     }
     int rounds = engine.loopRoundLimit;
     while (live && cond && !left) {
@@ -570,12 +581,14 @@ void TreeEvaluator::runFor(const Node& s, bool& live)
             runStatement(body, live);
             left = !landJump(s, live);
         }
-        if (!live || left)
+        if (!live || left || throwing())
             break;
         if (cond) {
             Replay again(*this, iteration);
             discard(iteration, live);
         }
+        if (throwing())
+            break;
     }
     if (rounds <= 0 && !left)
         raiseLoopError(s, "FOR");
@@ -604,6 +617,10 @@ void TreeEvaluator::runReturn(const Node& s, bool& live)
             returnValue(r, live);
             raiseAtBlock(stop, ';');
         }
+    }
+    if (throwing()) {
+        live = false;
+        return;
     }
     returnValue(r, live);
     if (s.broken)
@@ -658,6 +675,8 @@ CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
     const Node& target = *node.kids[0];
     CScriptVar* parent = nullptr;
     TempRef e(target.kind == NodeKind::Member ? evalChain(target, parent) : evalValue(target));
+    if (throwing())
+        return e.release();
     if (parent && target.kind == NodeKind::Member && libraryMemberAssigned(target, parent, e))
         return assignArrayLength(node, parent, e);
     if (!e->inTree) {
@@ -677,6 +696,8 @@ CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
         throw;
     }
     cursor = node.end;
+    if (throwing())
+        return e.release();
     assign(node, e, r);
     return e.release();
 }
@@ -840,6 +861,8 @@ CScriptVarRef* TreeEvaluator::evalUnary(const Node& e)
     try {
         v.reset(evalValue(*e.kids[0]));
         cursor = e.end;
+        if (throwing())
+            return v.release();
     } catch (const StopAtBlock& stop) {
         cursor = stop.call->end;
         v.reset(pending.release());
@@ -874,7 +897,7 @@ CScriptVarRef* TreeEvaluator::evalOperators(const Node& node)
     } else {
         e.reset(evalValue(*chain.innermost().kids[0]));
     }
-    for (; i < chain.size(); i++) {
+    for (; i < chain.size() && !throwing(); i++) {
         const Node& step = chain.step(i);
         if (step.kind == NodeKind::Increment) {
             cursor = step.end;
@@ -898,6 +921,8 @@ CScriptVarRef* TreeEvaluator::evalOperators(const Node& node)
             throw;
         }
         cursor = step.end;
+        if (throwing())
+            break;
         applyOperator(step, e, r);
     }
     return e.release();
@@ -950,6 +975,23 @@ __attribute__((always_inline)) inline bool applyToIntegers(long long x, long lon
 bool isIntegerOrName(const Node& e)
 {
     return e.kind == NodeKind::Integer || e.kind == NodeKind::Name;
+}
+
+// The length of an array or a string that inherits no "length" member,
+// as memberNotFound would give it after the inherited members were looked
+// through; null for any other value. Loops ask for it on every round.
+CScriptVarRef* ownLength(CScriptVar* value, CScriptEngine& engine)
+{
+    static const std::string lengthName = "length";
+    static const uint64_t lengthBit = CScriptVar::nameBit(lengthName);
+    static const std::string prototypeName = "prototype";
+    static const uint64_t prototypeBit = CScriptVar::nameBit(prototypeName);
+    CScriptVar* builtin = value->isArray() ? engine.arrayProto : value->isString() ? engine.stringProto : nullptr;
+    if (!builtin || value->lookupChild(prototypeName, prototypeBit) || builtin->lookupChild(lengthName, lengthBit) ||
+        engine.objectProto->lookupChild(lengthName, lengthBit))
+        return nullptr;
+    int length = value->isArray() ? value->elementCount() : static_cast<int>(value->textValue.size());
+    return newTemporary(new CScriptVar(length));
 }
 
 // s[i] on a string: the byte at i as a text of its own, undefined past the
@@ -1057,9 +1099,13 @@ CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
             break;
         case NodeKind::Index:
             object.reset(evalIndex(step, object, parent));
+            if (throwing())
+                return object.release();
             break;
         default:
             object.reset(evalCall(step, object.get(), parent));
+            if (throwing())
+                return object.release();
             if (step.blockPos) {
                 pending.reset(object.release());
                 throw StopAtBlock{&step};
@@ -1082,6 +1128,8 @@ CScriptVarRef* TreeEvaluator::evalMember(const Node& e, TempRef& from, CScriptVa
     const std::string& name = e.text;
     CScriptVar* owner = object;
     CScriptVarRef* child = object->lookupChild(name, e.nameBit);
+    if (!child && e.op == LENGTH_MEMBER)
+        child = ownLength(object, engine);
     if (!child)
         child = engine.lookupInherited(object, name, owner);
     if (!child)
@@ -1110,6 +1158,8 @@ CScriptVarRef* TreeEvaluator::evalIndex(const Node& e, TempRef& from, CScriptVar
     if (e.broken)
         raise(*e.kids.back());  // the ']' expected
     cursor = e.end;
+    if (throwing())
+        return newTemporary(new CScriptVar());
     CScriptVar* object = from->target;
     CScriptVarRef* child = object->isString() ? characterAt(object, index->target) : nullptr;
     if (!child)
@@ -1167,6 +1217,8 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
     }
     if (bindArguments(e, function, scope, last, lease.bound))
         called.result = nullptr;
+    if (throwing())
+        return newTemporary(new CScriptVar());  // an argument threw: no call
     scopes.dropAfter(scope, last);  // a longer list a former call left
     cursor = e.end;
     enterCall(function, scope, called);
@@ -1182,6 +1234,8 @@ CScriptVarRef* TreeEvaluator::callNative(const Node& e, CScriptVar* function, CS
     if (parent)
         scope.appendChild(thisName, parent);  // the scope is empty yet
     bindNativeArguments(e, function, scope);
+    if (throwing())
+        return newTemporary(new CScriptVar());
     cursor = e.end;
     CScriptVarRef* nativeReturn = scope.appendChild(returnName, nullptr);
     enterCall(function, scope, Frame{&scope, nullptr});
@@ -1241,6 +1295,8 @@ CScriptVarRef TreeEvaluator::callFromNative(CScriptVar* function, CScriptVar* th
     scopes.dropAfter(scope, last);
     enterCall(function, scope, called);
     cursor = savedCursor;
+    if (throwing())
+        throw CallbackThrew{};
     TempRef result(ownReturn.release());
     return CScriptVarRef(result.get() ? result->target : new CScriptVar());
 }
@@ -1260,6 +1316,8 @@ CScriptVarRef TreeEvaluator::callNativeFromNative(CScriptVar* function, CScriptV
     }
     CScriptVarRef* ret = scope.appendChild(returnName, nullptr);
     enterCall(function, scope, Frame{&scope, nullptr});
+    if (throwing())
+        throw CallbackThrew{};
     return CScriptVarRef(ret->target);
 }
 
@@ -1332,6 +1390,8 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
             continue;
         }
         TempRef argument(evalArgument(argumentNode));
+        if (throwing())
+            return namedReturn;
         last = scopes.entryAfter(scope, last, parameter->entryName);
         bound++;
         last->rebind(passedValue(argument));
@@ -1340,6 +1400,8 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
     }
     for (; i < given; i++) {
         TempRef argument(evalArgument(*e.kids[i + 1]));
+        if (throwing())
+            return namedReturn;
         if (list.get())
             list->target->appendChild(std::to_string(i), passedValue(argument));
     }
@@ -1374,6 +1436,8 @@ void TreeEvaluator::bindNativeArguments(const Node& e, CScriptVar* function, CSc
         }
         checkArgumentGiven(e, i, given);
         TempRef argument(evalArgument(*e.kids[i + 1]));
+        if (throwing())
+            return;
         bindArgument(scope, argument, parameter->entryName);
     }
     checkNoArgumentLeft(e, i, given);
@@ -1429,8 +1493,12 @@ bool TreeEvaluator::integerArgument(const Node& a, int& integer)
 void TreeEvaluator::runFunction(CScriptVar* function, CScriptVar* scope)
 {
     if (function->isNative()) {
-        if (function->nativeFn)
-            function->nativeFn(scope, function->nativeData);
+        try {
+            if (function->nativeFn)
+                function->nativeFn(scope, function->nativeData);
+        } catch (const CallbackThrew&) {
+            // The throw stays set: it goes on from the native's call.
+        }
         return;
     }
     runBody(function);
@@ -1478,6 +1546,8 @@ CScriptVarRef* TreeEvaluator::evalObject(const Node& e)
     TempRef result(newTemporary(object));
     for (size_t i = 0; i < e.kids.size(); i++) {
         TempRef v(evalElement(*e.kids[i]));
+        if (throwing())
+            break;
         object->appendChild(e.names[i], v->target);
     }
     cursor = e.end;
@@ -1491,6 +1561,8 @@ CScriptVarRef* TreeEvaluator::evalArray(const Node& e)
     TempRef result(newTemporary(array));
     for (size_t i = 0; i < e.kids.size(); i++) {
         TempRef v(evalElement(*e.kids[i]));
+        if (throwing())
+            break;
         array->appendChild(std::to_string(i), v->target);
     }
     cursor = e.end;
@@ -1540,6 +1612,15 @@ CScriptVarRef* TreeEvaluator::lookupKept(const std::string& name, uint64_t bit)
     return nullptr;
 }
 
+// The operand of a unary operator written before it, which counts as a
+// level of nesting (the parser's, too).
+CScriptVarRef* TreeEvaluator::evalOperand(const Node& e)
+{
+    at(e);
+    NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    return evalValue(e);
+}
+
 // The steps inlined here, for the statements of ControlFlow.cpp.
 void TreeEvaluator::runStatementOutside(const Node& s, bool& live)
 {
@@ -1567,6 +1648,8 @@ CScriptVarRef* TreeEvaluator::evalConditional(const Node& e)
     bool cond = false;
     {
         TempRef test(evalValue(*e.kids[0]));
+        if (throwing())
+            return test.release();
         cond = test->target->getInt() != 0;
     }
     if (e.broken && e.kids.back()->isTokenError() && (cond || e.kids.size() < 3))
@@ -1602,8 +1685,10 @@ const char* typeName(const CScriptVar* v)
 // prefix := ('~' | '++' | '--' | 'typeof') not
 CScriptVarRef* TreeEvaluator::evalPrefix(const Node& e)
 {
-    TempRef v(evalValue(*e.kids[0]));
+    TempRef v(evalOperand(*e.kids[0]));
     cursor = e.end;
+    if (throwing())
+        return v.release();
     switch (e.op) {
     case OP_TYPEOF:
         return newTemporary(new CScriptVar(std::string(typeName(v->target))));
@@ -1625,14 +1710,18 @@ CScriptVarRef* TreeEvaluator::evalPrefix(const Node& e)
 CScriptVarRef* TreeEvaluator::evalDelete(const Node& e)
 {
     const Node& target = *e.kids[0];
+    at(target);
+    NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
     int result = 1;
     if (target.kind == NodeKind::Member || target.kind == NodeKind::Index) {
         TempRef object(evalValue(*target.kids[0]));
         std::string name = target.text;
-        if (target.kind == NodeKind::Index) {
+        if (target.kind == NodeKind::Index && !throwing()) {
             TempRef index(evalAssignment(*target.kids[1]));
             name = index->target->getString();
         }
+        if (throwing())
+            return newTemporary(new CScriptVar());
         CScriptVar* o = object->target;
         CScriptVarRef* member = o->isFunction() ? nullptr : o->lookupChild(name);
         if (member)
