@@ -753,6 +753,9 @@ __attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::evalValue(co
 CScriptVarRef* TreeEvaluator::evalOtherValue(const Node& e)
 {
     switch (e.kind) {
+    case NodeKind::Integer:  // the start of a postfix chain (5 .x)
+    case NodeKind::Boolean:
+        return newTemporary(new CScriptVar(static_cast<int>(e.number)));
     case NodeKind::Real:
         return newTemporary(new CScriptVar(e.number));
     case NodeKind::String:
@@ -1048,7 +1051,7 @@ CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
         return evalName(e);
     LeftEdge chain(e, isPostfixStep);
     const Node& base = *chain.innermost().kids[0];
-    TempRef object(base.kind == NodeKind::Name ? evalName(base) : evalValue(base));
+    TempRef object(base.kind == NodeKind::Name ? evalName(base) : evalOtherValue(base));
     for (size_t i = 0; i < chain.size(); i++) {
         const Node& step = chain.step(i);
         switch (step.kind) {
@@ -1668,8 +1671,7 @@ bool TreeEvaluator::relation(const Node& step, CScriptVar* left, CScriptVar* rig
         if (!right->isObject() && !right->isArray() && !right->isFunction())
             throw new CScriptException("Expecting an object after 'in'");
         const std::string& name = left->getString();
-        CScriptVar* owner = right;
-        if (right->lookupChild(name) || engine.lookupInherited(right, name, owner))
+        if (right->lookupChild(name) || engine.lookupInherited(right, name))
             return true;
         return right->isArray() && name == "length";
     }
