@@ -404,7 +404,7 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
 }
 
 // block := '{' { statement } '}'
-inline void TreeEvaluator::runBlock(const Node& b, bool& live)
+__attribute__((always_inline)) inline void TreeEvaluator::runBlock(const Node& b, bool& live)
 {
     runStatements(b.kids, live);
     if (b.errorExpected) {  // the text ends before the block does
@@ -790,6 +790,9 @@ __attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::evalValue(co
 CScriptVarRef* TreeEvaluator::evalOtherValue(const Node& e)
 {
     switch (e.kind) {
+    case NodeKind::Integer:  // the start of a postfix chain (5 .x)
+    case NodeKind::Boolean:
+        return newTemporary(new CScriptVar(static_cast<int>(e.number)));
     case NodeKind::Real:
         return newTemporary(new CScriptVar(e.number));
     case NodeKind::String:
@@ -1027,22 +1030,19 @@ CScriptVarRef* characterAt(CScriptVar* string, CScriptVar* index)
 inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
 {
     CScriptVar* innermost = engine.scopeStack.back();
-    if (__builtin_expect(bodyKept != nullptr, false) && innermost == bodyScope) {
-        // A function made in a call: its own scope, then the ones it kept.
-        if (innermost->nameMask & e.nameBit) {
-            for (CScriptVarRef* r = innermost->firstRef; r; r = r->nextRef) {
-                if (sameName(r->entryName, e.text))
-                    return r;
-            }
-        }
-        if (CScriptVarRef* r = lookupKept(e.text, e.nameBit))
-            return r;
-    }
     if (!innermost->childIndex && (innermost->nameMask & e.nameBit)) {
         for (CScriptVarRef* r = innermost->firstRef; r; r = r->nextRef) {
             if (sameName(r->entryName, e.text))
                 return r;
         }
+    }
+    if (__builtin_expect(bodyKept != nullptr, false) && innermost == bodyScope) {
+        // A function made in a call: its own scope, then the ones it kept.
+        CScriptVarRef* own = innermost->childIndex ? innermost->lookupChild(e.text, e.nameBit) : nullptr;
+        if (own)
+            return own;
+        if (CScriptVarRef* r = lookupKept(e.text, e.nameBit))
+            return r;
     }
     return engine.lookupInScopes(e.text, e.nameBit);
 }
@@ -1088,7 +1088,7 @@ CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
         return evalName(e);
     LeftEdge chain(e, isPostfixStep);
     const Node& base = *chain.innermost().kids[0];
-    TempRef object(base.kind == NodeKind::Name ? evalName(base) : evalValue(base));
+    TempRef object(base.kind == NodeKind::Name ? evalName(base) : evalOtherValue(base));
     for (size_t i = 0; i < chain.size(); i++) {
         const Node& step = chain.step(i);
         switch (step.kind) {
@@ -1186,7 +1186,8 @@ CScriptVar* TreeEvaluator::callMemberOf(CScriptVar* value)
 }
 
 // call := '(' assignment { ',' assignment } ')'   (exactly one per parameter)
-CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent)
+__attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee,
+                                                                             CScriptVar* parent)
 {
     CScriptVar* function = callableOf(callee->target);
     cursor = e.kids[0]->end;
@@ -1357,8 +1358,46 @@ CScriptVarRef* TreeEvaluator::finishResult(CScriptVarRef* result)
 // is evaluated all the same, and kept in "arguments" where the body reads
 // that name. Each is bound to the scope's entry after last, which moves on
 // to it, and counted in bound. Whether a parameter is named "return".
-bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last,
-                                  int& bound)
+__attribute__((always_inline)) inline bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function,
+                                                                        CScriptVar& scope, CScriptVarRef*& last,
+                                                                        int& bound)
+{
+    size_t given = e.kids.size() - 1;
+    int parameters = parameterCount(function);
+    const TreeUnit* body = function->bodyTree.get();
+    if (__builtin_expect(given != size_t(parameters) || !body || body->readsArguments, false))
+        return bindOtherArguments(e, function, scope, last, bound);
+    // The commonest call: one argument per parameter, no "arguments".
+    CScriptVarRef* parameter = firstParameter(function);
+    bool namedReturn = false;
+    for (size_t i = 0; int(i) < parameters && parameter; i++, parameter = parameter->nextRef) {
+        const Node& argumentNode = *e.kids[i + 1];
+        int integer = 0;
+        if (integerArgument(argumentNode, integer)) {
+            last = scopes.entryAfter(scope, last, parameter->entryName);
+            if (ScopePool::holdsOwnInteger(last)) {
+                last->target->setInt(integer);  // as a new value of it would be
+                scriptmemory::noteBuilt(*last->target);
+            } else {
+                last->rebind(new CScriptVar(integer));
+            }
+        } else {
+            TempRef argument(evalArgument(argumentNode));
+            if (throwing())
+                return namedReturn;
+            last = scopes.entryAfter(scope, last, parameter->entryName);
+            last->rebind(passedValue(argument));
+        }
+        bound++;
+        namedReturn = namedReturn || parameter->entryName == returnName;
+    }
+    return namedReturn;
+}
+
+// Any other call: fewer arguments than parameters, more, or a body that
+// reads "arguments".
+bool TreeEvaluator::bindOtherArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last,
+                                       int& bound)
 {
     size_t given = e.kids.size() - 1;
     int parameters = parameterCount(function);
@@ -1415,7 +1454,7 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
 
 // What a parameter is bound to: a value without children is passed as a
 // copy, unless it is a temporary's own value that nothing else holds.
-CScriptVar* TreeEvaluator::passedValue(TempRef& argument)
+__attribute__((always_inline)) inline CScriptVar* TreeEvaluator::passedValue(TempRef& argument)
 {
     CScriptVar* value = argument->target;
     bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
@@ -1477,7 +1516,7 @@ CScriptVarRef* TreeEvaluator::evalArgument(const Node& a)
 // An argument that is an integer literal or two integer operands
 // (integerResult), read as evalAssignment reads it: its number, made into
 // no value.
-bool TreeEvaluator::integerArgument(const Node& a, int& integer)
+__attribute__((always_inline)) inline bool TreeEvaluator::integerArgument(const Node& a, int& integer)
 {
     if (a.kind != NodeKind::Integer && a.kind != NodeKind::Binary)
         return false;
@@ -1516,9 +1555,26 @@ const TreeUnit& TreeEvaluator::bodyOf(CScriptVar* function)
 void TreeEvaluator::runBody(CScriptVar* function)
 {
     int resumeAt = cursor;
-    bodyOf(function);
+    if (!function->bodyTree)
+        bodyOf(function);
     std::shared_ptr<const TreeUnit> body = function->bodyTree;  // the call may give the value another
     UnitSwitch into(*this, *body, resumeAt);
+    CScriptVarRef* link = function->firstRef;
+    if (__builtin_expect(link && link->keptScope, false)) {
+        runClosureBody(body->items[0], link->target);
+        return;
+    }
+    const Node& block = *body->items[0];
+    if (block.kind == NodeKind::SyntaxError)
+        raise(block);
+    bool live = true;
+    runBlock(block, live);
+}
+
+// A closure's body, with its own scope and the scopes it kept the ones its
+// names are looked up in first.
+void TreeEvaluator::runClosureBody(const NodePtr& item, CScriptVar* kept)
+{
     struct BodyScopes {
         TreeEvaluator& evaluator;
         CScriptVar* savedScope;
@@ -1530,9 +1586,8 @@ void TreeEvaluator::runBody(CScriptVar* function)
         }
     } scopesNow{*this, bodyScope, bodyKept};
     bodyScope = engine.scopeStack.back();
-    CScriptVarRef* link = function->firstRef;
-    bodyKept = link && link->keptScope ? link->target : nullptr;
-    const Node& block = *body->items[0];
+    bodyKept = kept;
+    const Node& block = *item;
     if (block.kind == NodeKind::SyntaxError)
         raise(block);
     bool live = true;
@@ -1592,11 +1647,13 @@ constexpr int MaxKept = 2000;  // scopes a lookup passes, however deep the funct
 // scopes the called function kept.
 void TreeEvaluator::keepScopes(CScriptVar* function)
 {
-    CScriptVar* scope = engine.scopeStack.back();
-    if (!bodyScope || scope != bodyScope)
+    // Every scope above the global object is a script call's while a
+    // literal is evaluated: a native's runs no script in its own scope.
+    if (engine.scopeStack.size() < 2)
         return;
+    CScriptVar* scope = engine.scopeStack.back();
     function->appendChild(keptName, scope)->keptScope = true;
-    if (bodyKept && !scope->lookupChild(keptName, keptBit))
+    if (bodyKept && scope == bodyScope && !scope->lookupChild(keptName, keptBit))
         scope->appendChild(keptName, bodyKept)->keptScope = true;
 }
 
@@ -1619,6 +1676,12 @@ CScriptVarRef* TreeEvaluator::evalOperand(const Node& e)
     at(e);
     NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
     return evalValue(e);
+}
+
+// new F(...) calls F as a call would, with the new object as "this".
+CScriptVarRef* TreeEvaluator::constructWith(const Node& e, CScriptVarRef* callee, CScriptVar* object)
+{
+    return evalCall(e, callee, object);
 }
 
 // The steps inlined here, for the statements of ControlFlow.cpp.
@@ -1744,8 +1807,7 @@ bool TreeEvaluator::relation(const Node& step, CScriptVar* left, CScriptVar* rig
         if (!right->isObject() && !right->isArray() && !right->isFunction())
             throw new CScriptException("Expecting an object after 'in'");
         const std::string& name = left->getString();
-        CScriptVar* owner = right;
-        if (right->lookupChild(name) || engine.lookupInherited(right, name, owner))
+        if (right->lookupChild(name) || engine.lookupInherited(right, name))
             return true;
         return right->isArray() && name == "length";
     }
@@ -1804,7 +1866,7 @@ CScriptVarRef* TreeEvaluator::evalNew(const Node& e)
     if (!result.get())
         result.reset(newTemporary(new CScriptVar()));
     if (constructs) {
-        TempRef returned(evalCall(e, classEntry.get(), object));
+        TempRef returned(constructWith(e, classEntry.get(), object));
         CScriptVar* r = returned->target;
         if (r->isObject() || r->isArray() || r->isFunction())
             result.reset(returned.release());

@@ -176,6 +176,7 @@ private:
     void enterCall(CScriptVar* function, CScriptVar& scope, Frame called);
     CScriptVarRef* finishResult(CScriptVarRef* result);
     bool bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
+    bool bindOtherArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
     CScriptVar* passedValue(TempRef& argument);
     const TreeUnit& bodyOf(CScriptVar* function);
     void bindNativeArguments(const Node& e, CScriptVar* function, CScriptVar& scope);
@@ -190,6 +191,8 @@ private:
     CScriptVarRef* evalNew(const Node& e);
     CScriptVarRef* evalConditional(const Node& e);
     CScriptVarRef* evalPrefix(const Node& e);
+    CScriptVarRef* constructWith(const Node& e, CScriptVarRef* callee, CScriptVar* object);
+    void runClosureBody(const NodePtr& item, CScriptVar* kept);
     CScriptVarRef* evalOperand(const Node& e);
     CScriptVarRef* evalDelete(const Node& e);
     bool relation(const Node& step, CScriptVar* left, CScriptVar* right);
