@@ -408,9 +408,12 @@ void nativeReduce(CScriptVar* scope, void* userdata)
         if (!entry)
             continue;
         CScriptVarRef value(entry->target);
-        CScriptVarRef index(new CScriptVar(static_cast<int>(indexAt(n))));
-        CScriptVarRef result =
-            callBack(engineOf(userdata), callback, nullptr, {accumulator.target, value.target, index.target, array});
+        // Most callbacks take the accumulator and the element alone.
+        std::unique_ptr<CScriptVarRef> index;
+        if (parameterCount(callback) > 2)
+            index.reset(new CScriptVarRef(new CScriptVar(static_cast<int>(indexAt(n)))));
+        CScriptVarRef result = callBack(engineOf(userdata), callback, nullptr,
+                                        {accumulator.target, value.target, index ? index->target : nullptr, array});
         accumulator.rebind(result.target);
     }
     returnValue(scope, accumulator.target);

@@ -224,8 +224,15 @@ public:
     struct ChildIndex : std::unordered_map<std::string_view, CScriptVarRef*, NameHash> {
         CScriptVarRef* recent = nullptr;
     };
+    // Made at the first lookup in a long list, not as it grows: an array
+    // that a native builds and walks (map, then filter) is never searched
+    // by name.
     std::unique_ptr<ChildIndex> childIndex;
     int childCount = 0;
+    // Whether a name that is not all digits (an array index) has joined the
+    // list since it was last empty: without one, a member name such as
+    // "filter" is known missing from a long array without an index.
+    bool hasOtherNames = false;
     uint64_t nameMask = 0;  // a bit per name in the list (drops leave theirs set)
 
     // One of 64 bits for a name, cheap to compute: a list whose mask lacks
@@ -244,7 +251,7 @@ public:
 
 private:
     void indexChild(CScriptVarRef* entry);
-    void indexLongList(CScriptVarRef* entry);
+    void indexList();
     void unindexChild(CScriptVarRef* entry);
     void forgetChildren();
     void printTreeAt(const std::string& indent, const std::string& name, int depth, std::string& out);

@@ -36,6 +36,16 @@ int wrapToInt(long long v)
 // Child lists longer than this get an index by name.
 constexpr int INDEXED_LIST_LENGTH = 8;
 
+// A name an array index could have (arrayIndexOf), the empty one included.
+inline bool allDigits(const std::string& name)
+{
+    for (char c : name) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int arrayIndexOf(const std::string& name)
@@ -120,6 +130,7 @@ private:
         reuse->nativeData = nullptr;
         reuse->bodyTree.reset();
         reuse->childIndex.reset();
+        reuse->hasOtherNames = false;
         reuse->nameMask = 0;
         reuse->largestIndex = CScriptVar::UNCOUNTED;
         return reuse;
@@ -402,6 +413,11 @@ void CScriptVar::releaseLastReference()
 
 CScriptVarRef* CScriptVar::lookupChild(const std::string& name, uint64_t bit)
 {
+    if (!childIndex && childCount > INDEXED_LIST_LENGTH) {
+        if (!hasOtherNames && !allDigits(name))
+            return nullptr;
+        indexList();
+    }
     if (childIndex) {
         CScriptVarRef* recent = childIndex->recent;
         if (recent && sameName(recent->entryName, name))
@@ -443,16 +459,14 @@ inline void CScriptVar::indexChild(CScriptVarRef* entry)
     nameMask |= nameBit(entry->entryName);
     if (largestIndex != UNCOUNTED)
         largestIndex = std::max(largestIndex, arrayIndexOf(entry->entryName));
-    if (childIndex || childCount > INDEXED_LIST_LENGTH)
-        indexLongList(entry);
+    if (!hasOtherNames && !allDigits(entry->entryName))
+        hasOtherNames = true;
+    if (childIndex)
+        childIndex->emplace(entry->entryName, entry);  // an earlier entry of the name stays first
 }
 
-void CScriptVar::indexLongList(CScriptVarRef* entry)
+void CScriptVar::indexList()
 {
-    if (childIndex) {
-        childIndex->emplace(entry->entryName, entry);  // an earlier entry of the name stays first
-        return;
-    }
     childIndex.reset(new ChildIndex());
     childIndex->reserve(childCount * 2);
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
@@ -510,6 +524,7 @@ void CScriptVar::forgetChildren()
     partakingEntries = 0;
     childIndex.reset();
     childCount = 0;
+    hasOtherNames = false;
     nameMask = 0;
     largestIndex = -1;
 }
