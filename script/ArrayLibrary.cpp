@@ -208,23 +208,26 @@ void nativeReverse(CScriptVar* scope, void* userdata)
 // there is one, else by their texts.
 class ElementOrder {
 public:
-    ElementOrder(CScriptEngine* engine, CScriptVar* compare) : engine(engine), compare(compare) {}
+    ElementOrder(CScriptEngine* engine, CScriptVar* compare)
+    {
+        if (compare)
+            comparison.reset(new Callback(engine, compare, nullptr));
+    }
 
     // Whether b must come before a (a stable sort keeps a first otherwise).
     bool before(CScriptVar* b, CScriptVar* a)
     {
         if (b->isUndefined() || a->isUndefined())
             return a->isUndefined() && !b->isUndefined();
-        if (!compare)
+        if (!comparison)
             return b->getString() < a->getString();
-        CScriptVarRef result = callBack(engine, compare, nullptr, {b, a});
+        CScriptVarRef result = (*comparison)({b, a});
         const double order = toNumber(result.target);
         return order < 0;
     }
 
 private:
-    CScriptEngine* engine;
-    CScriptVar* compare;
+    std::unique_ptr<Callback> comparison;
 };
 
 // A merge sort that reads only inside its ranges whatever the comparison
@@ -320,6 +323,7 @@ void eachElement(CScriptVar* scope, void* userdata, bool backwards, Visit visit)
         raise("The callback must be a function");
     CScriptVar* thisArgument = argument(scope, "thisArg");
     LiveElements elements(array);
+    Callback call(engineOf(userdata), callback, given(thisArgument) ? thisArgument : nullptr);
     const long long length = elements.size();
     for (long long n = 0; n < length; n++) {
         const long long k = backwards ? length - 1 - n : n;
@@ -331,8 +335,7 @@ void eachElement(CScriptVar* scope, void* userdata, bool backwards, Visit visit)
         std::unique_ptr<CScriptVarRef> index;
         if (parameterCount(callback) > 1)
             index.reset(new CScriptVarRef(new CScriptVar(static_cast<int>(k))));
-        CScriptVarRef result = callBack(engineOf(userdata), callback, given(thisArgument) ? thisArgument : nullptr,
-                                        {value.target, index ? index->target : nullptr, array});
+        CScriptVarRef result = call({value.target, index ? index->target : nullptr, array});
         if (!visit(k, value.target, result.target))
             return;
     }
@@ -391,6 +394,7 @@ void nativeReduce(CScriptVar* scope, void* userdata)
         raise("The callback must be a function");
     CScriptVar* initial = argument(scope, "initial");
     LiveElements elements(array);
+    Callback call(engineOf(userdata), callback, nullptr);
     const long long length = elements.size();
     long long n = 0;
     auto indexAt = [&](long long step) { return Backwards ? length - 1 - step : step; };
@@ -412,8 +416,7 @@ void nativeReduce(CScriptVar* scope, void* userdata)
         std::unique_ptr<CScriptVarRef> index;
         if (parameterCount(callback) > 2)
             index.reset(new CScriptVarRef(new CScriptVar(static_cast<int>(indexAt(n)))));
-        CScriptVarRef result = callBack(engineOf(userdata), callback, nullptr,
-                                        {accumulator.target, value.target, index ? index->target : nullptr, array});
+        CScriptVarRef result = call({accumulator.target, value.target, index ? index->target : nullptr, array});
         accumulator.rebind(result.target);
     }
     returnValue(scope, accumulator.target);

@@ -11,6 +11,7 @@
 
 #include "script/ScriptInternals.h"
 #include "script/ScriptMemory.h"
+#include "script/TreeEvaluator.h"
 
 namespace veltscript {
 namespace library {
@@ -48,6 +49,23 @@ void setNumber(CScriptVar* result, double number);
 // the caller's scopes visible); errors pass as the function raised them.
 CScriptVarRef callBack(CScriptEngine* engine, CScriptVar* function, CScriptVar* thisValue,
                        std::initializer_list<CScriptVar*> arguments);
+
+// A function a native calls again and again (on each element, for each
+// comparison), as callBack would: its scope is set up once for the calls.
+class Callback {
+public:
+    Callback(CScriptEngine* engine, CScriptVar* function, CScriptVar* thisValue)
+        : calls(*engine->treeEvaluator, function, thisValue)
+    {
+    }
+    CScriptVarRef operator()(std::initializer_list<CScriptVar*> arguments)
+    {
+        return calls.call(arguments.begin(), arguments.size());
+    }
+
+private:
+    TreeEvaluator::Callbacks calls;
+};
 
 // A number as ES5 writes it: the shortest digits that read back the same
 // double, 2.5 as "2.5", 1e21 as "1e+21", NaN and Infinity by name.

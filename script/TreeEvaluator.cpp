@@ -1269,13 +1269,22 @@ CScriptVarRef TreeEvaluator::callFromNative(CScriptVar* function, CScriptVar* th
         int bound = 0;
         ~Lease() { pool.giveBack(scope, bound); }
     } lease{scopes, scopes.take(firstParameter(function), thisValue != nullptr)};
-    CScriptVar& scope = *lease.scope;
+    CScriptVarRef result = callInScope(function, *lease.scope, lease.bound, thisValue, arguments, count);
+    cursor = savedCursor;
+    return result;
+}
+
+CScriptVarRef TreeEvaluator::callInScope(CScriptVar* function, CScriptVar& scope, int& bound, CScriptVar* thisValue,
+                                         CScriptVar* const* arguments, size_t count)
+{
+    const int savedCursor = cursor;
     TempRef ownReturn;
     Frame called{&scope, &ownReturn};
     CScriptVarRef* last = nullptr;
+    bound = 0;
     if (thisValue) {
         last = scopes.entryAfter(scope, nullptr, thisName);
-        lease.bound = 1;
+        bound = 1;
         last->rebind(thisValue);
     }
     const int parameters = parameterCount(function);
@@ -1283,7 +1292,7 @@ CScriptVarRef TreeEvaluator::callFromNative(CScriptVar* function, CScriptVar* th
     for (int i = 0; i < parameters && parameter; i++, parameter = parameter->nextRef) {
         CScriptVar* value = size_t(i) < count ? arguments[i] : nullptr;
         last = scopes.entryAfter(scope, last, parameter->entryName);
-        lease.bound++;
+        bound++;
         if (value && value->kindFlags == VK_INTEGER && !value->firstRef && ScopePool::holdsOwnInteger(last)) {
             last->target->setInt(value->intValue);  // as a copy of it would be
             scriptmemory::noteBuilt(*last->target);
@@ -1300,6 +1309,42 @@ CScriptVarRef TreeEvaluator::callFromNative(CScriptVar* function, CScriptVar* th
         throw CallbackThrew{};
     TempRef result(ownReturn.release());
     return CScriptVarRef(result.get() ? result->target : new CScriptVar());
+}
+
+TreeEvaluator::Callbacks::Callbacks(TreeEvaluator& evaluator, CScriptVar* function, CScriptVar* thisValue)
+    : evaluator(evaluator), function(function), thisValue(thisValue)
+{
+}
+
+TreeEvaluator::Callbacks::~Callbacks()
+{
+    if (scope)
+        evaluator.scopes.giveBack(scope, bound);
+}
+
+CScriptVarRef TreeEvaluator::Callbacks::call(CScriptVar* const* arguments, size_t count)
+{
+    CScriptVar* f = function.target;
+    if (!f->isFunction() || f->isNative())
+        return evaluator.callFromNative(f, thisValue, arguments, count);
+    if (scope && scope->refCount > 1) {
+        evaluator.scopes.giveBack(scope, bound);  // a function made in the last call keeps it
+        scope = nullptr;
+    }
+    if (!scope) {
+        scope = evaluator.scopes.take(firstParameter(f), thisValue != nullptr);
+        bound = 0;
+    }
+    CScriptVarRef result = evaluator.callInScope(f, *scope, bound, thisValue, arguments, count);
+    // What the body added goes now, as it would with the scope given back
+    // (unless a function made in the call holds the scope).
+    if (scope->refCount > 1)
+        return result;
+    CScriptVarRef* last = bound > 0 ? scope->firstRef : nullptr;
+    for (int i = 1; i < bound && last; i++)
+        last = last->nextRef;
+    ScopePool::dropAfter(*scope, last);
+    return result;
 }
 
 CScriptVarRef TreeEvaluator::callNativeFromNative(CScriptVar* function, CScriptVar* thisValue,

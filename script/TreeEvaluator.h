@@ -38,6 +38,27 @@ public:
     CScriptVarRef callFromNative(CScriptVar* function, CScriptVar* thisValue, const std::vector<CScriptVar*>& arguments);
     CScriptVarRef callFromNative(CScriptVar* function, CScriptVar* thisValue, CScriptVar* const* arguments,
                                  size_t count);
+    // Calls of one function from a native, one after another (map's
+    // callback on each element, sort's comparisons), each as callFromNative
+    // makes it: a script function's scope is taken once for them all and
+    // its entries bound anew per call. A call that leaves a function made
+    // in it holding the scope gives it up to that function.
+    class Callbacks {
+    public:
+        Callbacks(TreeEvaluator& evaluator, CScriptVar* function, CScriptVar* thisValue);
+        ~Callbacks();
+        Callbacks(const Callbacks&) = delete;
+        Callbacks& operator=(const Callbacks&) = delete;
+
+        CScriptVarRef call(CScriptVar* const* arguments, size_t count);
+
+    private:
+        TreeEvaluator& evaluator;
+        CScriptVarRef function;  // held for all the calls
+        CScriptVar* thisValue;
+        CScriptVar* scope = nullptr;
+        int bound = 0;
+    };
     // A value thrown and not caught by the function runFunction ran
     // becomes the script error that ends the run ("Uncaught ...").
     void raiseUncaught();
@@ -85,6 +106,10 @@ private:
     // caught where the native was called (runFunction), the throw then
     // goes on in the script as from any call.
     struct CallbackThrew {};
+    // A call from a native in a scope taken for it: binds this and the
+    // arguments (bound counts the entries bound), runs the function.
+    CScriptVarRef callInScope(CScriptVar* function, CScriptVar& scope, int& bound, CScriptVar* thisValue,
+                              CScriptVar* const* arguments, size_t count);
 
     // Thrown when a run gets past a call that a block follows, with what
     // the call and the levels above it made so far in pending: each level

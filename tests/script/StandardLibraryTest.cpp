@@ -194,6 +194,20 @@ TEST(StandardLibrary, Arrays)
          "x", S},
         {"a comparison that changes the array",
          "a = [3, 1, 2]; a.sort(function(x, y) { a.pop(); return x - y; }); r = a.join(\",\");", "1,2,3", S},
+        {"functions made by a callback keep their own call's scope",
+         "fs = [1, 2, 3].map(function(x) { return function() { return x; }; }); r = fs[0]() + \",\" + fs[1]() + \",\" + fs[2]();",
+         "1,2,3", S},
+        {"a callback's variable starts anew on each call",
+         "s = \"\"; [1, 2].forEach(function(x) { var y; s = s + y + x; y = x; }); r = s;", "undefined1undefined2", S},
+        {"a callback that runs the same method with itself",
+         "function f(x) { if (x == 0) return 0; return [x - 1].map(f)[0] + 1; } r = [3, 2].map(f).join(\",\");", "3,2", S},
+        {"a comparison that sorts another array with itself",
+         "function c(x, y) { if (x == 3 || y == 3) [2, 1].sort(c); return x - y; } a = [3, 1, 2]; a.sort(c); r = a.join(\",\");",
+         "1,2,3", S},
+        {"a long array's elements and members",
+         "a = []; for (i = 0; i < 20; i++) a.push(i); b = a.map(function(x) { return x + 1; }); b.name = \"n\";"
+         "r = b[15] + b.name + b.length + b.indexOf(20) + b[\"19\"] + b.missing;",
+         "16n201920undefined", S},
     });
 }
 
