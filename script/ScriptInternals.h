@@ -69,8 +69,24 @@ class CScriptEngine;
 struct TreeUnit;
 
 // The array index a child name stands for: its decimal value when it has
-// only digits (the empty name counting as 0), else -1.
-int arrayIndexOf(const std::string& name);
+// only digits (the empty name counting as 0), else -1. Inline: walks over
+// an array's entries read every name.
+int longArrayIndexOf(const std::string& name);
+inline int arrayIndexOf(const std::string& name)
+{
+    const size_t length = name.size();
+    if (length > 9)
+        return longArrayIndexOf(name);  // may saturate
+    const char* p = name.data();
+    int value = 0;
+    for (size_t i = 0; i < length; i++) {
+        const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned('0');
+        if (digit > 9)
+            return -1;
+        value = value * 10 + static_cast<int>(digit);
+    }
+    return value;
+}
 
 // A reference-counted script value with a list of named child entries.
 class CScriptVar : public ::CScriptVar {

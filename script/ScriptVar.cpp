@@ -48,7 +48,7 @@ inline bool allDigits(const std::string& name)
 
 } // namespace
 
-int arrayIndexOf(const std::string& name)
+int longArrayIndexOf(const std::string& name)
 {
     long long v = 0;
     for (char c : name) {

@@ -1302,7 +1302,8 @@ CScriptVarRef TreeEvaluator::callInScope(CScriptVar* function, CScriptVar& scope
         if (parameter->entryName == returnName)
             called.result = nullptr;
     }
-    scopes.dropAfter(scope, last);
+    if (last ? last->nextRef : scope.firstRef)
+        scopes.dropAfter(scope, last);  // a longer list a former call left
     enterCall(function, scope, called);
     cursor = savedCursor;
     if (throwing())
@@ -1338,12 +1339,13 @@ CScriptVarRef TreeEvaluator::Callbacks::call(CScriptVar* const* arguments, size_
     CScriptVarRef result = evaluator.callInScope(f, *scope, bound, thisValue, arguments, count);
     // What the body added goes now, as it would with the scope given back
     // (unless a function made in the call holds the scope).
-    if (scope->refCount > 1)
-        return result;
-    CScriptVarRef* last = bound > 0 ? scope->firstRef : nullptr;
-    for (int i = 1; i < bound && last; i++)
-        last = last->nextRef;
-    ScopePool::dropAfter(*scope, last);
+    if (scope->refCount == 1) {
+        CScriptVarRef* last = bound > 0 ? scope->firstRef : nullptr;
+        for (int i = 1; i < bound && last; i++)
+            last = last->nextRef;
+        if (last ? last->nextRef : scope->firstRef)
+            ScopePool::dropAfter(*scope, last);
+    }
     return result;
 }
 
