@@ -1291,13 +1291,17 @@ CScriptVarRef TreeEvaluator::callInScope(CScriptVar* function, CScriptVar& scope
     CScriptVarRef* parameter = firstParameter(function);
     for (int i = 0; i < parameters && parameter; i++, parameter = parameter->nextRef) {
         CScriptVar* value = size_t(i) < count ? arguments[i] : nullptr;
-        last = scopes.entryAfter(scope, last, parameter->entryName);
+        CScriptVarRef* next = last ? last->nextRef : scope.firstRef;
+        last = next && sameName(next->entryName, parameter->entryName) ? next
+                                                                        : scopes.entryAfter(scope, last, parameter->entryName);
         bound++;
         if (value && value->kindFlags == VK_INTEGER && !value->firstRef && ScopePool::holdsOwnInteger(last)) {
             last->target->setInt(value->intValue);  // as a copy of it would be
             scriptmemory::noteBuilt(*last->target);
-        } else {
-            last->rebind(!value ? new CScriptVar() : value->firstRef ? value : value->cloneDeep());
+        } else if (!value || !value->firstRef) {
+            last->rebind(!value ? new CScriptVar() : value->cloneDeep());
+        } else if (last->target != value) {
+            last->rebind(value);  // a sort's comparisons often pass one element again
         }
         if (parameter->entryName == returnName)
             called.result = nullptr;
@@ -1328,6 +1332,11 @@ CScriptVarRef TreeEvaluator::Callbacks::call(CScriptVar* const* arguments, size_
     CScriptVar* f = function.target;
     if (!f->isFunction() || f->isNative())
         return evaluator.callFromNative(f, thisValue, arguments, count);
+    return callScript(f, arguments, count);
+}
+
+CScriptVarRef TreeEvaluator::Callbacks::callScript(CScriptVar* f, CScriptVar* const* arguments, size_t count)
+{
     if (scope && scope->refCount > 1) {
         evaluator.scopes.giveBack(scope, bound);  // a function made in the last call keeps it
         scope = nullptr;

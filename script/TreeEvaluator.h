@@ -53,6 +53,8 @@ public:
         CScriptVarRef call(CScriptVar* const* arguments, size_t count);
 
     private:
+        CScriptVarRef callScript(CScriptVar* f, CScriptVar* const* arguments, size_t count);
+
         TreeEvaluator& evaluator;
         CScriptVarRef function;  // held for all the calls
         CScriptVar* thisValue;
