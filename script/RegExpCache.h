@@ -32,6 +32,7 @@ public:
     // The code of a key that regExpKey made. A pattern that does not
     // compile is a script error that names it and says why.
     std::shared_ptr<const RegExpCode> codeOf(const std::string& key);
+    size_t size() const { return recent.size(); }
 
 private:
     using Entry = std::pair<std::string, std::shared_ptr<const RegExpCode>>;

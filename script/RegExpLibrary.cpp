@@ -42,25 +42,21 @@ void setHidden(CScriptVar* object, const std::string& name, CScriptVar* value)
     entry->listed = false;
 }
 
-// The pattern as a literal would write it: an empty one as "(?:)", and a
-// '/' that would end the literal escaped.
+// The pattern as a literal would write it: an empty one as "(?:)", and
+// each '/' escaped.
 std::string sourceText(const std::string& pattern)
 {
     if (pattern.empty())
         return "(?:)";
     std::string source;
-    bool inClass = false;
     for (size_t i = 0; i < pattern.size(); i++) {
-        const char c = pattern[i];
-        if (c == '\\' && i + 1 < pattern.size()) {
-            source.append(pattern, i, 2);
-            i++;
+        if (pattern[i] == '\\' && i + 1 < pattern.size()) {
+            source.append(pattern, i++, 2);
             continue;
         }
-        if (c == '/' && !inClass)
+        if (pattern[i] == '/')
             source += '\\';
-        inClass = c == '[' ? true : c == ']' ? false : inClass;
-        source += c;
+        source += pattern[i];
     }
     return source;
 }
