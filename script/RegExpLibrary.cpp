@@ -1,8 +1,9 @@
 // A RegExp object keeps what a script reads of it as members left out of
-// enumeration (source, global, ignoreCase, multiline, sticky, unicode,
-// dotAll, lastIndex, as ES5 keeps them non-enumerable) and, hidden, the
-// key of its compiled code in the engine's cache (RegExpCache.h): objects
-// are many and short-lived, compiled patterns few and shared.
+// enumeration (source, global, ignoreCase, multiline and lastIndex, as
+// ES5 keeps them non-enumerable) and, hidden, the key of its compiled code
+// in the engine's cache (RegExpCache.h): objects are many and short-lived,
+// compiled patterns few and shared. They stay few enough that the object's
+// member list needs no index (the flags y, s and u show in toString).
 #include "script/RegExpLibrary.h"
 
 #include <memory>
@@ -24,6 +25,10 @@ namespace {
 // No script can name it with a dot.
 const std::string KeyMember = "[[regexp]]";
 const std::string LastIndex = "lastIndex";
+const std::string SourceMember = "source";
+const std::string GlobalMember = "global";
+const std::string IgnoreCaseMember = "ignoreCase";
+const std::string MultilineMember = "multiline";
 
 using Code = std::shared_ptr<const RegExpCode>;
 
@@ -69,18 +74,35 @@ RegExpFlags flagsOf(const std::string& text)
     return flags;
 }
 
-// Gives the object the members of a RegExp of that pattern and flags.
-void fill(CScriptVar* object, const std::string& pattern, const RegExpFlags& flags, const std::string& key)
+} // namespace
+
+// What every object made by one literal, or by one new RegExp, shares: no
+// script changes a value that two entries hold, it rebinds its own entry.
+struct RegExpLiteralValues {
+    RegExpLiteralValues(const std::string& pattern, const RegExpFlags& flags, const std::string& keyText)
+        : key(new CScriptVar(keyText)), source(new CScriptVar(sourceText(pattern))),
+          global(new CScriptVar(int(flags.global))), ignoreCase(new CScriptVar(int(flags.ignoreCase))),
+          multiline(new CScriptVar(int(flags.multiline)))
+    {
+    }
+    CScriptVarRef key;
+    CScriptVarRef source;
+    CScriptVarRef global;
+    CScriptVarRef ignoreCase;
+    CScriptVarRef multiline;
+};
+
+namespace {
+
+// Gives a new object the members of a RegExp.
+void fill(CScriptVar* object, const RegExpLiteralValues& values)
 {
-    setHidden(object, KeyMember, new CScriptVar(key));
-    setHidden(object, LastIndex, new CScriptVar(0));
-    setHidden(object, "source", new CScriptVar(sourceText(pattern)));
-    setHidden(object, "global", new CScriptVar(int(flags.global)));
-    setHidden(object, "ignoreCase", new CScriptVar(int(flags.ignoreCase)));
-    setHidden(object, "multiline", new CScriptVar(int(flags.multiline)));
-    setHidden(object, "sticky", new CScriptVar(int(flags.sticky)));
-    setHidden(object, "unicode", new CScriptVar(int(flags.unicode)));
-    setHidden(object, "dotAll", new CScriptVar(int(flags.dotAll)));
+    const std::pair<const std::string*, CScriptVar*> members[] = {
+        {&KeyMember, values.key.target}, {&LastIndex, new CScriptVar(0)}, {&SourceMember, values.source.target},
+        {&GlobalMember, values.global.target}, {&IgnoreCaseMember, values.ignoreCase.target},
+        {&MultilineMember, values.multiline.target}};
+    for (const auto& member : members)
+        object->appendChild(*member.first, member.second)->listed = false;
 }
 
 CScriptVar* newRegExpObject(CScriptEngine* engine)
@@ -99,7 +121,7 @@ CScriptVarRef makeRegExp(CScriptEngine* engine, const std::string& pattern, cons
     const std::string key = regExpKey(pattern, flags);
     engine->regExpCache->codeOf(key);
     CScriptVarRef object(newRegExpObject(engine));
-    fill(object.target, pattern, flags, key);
+    fill(object.target, RegExpLiteralValues(pattern, flags, key));
     return object;
 }
 
@@ -403,12 +425,14 @@ void installRegExpLibrary(CScriptEngine* engine)
 
 CScriptVarRef* evaluateRegExpLiteral(CScriptEngine& engine, const Node& literal)
 {
-    const RegExpFlags flags = flagsOf(literal.label);
-    const std::string key = regExpKey(literal.text, flags);
-    if (!literal.regExp)
-        literal.regExp = engine.regExpCache->codeOf(key);
+    if (!literal.regExp) {
+        const RegExpFlags flags = flagsOf(literal.label);
+        const std::string key = regExpKey(literal.text, flags);
+        engine.regExpCache->codeOf(key);
+        literal.regExp = std::make_shared<const RegExpLiteralValues>(literal.text, flags, key);
+    }
     TempRef object(new CScriptVarRef(newRegExpObject(&engine)));
-    fill(object->target, literal.text, flags, key);
+    fill(object->target, *literal.regExp);
     return object.release();
 }
 
@@ -462,6 +486,7 @@ void splitByRegExp(CScriptEngine* engine, CScriptVar* scope, CScriptVar* regExp,
     CScriptVarRef pieces(new CScriptVar("", VK_ARRAY));
     int count = 0;
     auto add = [&](CScriptVar* piece) {
+        CScriptVarRef held(piece);  // past the memory limit it goes with the error
         checkMemory();
         pieces.target->appendChild(std::to_string(count++), piece);
         return count < limit;

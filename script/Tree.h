@@ -130,8 +130,9 @@ struct Node {
     // Function: its body, parsed when the literal is first evaluated and
     // shared by every value it makes.
     mutable std::shared_ptr<const struct TreeUnit> body;
-    // RegExp: the pattern compiled when the literal is first evaluated.
-    mutable std::shared_ptr<const class RegExpCode> regExp;
+    // RegExp: what the objects it makes share, from its first evaluation
+    // on: the compiled pattern and the values of its members.
+    mutable std::shared_ptr<const struct RegExpLiteralValues> regExp;
     // A statement in a list: how many statements from this one on are only
     // counted when skipped (none broken, none that warns when skipped), and
     // the highest skipPeak among them, so that skipping them is one step.
