@@ -35,7 +35,8 @@ from benchlib import BENCH_DIR, BenchError, end_process, git_state, log, run_alo
 SCRIPTS_DIR = os.path.join(BENCH_DIR, "scripts")
 BASELINE = os.path.join(SCRIPTS_DIR, "baseline.json")
 WORKLOADS = ["recursion", "arrays", "objects", "strings", "json", "hooks", "numeric", "calls", "dispatch", "wordcount",
-             "jsonround", "wordsplit", "lowertrim", "sortscores", "mapfilter", "buildstring"]
+             "jsonround", "wordsplit", "lowertrim", "sortscores", "mapfilter", "buildstring",
+             "switch", "breakloop", "tryrare", "tryoften", "closures", "forin"]
 # Regular expressions: chat lines against a dozen patterns, a global
 # replace over a page of text, chat lines split on /\s+/.
 WORKLOADS += ["regexmatch", "regexreplace", "regexsplit"]

@@ -68,7 +68,8 @@ bool isArrayIndex(const std::string& name)
 // The names for (k in value) visits, in order: an array's indexes
 // ascending, then its other members, an object's members as it holds them,
 // a string's indexes; then what the "prototype" chain adds. The link itself
-// is not listed, nor the parameters of a function on the chain.
+// is not listed, nor the parameters of a function on the chain, nor a
+// built-in function.
 void addOwnNames(CScriptVar* value, std::vector<std::string>& names)
 {
     if (value->isString() && !value->firstRef) {
@@ -91,8 +92,9 @@ void addOwnNames(CScriptVar* value, std::vector<std::string>& names)
         firstOther = names.size();
     }
     for (CScriptVarRef* r = value->firstRef; r; r = r->nextRef) {
-        // The library's members (not listed) are not enumerated, as ES5's built-ins.
-        if (!r->listed || r->entryName == "prototype" || (value->isArray() && isArrayIndex(r->entryName)))
+        // Built-in functions are not listed, as ES5's are not enumerable.
+        if (r->entryName == "prototype" || (value->isArray() && isArrayIndex(r->entryName)) ||
+            r->target->isNative() || !r->listed)
             continue;
         names.push_back(r->entryName);
     }
@@ -135,6 +137,18 @@ bool stillHas(CScriptVar* value, const std::string& name)
     return false;
 }
 
+// A case that is a string or integer literal, compared with === without
+// making its value: 1 or 0, or -1 when it is no such literal.
+int sameAsLiteral(CScriptVar* value, const Node& test)
+{
+    int kind = value->kindFlags & VK_KIND_MASK;
+    if (test.kind == NodeKind::String)
+        return kind == VK_STRING ? value->textValue == test.text : 0;
+    if (test.kind == NodeKind::Integer)
+        return kind == VK_INTEGER ? value->intValue == static_cast<int>(test.number) : 0;
+    return -1;
+}
+
 } // namespace
 
 void TreeEvaluator::runControl(const Node& s, bool& live)
@@ -155,7 +169,8 @@ void TreeEvaluator::runControl(const Node& s, bool& live)
         runTry(s, live);
         break;
     case NodeKind::Throw:
-        runThrow(s);
+        runThrow(s, live);
+        break;
     case NodeKind::Labelled:
         runLabelled(s, live);
         break;
@@ -172,7 +187,7 @@ bool TreeEvaluator::landJump(const Node& loop, bool& live)
 {
     if (live || jump == Jump::None)
         return true;
-    if (jumpLabel && !hasLabel(loop, *jumpLabel))
+    if (jump == Jump::Throw || (jumpLabel && !hasLabel(loop, *jumpLabel)))
         return false;
     bool goesOn = jump == Jump::Continue;
     jump = Jump::None;
@@ -218,7 +233,7 @@ void TreeEvaluator::runDoWhile(const Node& s, bool& live)
             Replay again(*this, condition);
             cond = testCondition(condition, live, ')');
         }
-        if (!cond)
+        if (!cond || throwing())
             return;
         Replay again(*this, body);
         runStatementOutside(body, live);
@@ -238,6 +253,8 @@ void TreeEvaluator::runForIn(const Node& s, bool& live)
         }
         object.reset(newTemporary(object->target));  // the value, whatever entry led to it
     }
+    if (throwing())
+        return;
     CScriptVar* value = object->target;
     std::vector<std::string> names = forInNames(value);
     CScriptVarRef* variable = loopVariable(s);
@@ -282,10 +299,15 @@ void TreeEvaluator::runSwitch(const Node& s, bool& live)
         try {
             value.reset(evalOutside(*s.kids[0]));
             value.reset(newTemporary(value->target));
-            for (size_t i = 1; i < s.kids.size() && !chosen; i++) {
+            for (size_t i = 1; i < s.kids.size() && !chosen && !throwing(); i++) {
                 const Node& c = *s.kids[i];
                 if (c.op == 1) {
                     fallback = i;
+                    continue;
+                }
+                int literal = sameAsLiteral(value->target, *c.kids[0]);
+                if (literal >= 0) {
+                    chosen = literal ? i : 0;
                     continue;
                 }
                 TempRef test(evalOutside(*c.kids[0]));
@@ -297,6 +319,8 @@ void TreeEvaluator::runSwitch(const Node& s, bool& live)
             raiseAtBlock(stop, ':');
         }
     }
+    if (throwing())
+        return;
     if (!chosen)
         chosen = fallback;
     if (!chosen)
@@ -314,7 +338,7 @@ void TreeEvaluator::runSwitch(const Node& s, bool& live)
 }
 
 // throw := 'throw' assignment ';'
-void TreeEvaluator::runThrow(const Node& s)
+void TreeEvaluator::runThrow(const Node& s, bool& live)
 {
     TempRef value;
     try {
@@ -322,55 +346,29 @@ void TreeEvaluator::runThrow(const Node& s)
     } catch (const StopAtBlock& stop) {
         raiseAtBlock(stop, ';');
     }
+    live = false;
+    if (throwing())
+        return;  // a call in the value threw first
     cursor = s.kids[0]->end;
-    CScriptException* error = new CScriptException("Uncaught " + describeThrown(value->target));
-    error->line = -1;
-    error->column = ++thrownSerial;
-    thrownValues.emplace_back(error->column, value->target->incRef());
-    throw error;
+    thrown.reset(newTemporary(value->target));
+    jump = Jump::Throw;
+    jumpLabel = nullptr;
 }
 
-// The value a throw of this run carries, or null.
-CScriptVar* TreeEvaluator::thrownValue(const CScriptException* error) const
+// The error a throw that nothing caught ends the run with.
+CScriptException* TreeEvaluator::uncaughtError()
 {
-    if (error->line != -1)
-        return nullptr;
-    for (const auto& t : thrownValues) {
-        if (t.first == error->column)
-            return t.second;
-    }
-    return nullptr;
+    std::string text = "Uncaught " + describeThrown(thrown->target);
+    thrown.reset(nullptr);
+    jump = Jump::None;
+    jumpLabel = nullptr;
+    return new CScriptException(text);
 }
 
-// A throw that leaves the run (or is caught): its value is let go.
-void TreeEvaluator::forgetThrow(const CScriptException* error)
+void TreeEvaluator::raiseUncaught()
 {
-    if (error->line != -1)
-        return;
-    for (size_t i = 0; i < thrownValues.size(); i++) {
-        if (thrownValues[i].first == error->column) {
-            CScriptVar* value = thrownValues[i].second;
-            thrownValues.erase(thrownValues.begin() + long(i));
-            value->decRef();
-            return;
-        }
-    }
-}
-
-void TreeEvaluator::leaveThrow(CScriptException* error)
-{
-    if (error->line != -1)
-        return;
-    forgetThrow(error);
-    error->line = 0;
-    error->column = 0;
-}
-
-void TreeEvaluator::forgetAllThrows()
-{
-    for (const auto& t : thrownValues)
-        t.second->decRef();
-    thrownValues.clear();
+    if (throwing())
+        throw uncaughtError();
 }
 
 // try := 'try' block [ 'catch' '(' ID ')' block ] [ 'finally' block ]
@@ -379,6 +377,7 @@ void TreeEvaluator::runTry(const Node& s, bool& live)
     const Node* catchBlock = (s.op & 1) ? s.kids[1].get() : nullptr;
     const Node* finallyBlock = (s.op & 2) ? s.kids.back().get() : nullptr;
     CScriptException* passing = nullptr;  // what the finally block passes on
+    bool caught = false;
     try {
         runBlockOutside(*s.kids[0], live);
     } catch (CScriptException* e) {
@@ -387,13 +386,27 @@ void TreeEvaluator::runTry(const Node& s, bool& live)
         if (!catchBlock) {
             passing = e;
         } else {
+            caught = true;
+            TempRef value(errorObject(e));
             try {
-                runCatch(s, e, live);
+                runCatch(s, value, live);
             } catch (CScriptException* again) {
                 if (!finallyBlock || !isCatchable(again->errorText))
                     throw;
                 passing = again;
             }
+        }
+    }
+    if (throwing() && catchBlock && !caught) {
+        TempRef value(thrown.release());
+        jump = Jump::None;
+        live = true;
+        try {
+            runCatch(s, value, live);
+        } catch (CScriptException* again) {
+            if (!finallyBlock || !isCatchable(again->errorText))
+                throw;
+            passing = again;
         }
     }
     if (finallyBlock)
@@ -404,9 +417,8 @@ void TreeEvaluator::runTry(const Node& s, bool& live)
 
 // The caught value bound to the catch's name in the innermost scope while
 // its block runs; what the name held before comes back after.
-void TreeEvaluator::runCatch(const Node& s, CScriptException* error, bool& live)
+void TreeEvaluator::runCatch(const Node& s, TempRef& value, bool& live)
 {
-    TempRef value(caughtValue(error));
     CScriptVar* scope = engine.scopeStack.back();
     struct Binding {
         CScriptVar* scope;
@@ -429,52 +441,42 @@ void TreeEvaluator::runCatch(const Node& s, CScriptException* error, bool& live)
     runBlockOutside(*s.kids[1], live);
 }
 
-// What a catch receives: a thrown value as it was thrown, or for an error
-// of the interpreter an object with its text, line and column.
-CScriptVarRef* TreeEvaluator::caughtValue(CScriptException* error)
+// What a catch receives for an error of the interpreter: an object with
+// its text, line and column.
+CScriptVarRef* TreeEvaluator::errorObject(CScriptException* error)
 {
     std::unique_ptr<CScriptException> owned(error);
-    if (CScriptVar* value = thrownValue(error)) {
-        CScriptVarRef* caught = newTemporary(value);
-        forgetThrow(error);
-        return caught;
-    }
     CScriptVar* object = new CScriptVar("", VK_OBJECT);
+    CScriptVarRef* result = newTemporary(object);
     int line = 0, column = 0;
     unit->positions->findPosition(cursor, line, column);
     object->appendChild("message", new CScriptVar(error->errorText));
     object->appendChild("line", new CScriptVar(line));
     object->appendChild("col", new CScriptVar(column));
-    return newTemporary(object);
+    return result;
 }
 
 // finally := 'finally' block: runs however the try was left, except by a
-// limit. Left normally, the way the try was left goes on; a jump, return or
-// error of its own replaces it.
+// limit. Left normally, the way the try was left goes on; a jump, return,
+// throw or error of its own replaces it.
 void TreeEvaluator::runFinally(const Node& block, bool& live, CScriptException* passing)
 {
     std::unique_ptr<CScriptException> pending(passing);
     Jump savedJump = jump;
     const std::string* savedLabel = jumpLabel;
+    TempRef savedThrown(thrown.release());
     bool savedLive = live;
     jump = Jump::None;
     jumpLabel = nullptr;
     bool own = true;
-    try {
-        runBlockOutside(block, own);
-    } catch (CScriptException*) {
-        if (pending)
-            forgetThrow(pending.get());
-        throw;
-    }
-    if (!own) {  // a break, continue or return of its own
-        if (pending)
-            forgetThrow(pending.get());
+    runBlockOutside(block, own);
+    if (!own) {  // a break, continue, return or throw of its own
         live = false;
         return;
     }
     jump = savedJump;
     jumpLabel = savedLabel;
+    thrown.reset(savedThrown.release());
     live = savedLive;
     if (pending)
         throw pending.release();

@@ -136,12 +136,8 @@ CScriptVarRef CScriptEngine::callFunction(CScriptVar* function, CScriptVar* this
         {
             NestingGuard depth(callDepth, callDepthLimit, "Too much recursion");
             scopeStack.push_back(&scope);
-            try {
-                treeEvaluator->runFunction(function, &scope);
-            } catch (CScriptException* e) {
-                treeEvaluator->leaveThrow(e);
-                throw;
-            }
+            treeEvaluator->runFunction(function, &scope);
+            treeEvaluator->raiseUncaught();
         }
         if (ret->target == placeholder)
             ret->rebind(new CScriptVar());

@@ -96,7 +96,6 @@ public:
     size_t size() const { return entries_.size(); }
     CScriptVar* at(size_t i) const { return entries_[i] ? entries_[i]->target : nullptr; }
     void append(CScriptVar* value);  // null: a hole
-    void swap(std::vector<CScriptVarRef*>& entries) { entries_.swap(entries); }
 
 private:
     std::vector<CScriptVarRef*> entries_;

@@ -720,8 +720,8 @@ NodePtr Parser::parseLabelled(std::vector<std::string>& labels)
         expect(TOK_IDENT);
         expect(':');
         size_t n = 0;
-        while (ahead(n).kind == TOK_IDENT && ahead(n + 1).kind == ':')
-            n += 2;
+        while (ahead(n).kind == TOK_IDENT && ahead(n + 1).kind == ':' && n < 64)
+            n += 2;  // (past a few labels, a loop is not known as one: continue gets no label)
         int next = ahead(n).kind;
         bool loop = next == TOK_KW_WHILE || next == TOK_KW_FOR || next == TOK_KW_DO;
         labelsAround.emplace_back(s->text, loop);
@@ -957,8 +957,20 @@ NodePtr Parser::parseNot()
     e->op = op;
     build(e, [&] {
         expect(kind());
-        e->kids.push_back(op == '!' ? parsePrimary() : parseNot());
-        e->skipPeak = peakOf(e->kids[0]);
+        if (op == '!') {
+            e->kids.push_back(parsePrimary());
+            e->skipPeak = peakOf(e->kids[0]);
+            return;
+        }
+        // A chain of these nests without passing an assignment: it counts
+        // as one, or a long one would run the native stack out.
+        enter();
+        NodePtr operand;
+        build(operand, [&] { operand = parseNot(); }, true);
+        leave();
+        operand->guarded = true;
+        e->skipPeak = 1 + peakOf(operand);
+        e->kids.push_back(std::move(operand));
     });
     return finish(std::move(e));
 }
@@ -1064,6 +1076,7 @@ NodePtr Parser::parsePostfixes(NodePtr e)
                 // checked to be a name.
                 e->text = text();
                 e->nameBit = token().textIndex >= 0 ? list.nameBits[size_t(token().textIndex)] : 1;
+                e->op = e->text == "length" ? LENGTH_MEMBER : 0;
                 expect(TOK_IDENT);
                 e = finish(std::move(e));
             } else if (kind() == '[') {

@@ -802,8 +802,8 @@ void CScriptVar::copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& 
         share = share || r->keptScope;  // a closure's copy keeps the same scopes
         copies.push_back(new CScriptVarRef(share ? child : child->cloneAt(depth + 1), r->entryName));
         copies.back()->optionalParameter = r->optionalParameter;
-        copies.back()->listed = r->listed;
         copies.back()->keptScope = r->keptScope;
+        copies.back()->listed = r->listed;
     }
 }
 
@@ -824,8 +824,8 @@ void CScriptVar::assignFrom(CScriptVar* src)
     for (CScriptVarRef* copy : copies) {
         CScriptVarRef* entry = appendChild(copy->entryName, copy->target);
         entry->optionalParameter = copy->optionalParameter;
-        entry->listed = copy->listed;
         entry->keptScope = copy->keptScope;
+        entry->listed = copy->listed;
         delete copy;
     }
 }
@@ -839,8 +839,8 @@ CScriptVar* CScriptVar::cloneAt(int depth)
     for (CScriptVarRef* child : copies) {
         CScriptVarRef* entry = copy->appendChild(child->entryName, child->target);
         entry->optionalParameter = child->optionalParameter;
-        entry->listed = child->listed;
         entry->keptScope = child->keptScope;
+        entry->listed = child->listed;
         delete child;
     }
     return copy;

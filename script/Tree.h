@@ -68,6 +68,8 @@ enum class NodeKind {
 // The unary operators written as words (names everywhere else).
 constexpr int OP_TYPEOF = 1000;
 constexpr int OP_DELETE = 1001;
+// A Member node's op when the member is "length".
+constexpr int LENGTH_MEMBER = 1002;
 
 // A text that stops fitting the grammar is parsed as far as it fits: every
 // node on the way to the place it fails is kept as far as it got ("broken")

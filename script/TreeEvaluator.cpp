@@ -231,17 +231,16 @@ void TreeEvaluator::execute(const std::string& code)
 {
     std::unique_ptr<TreeUnit> parsed = parseUnit(code, UnitShape::Statements);
     SafePoint end;
-    bool outermost = unit == nullptr;
     runWithinMemoryLimit(engine, [&] {
         CallState call(&engine);
         UnitSwitch top(*this, *parsed, cursor);  // a run inside a native leaves the caller where it was
         try {
             bool live = true;
             runStatements(parsed->items, live);
+            if (throwing())
+                throw uncaughtError();
         } catch (CScriptException* e) {
-            forgetThrow(e);
-            if (outermost)
-                forgetAllThrows();
+            thrown.reset(nullptr);
             jump = Jump::None;
             throw wrapError(e);
         }
@@ -266,9 +265,14 @@ CScriptVarRef TreeEvaluator::evalExpressions(const std::string& code)
                 } catch (const StopAtBlock& stop) {
                     raiseAtBlock(stop, ';');
                 }
+                if (throwing())
+                    break;
             }
+            if (throwing())
+                throw uncaughtError();
         } catch (CScriptException* e) {
-            forgetThrow(e);
+            thrown.reset(nullptr);
+            jump = Jump::None;
             throw wrapError(e);
         }
         result.reset(new CScriptVarRef(v->target, v->entryName));
@@ -394,12 +398,14 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
     default:  // ';'
         break;
     }
+    if (throwing())
+        live = false;  // a call in it threw
     if (__builtin_expect(engine.collectEveryStatement, false))
         CycleCollector::forThisThread().collectNow();
 }
 
 // block := '{' { statement } '}'
-inline void TreeEvaluator::runBlock(const Node& b, bool& live)
+__attribute__((always_inline)) inline void TreeEvaluator::runBlock(const Node& b, bool& live)
 {
     runStatements(b.kids, live);
     if (b.errorExpected) {  // the text ends before the block does
@@ -427,6 +433,8 @@ void TreeEvaluator::runVar(const Node& s)
             e->rebindTo(pending.get());
             raiseAtBlock(stop, ';');
         }
+        if (throwing())
+            return;
         e->rebindTo(r.get());
     }
     if (s.broken)
@@ -444,6 +452,8 @@ void TreeEvaluator::runIf(const Node& s, bool& live)
         raiseAtBlock(stop, ')');
     }
     raiseBefore(s, 1);  // ')'
+    if (throwing())
+        return;
     bool skip = false;
     runStatement(*s.kids[1], cond ? live : skip);
     if (s.kids.size() > 2)
@@ -529,7 +539,7 @@ void TreeEvaluator::runWhile(const Node& s, bool& live)
             Replay again(*this, condition);
             cond = testCondition(condition, live, ')');
         }
-        if (!cond)
+        if (!cond || throwing())
             break;
         Replay again(*this, body);
         runStatement(body, live);
@@ -557,6 +567,7 @@ void TreeEvaluator::runFor(const Node& s, bool& live)
     if (cond && !left) {
         Replay again(*this, iteration);
         discard(iteration, live);
+        left = throwing();
     }
     int rounds = engine.loopRoundLimit;
     while (live && cond && !left) {
@@ -571,12 +582,14 @@ void TreeEvaluator::runFor(const Node& s, bool& live)
             runStatement(body, live);
             left = !landJump(s, live);
         }
-        if (!live || left)
+        if (!live || left || throwing())
             break;
         if (cond) {
             Replay again(*this, iteration);
             discard(iteration, live);
         }
+        if (throwing())
+            break;
     }
     if (rounds <= 0 && !left)
         raiseLoopError(s, "FOR");
@@ -605,6 +618,10 @@ void TreeEvaluator::runReturn(const Node& s, bool& live)
             returnValue(r, live);
             raiseAtBlock(stop, ';');
         }
+    }
+    if (throwing()) {
+        live = false;
+        return;
     }
     returnValue(r, live);
     if (s.broken)
@@ -659,6 +676,8 @@ CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
     const Node& target = *node.kids[0];
     CScriptVar* parent = nullptr;
     TempRef e(target.kind == NodeKind::Member ? evalChain(target, parent) : evalValue(target));
+    if (throwing())
+        return e.release();
     if (parent && target.kind == NodeKind::Member && libraryMemberAssigned(target, parent, e))
         return assignArrayLength(node, parent, e);
     if (!e->inTree) {
@@ -678,6 +697,8 @@ CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
         throw;
     }
     cursor = node.end;
+    if (throwing())
+        return e.release();
     assign(node, e, r);
     return e.release();
 }
@@ -770,6 +791,9 @@ __attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::evalValue(co
 CScriptVarRef* TreeEvaluator::evalOtherValue(const Node& e)
 {
     switch (e.kind) {
+    case NodeKind::Integer:  // the start of a postfix chain (5 .x)
+    case NodeKind::Boolean:
+        return newTemporary(new CScriptVar(static_cast<int>(e.number)));
     case NodeKind::Real:
         return newTemporary(new CScriptVar(e.number));
     case NodeKind::String:
@@ -844,6 +868,8 @@ CScriptVarRef* TreeEvaluator::evalUnary(const Node& e)
     try {
         v.reset(evalValue(*e.kids[0]));
         cursor = e.end;
+        if (throwing())
+            return v.release();
     } catch (const StopAtBlock& stop) {
         cursor = stop.call->end;
         v.reset(pending.release());
@@ -878,7 +904,7 @@ CScriptVarRef* TreeEvaluator::evalOperators(const Node& node)
     } else {
         e.reset(evalValue(*chain.innermost().kids[0]));
     }
-    for (; i < chain.size(); i++) {
+    for (; i < chain.size() && !throwing(); i++) {
         const Node& step = chain.step(i);
         if (step.kind == NodeKind::Increment) {
             cursor = step.end;
@@ -902,6 +928,8 @@ CScriptVarRef* TreeEvaluator::evalOperators(const Node& node)
             throw;
         }
         cursor = step.end;
+        if (throwing())
+            break;
         applyOperator(step, e, r);
     }
     return e.release();
@@ -956,6 +984,23 @@ bool isIntegerOrName(const Node& e)
     return e.kind == NodeKind::Integer || e.kind == NodeKind::Name;
 }
 
+// The length of an array or a string that inherits no "length" member,
+// as memberNotFound would give it after the inherited members were looked
+// through; null for any other value. Loops ask for it on every round.
+CScriptVarRef* ownLength(CScriptVar* value, CScriptEngine& engine)
+{
+    static const std::string lengthName = "length";
+    static const uint64_t lengthBit = CScriptVar::nameBit(lengthName);
+    static const std::string prototypeName = "prototype";
+    static const uint64_t prototypeBit = CScriptVar::nameBit(prototypeName);
+    CScriptVar* builtin = value->isArray() ? engine.arrayProto : value->isString() ? engine.stringProto : nullptr;
+    if (!builtin || value->lookupChild(prototypeName, prototypeBit) || builtin->lookupChild(lengthName, lengthBit) ||
+        engine.objectProto->lookupChild(lengthName, lengthBit))
+        return nullptr;
+    int length = value->isArray() ? value->elementCount() : static_cast<int>(value->textValue.size());
+    return newTemporary(new CScriptVar(length));
+}
+
 // s[i] on a string: the byte at i as a text of its own, undefined past the
 // ends; null for an index that is no number (a member, as for any value).
 CScriptVarRef* characterAt(CScriptVar* string, CScriptVar* index)
@@ -989,22 +1034,19 @@ CScriptVarRef* characterAt(CScriptVar* string, CScriptVar* index)
 inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
 {
     CScriptVar* innermost = engine.scopeStack.back();
-    if (__builtin_expect(bodyKept != nullptr, false) && innermost == bodyScope) {
-        // A function made in a call: its own scope, then the ones it kept.
-        if (innermost->nameMask & e.nameBit) {
-            for (CScriptVarRef* r = innermost->firstRef; r; r = r->nextRef) {
-                if (sameName(r->entryName, e.text))
-                    return r;
-            }
-        }
-        if (CScriptVarRef* r = lookupKept(e.text, e.nameBit))
-            return r;
-    }
     if (!innermost->childIndex && (innermost->nameMask & e.nameBit)) {
         for (CScriptVarRef* r = innermost->firstRef; r; r = r->nextRef) {
             if (sameName(r->entryName, e.text))
                 return r;
         }
+    }
+    if (__builtin_expect(bodyKept != nullptr, false) && innermost == bodyScope) {
+        // A function made in a call: its own scope, then the ones it kept.
+        CScriptVarRef* own = innermost->childIndex ? innermost->lookupChild(e.text, e.nameBit) : nullptr;
+        if (own)
+            return own;
+        if (CScriptVarRef* r = lookupKept(e.text, e.nameBit))
+            return r;
     }
     return engine.lookupInScopes(e.text, e.nameBit);
 }
@@ -1050,7 +1092,7 @@ CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
         return evalName(e);
     LeftEdge chain(e, isPostfixStep);
     const Node& base = *chain.innermost().kids[0];
-    TempRef object(base.kind == NodeKind::Name ? evalName(base) : evalValue(base));
+    TempRef object(base.kind == NodeKind::Name ? evalName(base) : evalOtherValue(base));
     for (size_t i = 0; i < chain.size(); i++) {
         const Node& step = chain.step(i);
         switch (step.kind) {
@@ -1061,9 +1103,13 @@ CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
             break;
         case NodeKind::Index:
             object.reset(evalIndex(step, object, parent));
+            if (throwing())
+                return object.release();
             break;
         default:
             object.reset(evalCall(step, object.get(), parent));
+            if (throwing())
+                return object.release();
             if (step.blockPos) {
                 pending.reset(object.release());
                 throw StopAtBlock{&step};
@@ -1086,6 +1132,8 @@ CScriptVarRef* TreeEvaluator::evalMember(const Node& e, TempRef& from, CScriptVa
     const std::string& name = e.text;
     CScriptVar* owner = object;
     CScriptVarRef* child = object->lookupChild(name, e.nameBit);
+    if (!child && e.op == LENGTH_MEMBER)
+        child = ownLength(object, engine);
     if (!child)
         child = engine.lookupInherited(object, name, owner);
     if (!child)
@@ -1114,6 +1162,8 @@ CScriptVarRef* TreeEvaluator::evalIndex(const Node& e, TempRef& from, CScriptVar
     if (e.broken)
         raise(*e.kids.back());  // the ']' expected
     cursor = e.end;
+    if (throwing())
+        return newTemporary(new CScriptVar());
     CScriptVar* object = from->target;
     CScriptVarRef* child = object->isString() ? characterAt(object, index->target) : nullptr;
     if (!child)
@@ -1140,7 +1190,8 @@ CScriptVar* TreeEvaluator::callMemberOf(CScriptVar* value)
 }
 
 // call := '(' assignment { ',' assignment } ')'   (exactly one per parameter)
-CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent)
+__attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee,
+                                                                             CScriptVar* parent)
 {
     CScriptVar* function = callableOf(callee->target);
     cursor = e.kids[0]->end;
@@ -1171,6 +1222,8 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
     }
     if (bindArguments(e, function, scope, last, lease.bound))
         called.result = nullptr;
+    if (throwing())
+        return newTemporary(new CScriptVar());  // an argument threw: no call
     scopes.dropAfter(scope, last);  // a longer list a former call left
     cursor = e.end;
     enterCall(function, scope, called);
@@ -1186,6 +1239,8 @@ CScriptVarRef* TreeEvaluator::callNative(const Node& e, CScriptVar* function, CS
     if (parent)
         scope.appendChild(thisName, parent);  // the scope is empty yet
     bindNativeArguments(e, function, scope);
+    if (throwing())
+        return newTemporary(new CScriptVar());
     cursor = e.end;
     CScriptVarRef* nativeReturn = scope.appendChild(returnName, nullptr);
     enterCall(function, scope, Frame{&scope, nullptr});
@@ -1245,6 +1300,8 @@ CScriptVarRef TreeEvaluator::callFromNative(CScriptVar* function, CScriptVar* th
     scopes.dropAfter(scope, last);
     enterCall(function, scope, called);
     cursor = savedCursor;
+    if (throwing())
+        throw CallbackThrew{};
     TempRef result(ownReturn.release());
     return CScriptVarRef(result.get() ? result->target : new CScriptVar());
 }
@@ -1264,6 +1321,8 @@ CScriptVarRef TreeEvaluator::callNativeFromNative(CScriptVar* function, CScriptV
     }
     CScriptVarRef* ret = scope.appendChild(returnName, nullptr);
     enterCall(function, scope, Frame{&scope, nullptr});
+    if (throwing())
+        throw CallbackThrew{};
     return CScriptVarRef(ret->target);
 }
 
@@ -1303,8 +1362,46 @@ CScriptVarRef* TreeEvaluator::finishResult(CScriptVarRef* result)
 // is evaluated all the same, and kept in "arguments" where the body reads
 // that name. Each is bound to the scope's entry after last, which moves on
 // to it, and counted in bound. Whether a parameter is named "return".
-bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last,
-                                  int& bound)
+__attribute__((always_inline)) inline bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function,
+                                                                        CScriptVar& scope, CScriptVarRef*& last,
+                                                                        int& bound)
+{
+    size_t given = e.kids.size() - 1;
+    int parameters = parameterCount(function);
+    const TreeUnit* body = function->bodyTree.get();
+    if (__builtin_expect(given != size_t(parameters) || !body || body->readsArguments, false))
+        return bindOtherArguments(e, function, scope, last, bound);
+    // The commonest call: one argument per parameter, no "arguments".
+    CScriptVarRef* parameter = firstParameter(function);
+    bool namedReturn = false;
+    for (size_t i = 0; int(i) < parameters && parameter; i++, parameter = parameter->nextRef) {
+        const Node& argumentNode = *e.kids[i + 1];
+        int integer = 0;
+        if (integerArgument(argumentNode, integer)) {
+            last = scopes.entryAfter(scope, last, parameter->entryName);
+            if (ScopePool::holdsOwnInteger(last)) {
+                last->target->setInt(integer);  // as a new value of it would be
+                scriptmemory::noteBuilt(*last->target);
+            } else {
+                last->rebind(new CScriptVar(integer));
+            }
+        } else {
+            TempRef argument(evalArgument(argumentNode));
+            if (throwing())
+                return namedReturn;
+            last = scopes.entryAfter(scope, last, parameter->entryName);
+            last->rebind(passedValue(argument));
+        }
+        bound++;
+        namedReturn = namedReturn || parameter->entryName == returnName;
+    }
+    return namedReturn;
+}
+
+// Any other call: fewer arguments than parameters, more, or a body that
+// reads "arguments".
+bool TreeEvaluator::bindOtherArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last,
+                                       int& bound)
 {
     size_t given = e.kids.size() - 1;
     int parameters = parameterCount(function);
@@ -1336,6 +1433,8 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
             continue;
         }
         TempRef argument(evalArgument(argumentNode));
+        if (throwing())
+            return namedReturn;
         last = scopes.entryAfter(scope, last, parameter->entryName);
         bound++;
         last->rebind(passedValue(argument));
@@ -1344,6 +1443,8 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
     }
     for (; i < given; i++) {
         TempRef argument(evalArgument(*e.kids[i + 1]));
+        if (throwing())
+            return namedReturn;
         if (list.get())
             list->target->appendChild(std::to_string(i), passedValue(argument));
     }
@@ -1357,7 +1458,7 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
 
 // What a parameter is bound to: a value without children is passed as a
 // copy, unless it is a temporary's own value that nothing else holds.
-CScriptVar* TreeEvaluator::passedValue(TempRef& argument)
+__attribute__((always_inline)) inline CScriptVar* TreeEvaluator::passedValue(TempRef& argument)
 {
     CScriptVar* value = argument->target;
     bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
@@ -1378,6 +1479,8 @@ void TreeEvaluator::bindNativeArguments(const Node& e, CScriptVar* function, CSc
         }
         checkArgumentGiven(e, i, given);
         TempRef argument(evalArgument(*e.kids[i + 1]));
+        if (throwing())
+            return;
         bindArgument(scope, argument, parameter->entryName);
     }
     checkNoArgumentLeft(e, i, given);
@@ -1417,7 +1520,7 @@ CScriptVarRef* TreeEvaluator::evalArgument(const Node& a)
 // An argument that is an integer literal or two integer operands
 // (integerResult), read as evalAssignment reads it: its number, made into
 // no value.
-bool TreeEvaluator::integerArgument(const Node& a, int& integer)
+__attribute__((always_inline)) inline bool TreeEvaluator::integerArgument(const Node& a, int& integer)
 {
     if (a.kind != NodeKind::Integer && a.kind != NodeKind::Binary)
         return false;
@@ -1433,8 +1536,12 @@ bool TreeEvaluator::integerArgument(const Node& a, int& integer)
 void TreeEvaluator::runFunction(CScriptVar* function, CScriptVar* scope)
 {
     if (function->isNative()) {
-        if (function->nativeFn)
-            function->nativeFn(scope, function->nativeData);
+        try {
+            if (function->nativeFn)
+                function->nativeFn(scope, function->nativeData);
+        } catch (const CallbackThrew&) {
+            // The throw stays set: it goes on from the native's call.
+        }
         return;
     }
     runBody(function);
@@ -1452,9 +1559,26 @@ const TreeUnit& TreeEvaluator::bodyOf(CScriptVar* function)
 void TreeEvaluator::runBody(CScriptVar* function)
 {
     int resumeAt = cursor;
-    bodyOf(function);
+    if (!function->bodyTree)
+        bodyOf(function);
     std::shared_ptr<const TreeUnit> body = function->bodyTree;  // the call may give the value another
     UnitSwitch into(*this, *body, resumeAt);
+    CScriptVarRef* link = function->firstRef;
+    if (__builtin_expect(link && link->keptScope, false)) {
+        runClosureBody(body->items[0], link->target);
+        return;
+    }
+    const Node& block = *body->items[0];
+    if (block.kind == NodeKind::SyntaxError)
+        raise(block);
+    bool live = true;
+    runBlock(block, live);
+}
+
+// A closure's body, with its own scope and the scopes it kept the ones its
+// names are looked up in first.
+void TreeEvaluator::runClosureBody(const NodePtr& item, CScriptVar* kept)
+{
     struct BodyScopes {
         TreeEvaluator& evaluator;
         CScriptVar* savedScope;
@@ -1466,9 +1590,8 @@ void TreeEvaluator::runBody(CScriptVar* function)
         }
     } scopesNow{*this, bodyScope, bodyKept};
     bodyScope = engine.scopeStack.back();
-    CScriptVarRef* link = function->firstRef;
-    bodyKept = link && link->keptScope ? link->target : nullptr;
-    const Node& block = *body->items[0];
+    bodyKept = kept;
+    const Node& block = *item;
     if (block.kind == NodeKind::SyntaxError)
         raise(block);
     bool live = true;
@@ -1482,6 +1605,8 @@ CScriptVarRef* TreeEvaluator::evalObject(const Node& e)
     TempRef result(newTemporary(object));
     for (size_t i = 0; i < e.kids.size(); i++) {
         TempRef v(evalElement(*e.kids[i]));
+        if (throwing())
+            break;
         object->appendChild(e.names[i], v->target);
     }
     cursor = e.end;
@@ -1495,6 +1620,8 @@ CScriptVarRef* TreeEvaluator::evalArray(const Node& e)
     TempRef result(newTemporary(array));
     for (size_t i = 0; i < e.kids.size(); i++) {
         TempRef v(evalElement(*e.kids[i]));
+        if (throwing())
+            break;
         array->appendChild(std::to_string(i), v->target);
     }
     cursor = e.end;
@@ -1524,11 +1651,13 @@ constexpr int MaxKept = 2000;  // scopes a lookup passes, however deep the funct
 // scopes the called function kept.
 void TreeEvaluator::keepScopes(CScriptVar* function)
 {
-    CScriptVar* scope = engine.scopeStack.back();
-    if (!bodyScope || scope != bodyScope)
+    // Every scope above the global object is a script call's while a
+    // literal is evaluated: a native's runs no script in its own scope.
+    if (engine.scopeStack.size() < 2)
         return;
+    CScriptVar* scope = engine.scopeStack.back();
     function->appendChild(keptName, scope)->keptScope = true;
-    if (bodyKept && !scope->lookupChild(keptName, keptBit))
+    if (bodyKept && scope == bodyScope && !scope->lookupChild(keptName, keptBit))
         scope->appendChild(keptName, bodyKept)->keptScope = true;
 }
 
@@ -1542,6 +1671,21 @@ CScriptVarRef* TreeEvaluator::lookupKept(const std::string& name, uint64_t bit)
         scope = link ? link->target : nullptr;
     }
     return nullptr;
+}
+
+// The operand of a unary operator written before it, which counts as a
+// level of nesting (the parser's, too).
+CScriptVarRef* TreeEvaluator::evalOperand(const Node& e)
+{
+    at(e);
+    NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    return evalValue(e);
+}
+
+// new F(...) calls F as a call would, with the new object as "this".
+CScriptVarRef* TreeEvaluator::constructWith(const Node& e, CScriptVarRef* callee, CScriptVar* object)
+{
+    return evalCall(e, callee, object);
 }
 
 // The steps inlined here, for the statements of ControlFlow.cpp.
@@ -1571,6 +1715,8 @@ CScriptVarRef* TreeEvaluator::evalConditional(const Node& e)
     bool cond = false;
     {
         TempRef test(evalValue(*e.kids[0]));
+        if (throwing())
+            return test.release();
         cond = test->target->getInt() != 0;
     }
     if (e.broken && e.kids.back()->isTokenError() && (cond || e.kids.size() < 3))
@@ -1606,8 +1752,10 @@ const char* typeName(const CScriptVar* v)
 // prefix := ('~' | '++' | '--' | 'typeof') not
 CScriptVarRef* TreeEvaluator::evalPrefix(const Node& e)
 {
-    TempRef v(evalValue(*e.kids[0]));
+    TempRef v(evalOperand(*e.kids[0]));
     cursor = e.end;
+    if (throwing())
+        return v.release();
     switch (e.op) {
     case OP_TYPEOF:
         return newTemporary(new CScriptVar(std::string(typeName(v->target))));
@@ -1629,14 +1777,18 @@ CScriptVarRef* TreeEvaluator::evalPrefix(const Node& e)
 CScriptVarRef* TreeEvaluator::evalDelete(const Node& e)
 {
     const Node& target = *e.kids[0];
+    at(target);
+    NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
     int result = 1;
     if (target.kind == NodeKind::Member || target.kind == NodeKind::Index) {
         TempRef object(evalValue(*target.kids[0]));
         std::string name = target.text;
-        if (target.kind == NodeKind::Index) {
+        if (target.kind == NodeKind::Index && !throwing()) {
             TempRef index(evalAssignment(*target.kids[1]));
             name = index->target->getString();
         }
+        if (throwing())
+            return newTemporary(new CScriptVar());
         CScriptVar* o = object->target;
         CScriptVarRef* member = o->isFunction() ? nullptr : o->lookupChild(name);
         if (member)
@@ -1659,8 +1811,7 @@ bool TreeEvaluator::relation(const Node& step, CScriptVar* left, CScriptVar* rig
         if (!right->isObject() && !right->isArray() && !right->isFunction())
             throw new CScriptException("Expecting an object after 'in'");
         const std::string& name = left->getString();
-        CScriptVar* owner = right;
-        if (right->lookupChild(name) || engine.lookupInherited(right, name, owner))
+        if (right->lookupChild(name) || engine.lookupInherited(right, name))
             return true;
         return right->isArray() && name == "length";
     }
@@ -1719,7 +1870,7 @@ CScriptVarRef* TreeEvaluator::evalNew(const Node& e)
     if (!result.get())
         result.reset(newTemporary(new CScriptVar()));
     if (constructs) {
-        TempRef returned(evalCall(e, classEntry.get(), object));
+        TempRef returned(constructWith(e, classEntry.get(), object));
         CScriptVar* r = returned->target;
         if (r->isObject() || r->isArray() || r->isFunction())
             result.reset(returned.release());

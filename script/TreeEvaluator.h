@@ -21,7 +21,7 @@ namespace veltscript {
 class TreeEvaluator {
 public:
     explicit TreeEvaluator(CScriptEngine& engine) : engine(engine) {}
-    ~TreeEvaluator() { forgetAllThrows(); }
+
     TreeEvaluator(const TreeEvaluator&) = delete;
     TreeEvaluator& operator=(const TreeEvaluator&) = delete;
 
@@ -38,9 +38,9 @@ public:
     CScriptVarRef callFromNative(CScriptVar* function, CScriptVar* thisValue, const std::vector<CScriptVar*>& arguments);
     CScriptVarRef callFromNative(CScriptVar* function, CScriptVar* thisValue, CScriptVar* const* arguments,
                                  size_t count);
-    // An error leaving the evaluator for C++ (a call from outside a run):
-    // a thrown value it carries is let go, and it no longer looks like one.
-    void leaveThrow(CScriptException* error);
+    // A value thrown and not caught by the function runFunction ran
+    // becomes the script error that ends the run ("Uncaught ...").
+    void raiseUncaught();
 
 private:
     CScriptEngine& engine;
@@ -71,16 +71,20 @@ private:
     // text ends in then fails.
     bool endRead = false;
 
-    // A break or continue on its way to the statement it leaves: live is
-    // false meanwhile, as after a return, and the statement it is meant for
-    // sets it back (ControlFlow.cpp).
-    enum class Jump { None, Break, Continue };
+    // A break, continue or thrown value on its way to the statement it
+    // leaves: live is false meanwhile, as after a return, and the statement
+    // it is meant for sets it back (ControlFlow.cpp). A throw that a call
+    // returns with ends the expression it is in (throwing()), without
+    // unwinding the native stack.
+    enum class Jump { None, Break, Continue, Throw };
     Jump jump = Jump::None;
     const std::string* jumpLabel = nullptr;  // null: the innermost loop (or switch)
-    // The values of the throws on their way, each counted once: the error
-    // that carries one is marked with line -1 and its serial in the column.
-    std::vector<std::pair<int, CScriptVar*>> thrownValues;
-    int thrownSerial = 0;
+    TempRef thrown;  // the value of the throw on its way
+    bool throwing() const { return __builtin_expect(jump == Jump::Throw, false); }
+    // Unwinds a native whose callback (callFromNative) ended in a throw:
+    // caught where the native was called (runFunction), the throw then
+    // goes on in the script as from any call.
+    struct CallbackThrew {};
 
     // Thrown when a run gets past a call that a block follows, with what
     // the call and the levels above it made so far in pending: each level
@@ -137,13 +141,11 @@ private:
     CScriptVarRef* loopVariable(const Node& s);
     void runSwitch(const Node& s, bool& live);
     void runTry(const Node& s, bool& live);
-    void runCatch(const Node& s, CScriptException* error, bool& live);
+    void runCatch(const Node& s, TempRef& value, bool& live);
     void runFinally(const Node& block, bool& live, CScriptException* passing);
-    [[noreturn]] void runThrow(const Node& s);
-    CScriptVarRef* caughtValue(CScriptException* error);
-    CScriptVar* thrownValue(const CScriptException* error) const;
-    void forgetThrow(const CScriptException* error);
-    void forgetAllThrows();
+    void runThrow(const Node& s, bool& live);
+    CScriptVarRef* errorObject(CScriptException* error);
+    CScriptException* uncaughtError();
     void runStatementsFrom(const std::vector<NodePtr>& list, size_t from, bool& live);
 
     CScriptVarRef* evalAssignment(const Node& e);
@@ -174,6 +176,7 @@ private:
     void enterCall(CScriptVar* function, CScriptVar& scope, Frame called);
     CScriptVarRef* finishResult(CScriptVarRef* result);
     bool bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
+    bool bindOtherArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
     CScriptVar* passedValue(TempRef& argument);
     const TreeUnit& bodyOf(CScriptVar* function);
     void bindNativeArguments(const Node& e, CScriptVar* function, CScriptVar& scope);
@@ -188,6 +191,9 @@ private:
     CScriptVarRef* evalNew(const Node& e);
     CScriptVarRef* evalConditional(const Node& e);
     CScriptVarRef* evalPrefix(const Node& e);
+    CScriptVarRef* constructWith(const Node& e, CScriptVarRef* callee, CScriptVar* object);
+    void runClosureBody(const NodePtr& item, CScriptVar* kept);
+    CScriptVarRef* evalOperand(const Node& e);
     CScriptVarRef* evalDelete(const Node& e);
     bool relation(const Node& step, CScriptVar* left, CScriptVar* right);
     CScriptVarRef* makeFunction(const Node& e);

@@ -9,6 +9,7 @@
 
 #include "script/CycleCollector.h"
 #include "script/ScriptInternals.h"
+#include "script/SyntaxCheck.h"
 
 namespace veltscript {
 
@@ -126,6 +127,7 @@ const Row statementRows[] = {
     {"for_in_prototype_chain", "p = {x: 1, y: 2}; o = new p; o.z = 4; for (k in o) print(k);", "z\nx\ny\n", ""},
     {"for_in_removed_member_skipped", "o = {a: 1, b: 2, c: 3}; for (k in o) { print(k); delete o.b; }", "a\nc\n", ""},
     {"for_in_string_and_nothing", "for (k in \"ab\") print(k); for (k in undefined) print(k); for (k in 5) print(k);", "0\n1\n", ""},
+    {"for_in_skips_built_in_functions", "o = {a: 1, r: Math.rand}; for (k in o) print(k); n = 0; for (k in Math) n++; print(n);", "a\n0\n", ""},
     {"for_in_break", "o = {a: 1, b: 2}; for (k in o) { print(k); break; }", "a\n", ""},
     {"switch_matches_strictly", "function f(x) { switch (x) { case 1: return \"one\"; case \"1\": return \"text\"; default: return \"other\"; } } print(f(1)); print(f(\"1\")); print(f(2));", "one\ntext\nother\n", ""},
     {"switch_falls_through", "switch (2) { case 1: print(1); case 2: print(2); case 3: print(3); break; case 4: print(4); }", "2\n3\n", ""},
@@ -141,7 +143,14 @@ const Row statementRows[] = {
     {"finally_after_return", "function f() { try { return 1; } finally { print(\"f\"); } } print(f());", "f\n1\n", ""},
     {"finally_after_break", "while (1) { try { break; } finally { print(\"f\"); } } print(\"out\");", "f\nout\n", ""},
     {"finally_then_rethrow", "try { try { throw 2; } finally { print(1); } } catch (e) { print(e); }", "1\n2\n", ""},
+    {"throw_ends_the_expression", "function t() { throw 1; } x = 5; try { x = t() + 1; } catch (e) {} print(x);", "5\n", ""},
+    {"throw_in_an_argument_calls_nothing", "function t() { throw 1; } n = 0; function g(a) { n = 9; } try { g(t()); } catch (e) {} print(n);", "0\n", ""},
+    {"throw_through_calls", "function t() { throw \"z\"; } function w() { t(); print(\"no\"); } try { w(); } catch (e) { print(e); }", "z\n", ""},
+    {"throw_in_a_for_iteration", "function t() { throw 7; } try { for (i = 0; i < 3; i = t()) print(i); } catch (e) { print(\"c\" + e); }", "0\nc7\n", ""},
+    {"finally_return_replaces_throw", "function f() { try { throw 1; } finally { return 2; } } print(f());", "2\n", ""},
+    {"throw_in_catch_reaches_outer", "try { try { throw 1; } catch (e) { throw e + 1; } } catch (e) { print(e); }", "2\n", ""},
     {"catch_name_restored", "e = 1; try { throw 2; } catch (e) { print(e); } print(e);", "2\n1\n", ""},
+    {"uncaught_throw_in_a_function", "function f() { throw \"deep\"; }\nf();", "", "Error Uncaught deep at (line: 2, col: 2)"},
     {"uncaught_throw", "x = 1;\nthrow \"oops\";", "", "Error Uncaught oops at (line: 2, col: 11)"},
     {"expression_statements", "function Foo() { print(\"made\"); } new Foo(); (print)(1); !0 && print(2); n = 1; ++n; print(n); [1][0]; \"a\".length;", "made\n1\n2\n2\n", ""},
     {"var_lists", "var a = 1, b, c = a + 1; print(a); print(b); print(c);", "1\nundefined\n2\n", ""},
@@ -182,6 +191,25 @@ const Row objectRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Objects, LanguageRows, testing::ValuesIn(objectRows), rowName);
 
+// Errors in the new syntax, at the token at fault, in today's form.
+const Row syntaxErrorRows[] = {
+    {"do_without_while", "do x = 1; (0);", "", "Error Got '(' expected while at (line: 1, col: 11) in 'do x = 1; (0);' at (line: 1, col: 9)"},
+    {"do_condition_without_parentheses", "do { } while 0;", "", "Error Got INT expected '(' at (line: 1, col: 14) in 'do { } while 0;' at (line: 1, col: 12)"},
+    {"switch_body_without_case", "switch (x) { foo: 1; }", "", "Error Got ID expected '}' at (line: 1, col: 14) in 'switch (x) { foo: 1; }' at (line: 1, col: 12)"},
+    {"case_without_colon", "switch (1) { case 1 x = 2; }", "", "Error Got ID expected ':' at (line: 1, col: 21) in 'switch (1) { case 1 x = 2; }' at (line: 1, col: 19)"},
+    {"catch_without_parentheses", "try { } catch e { }", "", "Error Got ID expected '(' at (line: 1, col: 15) in 'try { } catch e { }' at (line: 1, col: 13)"},
+    {"try_without_catch_or_finally", "try { x = 1; } y = 2;", "", "Error Got ID expected ID at (line: 1, col: 16) in 'try { x = 1; } y = 2;' at (line: 1, col: 14)"},
+    {"for_in_without_object", "for (var k in ) {}", "", "Error Got ')' expected EOF at (line: 1, col: 15) in 'for (var k in ) {}' at (line: 1, col: 13)"},
+    {"for_in_without_parenthesis", "for (k in o {}", "", "Error Got '{' expected ')' at (line: 1, col: 13) in 'for (k in o {}' at (line: 1, col: 11)"},
+    {"conditional_without_colon", "x = 1 ? 2;", "", "Error Got ';' expected ':' at (line: 1, col: 10) in 'x = 1 ? 2;' at (line: 1, col: 9)"},
+    {"continue_outside_loop", "continue;", "", "Error Got continue expected EOF at (line: 1, col: 1) in 'continue;' at (line: 1, col: 1)"},
+    {"continue_to_a_block", "a: { continue a; }", "", "Error Got continue expected EOF at (line: 1, col: 6) in 'a: { continue a; }' at (line: 1, col: 4)"},
+    {"var_list_without_name", "var a = 1, ;", "", "Error Got ';' expected ID at (line: 1, col: 12) in 'var a = 1, ;' at (line: 1, col: 10)"},
+    {"no_comma_operator", "x = (1, 2);", "", "Error Got ',' expected ')' at (line: 1, col: 7) in 'x = (1, 2);' at (line: 1, col: 6)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(SyntaxErrors, LanguageRows, testing::ValuesIn(syntaxErrorRows), rowName);
+
 const Row closureRows[] = {
     {"counter_keeps_its_local", "function counter() { var n = 0; return function() { n++; return n; }; } c = counter(); c(); print(c()); d = counter(); print(d()); print(c());", "2\n1\n3\n", ""},
     {"kept_scope_before_callers", "function make() { var v = \"kept\"; return function() { return v; }; } function caller() { var v = \"caller\"; return f(); } f = make(); print(caller());", "kept\n", ""},
@@ -204,6 +232,52 @@ TEST(Closures, CyclesAreCollected)
     engine.execute("for (i = 0; i < 200; i++) make();");
     engine.collectCycles();
     EXPECT_LE(liveScriptValues(), before + 10);
+}
+
+struct SyntaxRow {
+    const char* name;
+    const char* code;
+    const char* found;  // "line:col message" per error, joined by "|"
+};
+
+const SyntaxRow syntaxRows[] = {
+    {"clean", "x = 1; function f(a) { return a; } switch (x) { case 1: break; }", ""},
+    {"top_level", "x = 1 y;", "1:7 Got ID expected ';'"},
+    {"inside_a_function_body", "x = 1;\nfunction f() {\n  if (x) { y = ; }\n}", "3:15 Got ';' expected EOF"},
+    {"nested_function_bodies", "function f() { return function() { a b; }; }\nfunction g() { c d; }",
+     "1:38 Got ID expected ';'|2:17 Got ID expected ';'"},
+    {"block_left_open", "function f() { x = 1;", "1:22 Got EOF expected '}'"},
+    {"new_syntax", "try { x = 1; }\nfor (var k in o) { continue nowhere; }", "2:0 Got for expected ID"},
+};
+
+class SyntaxRows : public testing::TestWithParam<SyntaxRow> {};
+
+TEST_P(SyntaxRows, FoundWithPositions)
+{
+    std::string found;
+    for (const CScriptSyntaxError& e : findSyntaxErrors(GetParam().code)) {
+        if (!found.empty())
+            found += "|";
+        found += std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
+    }
+    EXPECT_EQ(GetParam().found, found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, SyntaxRows, testing::ValuesIn(syntaxRows),
+                         [](const testing::TestParamInfo<SyntaxRow>& info) { return std::string(info.param.name); });
+
+// A long chain of prefix operators stops at the nesting limit, as a long
+// chain of parentheses does, instead of running the native stack out.
+TEST(Nesting, PrefixChainsAreBounded)
+{
+    for (const char* op : {"~", "++", "typeof ", "delete "}) {
+        std::string text = "x = ";
+        for (int i = 0; i < 50000; i++)
+            text += op;
+        text += "1;";
+        EXPECT_NE(std::string::npos, runText(text).error.find("Too much nesting")) << op;
+        EXPECT_FALSE(findSyntaxErrors(text).empty()) << op;
+    }
 }
 
 // A caught error says where it stopped the run, as an error text would.
