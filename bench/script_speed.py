@@ -33,7 +33,8 @@ from benchlib import BENCH_DIR, BenchError, end_process, git_state, log, run_alo
 
 SCRIPTS_DIR = os.path.join(BENCH_DIR, "scripts")
 BASELINE = os.path.join(SCRIPTS_DIR, "baseline.json")
-WORKLOADS = ["recursion", "arrays", "objects", "strings", "json", "hooks", "numeric", "calls", "dispatch", "wordcount"]
+WORKLOADS = ["recursion", "arrays", "objects", "strings", "json", "hooks", "numeric", "calls", "dispatch", "wordcount",
+             "switch", "breakloop", "tryrare", "tryoften", "closures", "forin"]
 
 TARGET_GEOMEAN_RATIO = 0.8
 TARGET_WORST_RATIO = 1.5

@@ -407,5 +407,5 @@ void ClientApp::loadScriptFile(const std::string& name)
         screen->print("%s Couldn't open \"%s\".\n", timeStamp().c_str(), name.c_str());
         return;
     }
-    scripts->run(text);
+    scripts->runFile(name, text);
 }

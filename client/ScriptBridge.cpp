@@ -1,6 +1,7 @@
 #include "client/ScriptBridge.h"
 
 #include "bot/HookLoop.h"
+#include "bot/SyntaxWarnings.h"
 #include "client/ConsoleScreen.h"
 #include "client/OpenHub.h"
 #include "client/TimeStamp.h"
@@ -59,6 +60,14 @@ void ScriptBridge::registerNatives()
 void ScriptBridge::run(const std::string& text)
 {
     runGuarded([&] { interpreter_->execute(text); });
+}
+
+void ScriptBridge::runFile(const std::string& name, const std::string& text)
+{
+    // A typo in a function body shows now, not when a hook first calls it.
+    for (const std::string& warning : bot::syntaxWarnings(*interpreter_, name, text))
+        screen_.print("%s %s\n", timeStamp().c_str(), visibleText(warning).c_str());
+    run(text);
 }
 
 void ScriptBridge::runHooks(const bot::HookLoop& loop)

@@ -52,6 +52,9 @@ public:
     void reset();
     // Runs script text; an error is one "Script error" line.
     void run(const std::string& text);
+    // Runs a script file's text after a warning line for each syntax error
+    // in it, function bodies included.
+    void runFile(const std::string& name, const std::string& text);
     // The tick hooks, then a collection of the cycles nobody holds.
     void tick();
     // The hooks a hub's event is for, with that hub as the one they speak to.

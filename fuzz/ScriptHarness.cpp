@@ -59,6 +59,7 @@ void installClientFace(CScriptEngine& engine)
     installConsoleExtras(&engine);
     installClock(&engine);
     engine.addNative("function sayConsole(text)", asNative<ignore>, nullptr);
+    engine.addNative("function print(text)", asNative<ignore>, nullptr);  // the seeds mujs runs too
     engine.addNative("function sayPublic(text)", asNative<ignore>, nullptr);
     engine.addNative("function sayPrivate(user,text)", asNative<ignore>, nullptr);
     engine.addNative("function fileGet(path)", asNative<ignore>, nullptr);

@@ -18,6 +18,7 @@
 #include "bot/HookLoop.h"
 #include "bot/ScriptFiles.h"
 #include "bot/ScriptTimers.h"
+#include "bot/SyntaxWarnings.h"
 #include "bot/TickSchedule.h"
 #include "common/DataFolder.h"
 #include "common/FileStore.h"
@@ -253,6 +254,8 @@ int main(int argc, char** argv)
         plugins.push_back(std::move(plugin));
     }
 
+    for (const std::string& warning : bot::syntaxWarnings(engine, options.script, script))
+        std::fprintf(stderr, "velt-host: %s\n", visibleText(warning).c_str());
     runText(engine, script);
 
     const uint32_t started = platform::tickCount();

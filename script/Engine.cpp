@@ -111,14 +111,16 @@ CScriptVarRef CScriptEngine::callFunction(CScriptVar* function, CScriptVar* this
     // A hook called from C++ counts against the limit as a run of text does.
     runWithinMemoryLimit(*this, [&] {
         CallState call(this);
-        CScriptVar scope;  // nothing counts on it: it ends with the call
+        // Counted, as a function made in the call may keep it.
+        CScriptVarRef scopeHold(new CScriptVar());
+        CScriptVar& scope = *scopeHold.target;
         scope.kindFlags = VK_FUNCTION;
         if (thisValue)
             scope.setChild("this", thisValue);
         // As in a script's call: values without children pass as copies.
-        int parameterCount = function->childCount;
-        CScriptVarRef* parameter = function->firstRef;
-        for (int i = 0; i < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+        int parameters = parameterCount(function);
+        CScriptVarRef* parameter = firstParameter(function);
+        for (int i = 0; i < parameters && parameter; i++, parameter = parameter->nextRef) {
             CScriptVar* value = size_t(i) < arguments.size() ? arguments[size_t(i)] : nullptr;
             if (value && !value->firstRef)
                 value = value->cloneDeep();
@@ -130,6 +132,7 @@ CScriptVarRef CScriptEngine::callFunction(CScriptVar* function, CScriptVar* this
             NestingGuard depth(callDepth, callDepthLimit, "Too much recursion");
             scopeStack.push_back(&scope);
             treeEvaluator->runFunction(function, &scope);
+            treeEvaluator->raiseUncaught();
         }
         if (ret->target == placeholder)
             ret->rebind(new CScriptVar());

@@ -34,6 +34,29 @@ private:
     int lastEnd = 0;
 
     const Token& token() const { return list.tokens[std::min(index, list.tokens.size() - 1)]; }
+    const Token& ahead(size_t n) const { return list.tokens[std::min(index + n, list.tokens.size() - 1)]; }
+    // Whether the token n ahead is the name word (the statements and
+    // operators written as words stay names everywhere else).
+    bool isWord(size_t n, const char* word) const
+    {
+        const Token& t = ahead(n);
+        return t.kind == TOK_IDENT && list.texts[size_t(t.textIndex)] == word;
+    }
+    bool closingParenthesisBefore(size_t n, int follower) const;
+    int statementWord() const;
+
+    // What break and continue may leave here: loops and switches around the
+    // statement in this text (a function body is a text of its own), and
+    // the labels around it, each with whether it labels a loop.
+    int loops = 0;
+    int breakables = 0;
+    std::vector<std::pair<std::string, bool>> labelsAround;
+    std::vector<std::string> pendingLabels;  // for the loop a label stands before
+    struct Inside {
+        int& counter;
+        explicit Inside(int& counter) : counter(counter) { counter++; }
+        ~Inside() { counter--; }
+    };
     int kind() const { return token().kind; }
     const std::string& text() const
     {
@@ -43,6 +66,7 @@ private:
     int prevEnd() const { return lastEnd; }
     NodePtr start(NodeKind k) const;
     NodePtr finish(NodePtr node) const;
+    NodePtr finishNesting(NodePtr node) const;
     NodePtr around(NodeKind k, NodePtr first) const;
     bool atEnd() const { return kind() == TOK_END; }
     void expect(int expected);
@@ -64,15 +88,28 @@ private:
     void leave() { depth--; }
 
     NodePtr parseVar();
+    NodePtr parseVarItem(bool& more);
     NodePtr parseIf();
-    NodePtr parseWhile();
-    NodePtr parseFor();
+    NodePtr parseWhile(std::vector<std::string> labels);
+    NodePtr parseFor(std::vector<std::string> labels);
+    NodePtr parseForIn(NodePtr s);
+    NodePtr parseDoWhile(std::vector<std::string> labels);
+    NodePtr parseSwitch();
+    NodePtr parseCase(bool& seenDefault);
+    NodePtr parseTry();
+    NodePtr parseThrow();
+    NodePtr parseJump();
+    NodePtr parseLabelled(std::vector<std::string>& labels);
+    NodePtr parseExpressionStatement();
     NodePtr parseReturn();
+    NodePtr parseConditional();
+    NodePtr parseShift();
     NodePtr parseLogic();
     NodePtr parseComparison();
     NodePtr parseAdditive();
     NodePtr parseMultiplicative();
     NodePtr parseNot();
+    NodePtr parseOperand();
     NodePtr parsePrimary();
     NodePtr parseLiteral();
     NodePtr parsePostfixes(NodePtr e);
@@ -161,6 +198,14 @@ NodePtr Parser::start(NodeKind k) const
     return node;
 }
 
+// finish, for a node as deep as its deepest part, when it is only parsed.
+NodePtr Parser::finishNesting(NodePtr node) const
+{
+    for (const NodePtr& kid : node->kids)
+        node->skipPeak = std::max(node->skipPeak, peakOf(kid));
+    return finish(std::move(node));
+}
+
 NodePtr Parser::finish(NodePtr node) const
 {
     node->end = prevEnd();
@@ -185,26 +230,93 @@ NodePtr Parser::around(NodeKind k, NodePtr first) const
     return node;
 }
 
-// statement := expression ';' | block | ';' | var | if | while | for | return | function
+// The statements that start with a word that is a name everywhere else.
+enum StatementWord { NoWord, SwitchWord, TryWord, ThrowWord, LabelWord };
+
+bool startsExpression(int kind)
+{
+    switch (kind) {
+    case TOK_IDENT:
+    case TOK_INT:
+    case TOK_FLOAT:
+    case TOK_STRING:
+    case '-':
+    case '(':
+    case '!':
+    case '[':
+    case '~':
+    case TOK_INC:
+    case TOK_DEC:
+    case TOK_KW_NEW:
+    case TOK_KW_TRUE:
+    case TOK_KW_FALSE:
+    case TOK_KW_NULL:
+    case TOK_KW_UNDEFINED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the '(' n tokens ahead closes with a ')' that follower follows:
+// "switch (x) {" is a switch, "switch (x);" still a call.
+bool Parser::closingParenthesisBefore(size_t n, int follower) const
+{
+    int open = 0;
+    for (size_t i = index + n; i < list.tokens.size(); i++) {
+        int k = list.tokens[i].kind;
+        if (k == TOK_END)
+            return false;
+        if (k == '(')
+            open++;
+        if (k == ')' && --open == 0)
+            return i + 1 < list.tokens.size() && list.tokens[i + 1].kind == follower;
+    }
+    return false;
+}
+
+int Parser::statementWord() const
+{
+    if (kind() != TOK_IDENT)
+        return NoWord;
+    if (ahead(1).kind == ':')
+        return LabelWord;
+    if (isWord(0, "switch") && ahead(1).kind == '(' && closingParenthesisBefore(1, '{'))
+        return SwitchWord;
+    if (isWord(0, "try") && ahead(1).kind == '{')
+        return TryWord;
+    if (isWord(0, "throw") && (startsExpression(ahead(1).kind) || ahead(1).kind == '{' ||
+                               ahead(1).kind == TOK_KW_FUNCTION))
+        return ThrowWord;
+    return NoWord;
+}
+
+// statement := expression ';' | block | ';' | var | if | while | do | for | return | function
+//            | switch | try | throw | break | continue | ID ':' statement
 NodePtr Parser::parseStatement()
 {
     enter();
+    std::vector<std::string> labels;
+    labels.swap(pendingLabels);
     NodePtr s;
     build(s, [&] {
-        switch (kind()) {
-        case TOK_IDENT:
-        case TOK_INT:
-        case TOK_FLOAT:
-        case TOK_STRING:
-        case '-':
-            s = start(NodeKind::ExpressionStatement);
-            build(s, [&] {
-                s->kids.push_back(parseAssignment());
-                s->skipPeak = peakOf(s->kids[0]);
-                expect(';');
-            });
-            s = finish(std::move(s));
+        switch (statementWord()) {
+        case SwitchWord:
+            s = parseSwitch();
+            return;
+        case TryWord:
+            s = parseTry();
+            return;
+        case ThrowWord:
+            s = parseThrow();
+            return;
+        case LabelWord:
+            s = parseLabelled(labels);
+            return;
+        default:
             break;
+        }
+        switch (kind()) {
         case '{':
             s = parseBlock();
             s->skipPeak = 0;  // only parsed, a block is counted through by its braces
@@ -221,10 +333,17 @@ NodePtr Parser::parseStatement()
             s = parseIf();
             break;
         case TOK_KW_WHILE:
-            s = parseWhile();
+            s = parseWhile(std::move(labels));
+            break;
+        case TOK_KW_DO:
+            s = parseDoWhile(std::move(labels));
             break;
         case TOK_KW_FOR:
-            s = parseFor();
+            s = parseFor(std::move(labels));
+            break;
+        case TOK_KW_BREAK:
+        case TOK_KW_CONTINUE:
+            s = parseJump();
             break;
         case TOK_KW_RETURN:
             s = parseReturn();
@@ -235,6 +354,10 @@ NodePtr Parser::parseStatement()
             s = finish(std::move(s));
             break;
         default:
+            if (startsExpression(kind())) {
+                s = parseExpressionStatement();
+                break;
+            }
             if (!atEnd())
                 fail(TOK_END, false);
             s = start(NodeKind::End);
@@ -248,6 +371,18 @@ NodePtr Parser::parseStatement()
     s->guarded = true;
     leave();
     return s;
+}
+
+// expression-statement := assignment ';'
+NodePtr Parser::parseExpressionStatement()
+{
+    NodePtr s = start(NodeKind::ExpressionStatement);
+    build(s, [&] {
+        s->kids.push_back(parseAssignment());
+        s->skipPeak = peakOf(s->kids[0]);
+        expect(';');
+    });
+    return finish(std::move(s));
 }
 
 // block := '{' { statement } '}'
@@ -302,13 +437,36 @@ void Parser::countBraces()
     }
 }
 
-// var := 'var' ID { '.' ID } [ '=' assignment ] ';'
-// (each name is taken before it is checked to be one: a run makes it first)
+// var := 'var' item { ',' item } ';'     item := ID { '.' ID } [ '=' assignment ]
+// (each name is taken before it is checked to be one: a run makes it first;
+// a single item stays a Var, as it always was)
 NodePtr Parser::parseVar()
+{
+    bool more = false;
+    NodePtr v = parseVarItem(more);
+    if (!more)
+        return v;
+    NodePtr list = around(NodeKind::VarList, std::move(v));
+    build(list, [&] {
+        while (kind() == ',') {
+            expect(',');
+            bool unused = false;
+            list->kids.push_back(parseVarItem(unused));
+            list->skipPeak = std::max(list->skipPeak, peakOf(list->kids.back()));
+        }
+        expect(';');
+    });
+    return finish(std::move(list));
+}
+
+// The first item of a var statement starts with 'var', which it consumes;
+// one that a ',' follows leaves it to the list (more).
+NodePtr Parser::parseVarItem(bool& more)
 {
     NodePtr v = start(NodeKind::Var);
     build(v, [&] {
-        expect(TOK_KW_VAR);
+        if (kind() == TOK_KW_VAR)
+            expect(TOK_KW_VAR);
         v->names.push_back(text());
         expect(TOK_IDENT);
         while (kind() == '.') {
@@ -321,7 +479,12 @@ NodePtr Parser::parseVar()
             v->kids.push_back(parseAssignment());
             v->skipPeak = peakOf(v->kids[0]);
         }
-        expect(';');
+        if (kind() == ',') {
+            more = true;
+            return;
+        }
+        if (v->firstToken == TOK_KW_VAR)
+            expect(';');
     });
     return finish(std::move(v));
 }
@@ -341,42 +504,234 @@ NodePtr Parser::parseIf()
             s->kids.push_back(parseStatement());
         }
     });
-    for (const NodePtr& kid : s->kids)
-        s->skipPeak = std::max(s->skipPeak, peakOf(kid));
-    return finish(std::move(s));
+    return finishNesting(std::move(s));
 }
 
 // while := 'while' '(' assignment ')' statement
-NodePtr Parser::parseWhile()
+NodePtr Parser::parseWhile(std::vector<std::string> labels)
 {
     NodePtr s = start(NodeKind::While);
+    s->names = std::move(labels);
     build(s, [&] {
         expect(TOK_KW_WHILE);
         expect('(');
         s->kids.push_back(parseAssignment());
         expect(')');
+        Inside loop(loops), breakable(breakables);
         s->kids.push_back(parseStatement());
     });
     s->skipPeak = std::max(peakOf(s->kids[0]), peakOf(s->kids[1]));
     return finish(std::move(s));
 }
 
-// for := 'for' '(' statement assignment ';' assignment ')' statement
-NodePtr Parser::parseFor()
+// do := 'do' statement 'while' '(' assignment ')' [';']
+NodePtr Parser::parseDoWhile(std::vector<std::string> labels)
+{
+    NodePtr s = start(NodeKind::DoWhile);
+    s->names = std::move(labels);
+    build(s, [&] {
+        expect(TOK_KW_DO);
+        {
+            Inside loop(loops), breakable(breakables);
+            s->kids.push_back(parseStatement());
+        }
+        expect(TOK_KW_WHILE);
+        expect('(');
+        s->kids.push_back(parseAssignment());
+        expect(')');
+        if (kind() == ';')
+            expect(';');
+    });
+    return finishNesting(std::move(s));
+}
+
+// for := 'for' '(' statement [assignment] ';' [assignment] ')' statement
+//      | 'for' '(' ['var'] ID 'in' assignment ')' statement
+// (an empty condition holds; an empty iteration does nothing)
+NodePtr Parser::parseFor(std::vector<std::string> labels)
 {
     NodePtr s = start(NodeKind::For);
+    s->names = std::move(labels);
+    if ((kind() == TOK_KW_FOR && ahead(1).kind == '(') &&
+        ((ahead(2).kind == TOK_KW_VAR && ahead(3).kind == TOK_IDENT && isWord(4, "in")) ||
+         (ahead(2).kind == TOK_IDENT && isWord(3, "in"))))
+        return parseForIn(std::move(s));
     build(s, [&] {
         expect(TOK_KW_FOR);
         expect('(');
         s->kids.push_back(parseStatement());
-        s->kids.push_back(parseAssignment());
+        if (kind() == ';') {
+            NodePtr always = start(NodeKind::Boolean);
+            always->number = 1;
+            s->kids.push_back(finish(std::move(always)));
+        } else {
+            s->kids.push_back(parseAssignment());
+        }
         expect(';');
-        s->kids.push_back(parseAssignment());
+        if (kind() == ')')
+            s->kids.push_back(finish(start(NodeKind::Undefined)));
+        else
+            s->kids.push_back(parseAssignment());
         expect(')');
+        Inside loop(loops), breakable(breakables);
         s->kids.push_back(parseStatement());
     });
-    for (const NodePtr& kid : s->kids)
-        s->skipPeak = std::max(s->skipPeak, peakOf(kid));
+    return finishNesting(std::move(s));
+}
+
+NodePtr Parser::parseForIn(NodePtr s)
+{
+    s->kind = NodeKind::ForIn;
+    build(s, [&] {
+        expect(TOK_KW_FOR);
+        expect('(');
+        if (kind() == TOK_KW_VAR) {
+            expect(TOK_KW_VAR);
+            s->op = 1;
+        }
+        s->text = text();
+        s->nameBit = list.nameBits[size_t(token().textIndex)];
+        expect(TOK_IDENT);
+        expect(TOK_IDENT);  // in
+        s->kids.push_back(parseAssignment());
+        expect(')');
+        Inside loop(loops), breakable(breakables);
+        s->kids.push_back(parseStatement());
+    });
+    return finishNesting(std::move(s));
+}
+
+// switch := 'switch' '(' assignment ')' '{' { case } '}'
+NodePtr Parser::parseSwitch()
+{
+    NodePtr s = start(NodeKind::Switch);
+    build(s, [&] {
+        expect(TOK_IDENT);
+        expect('(');
+        s->kids.push_back(parseAssignment());
+        expect(')');
+        expect('{');
+        Inside breakable(breakables);
+        bool seenDefault = false;
+        while (kind() != '}')
+            s->kids.push_back(parseCase(seenDefault));
+        expect('}');
+    });
+    return finishNesting(std::move(s));
+}
+
+// case := ( 'case' assignment | 'default' ) ':' { statement }
+NodePtr Parser::parseCase(bool& seenDefault)
+{
+    NodePtr c = start(NodeKind::Case);
+    build(c, [&] {
+        if (isWord(0, "case")) {
+            expect(TOK_IDENT);
+            c->kids.push_back(parseAssignment());
+        } else if (isWord(0, "default") && !seenDefault) {
+            expect(TOK_IDENT);
+            c->op = 1;
+            seenDefault = true;
+            c->kids.push_back(finish(start(NodeKind::Undefined)));
+        } else {
+            fail('}', true);
+        }
+        expect(':');
+        while (!atEnd() && kind() != '}' && !isWord(0, "case") && !(isWord(0, "default") && ahead(1).kind == ':'))
+            c->kids.push_back(parseStatement());
+    });
+    return finishNesting(std::move(c));
+}
+
+// try := 'try' block [ 'catch' '(' ID ')' block ] [ 'finally' block ]   (one of the two at least)
+NodePtr Parser::parseTry()
+{
+    NodePtr s = start(NodeKind::Try);
+    build(s, [&] {
+        expect(TOK_IDENT);
+        s->kids.push_back(parseBlock());
+        if (isWord(0, "catch")) {
+            expect(TOK_IDENT);
+            expect('(');
+            s->text = text();
+            s->nameBit = token().textIndex >= 0 ? list.nameBits[size_t(token().textIndex)] : 1;
+            expect(TOK_IDENT);
+            expect(')');
+            s->kids.push_back(parseBlock());
+            s->op |= 1;
+        }
+        if (isWord(0, "finally")) {
+            expect(TOK_IDENT);
+            s->kids.push_back(parseBlock());
+            s->op |= 2;
+        }
+        if (s->op == 0)
+            fail(TOK_IDENT, true);
+    });
+    return finish(std::move(s));
+}
+
+// throw := 'throw' assignment ';'
+NodePtr Parser::parseThrow()
+{
+    NodePtr s = start(NodeKind::Throw);
+    build(s, [&] {
+        expect(TOK_IDENT);
+        s->kids.push_back(parseAssignment());
+        s->skipPeak = peakOf(s->kids[0]);
+        expect(';');
+    });
+    return finish(std::move(s));
+}
+
+// jump := ('break' | 'continue') [ID] ';'
+// (outside what it may leave, it is the error it always was; so is a label
+// that no statement around it has, or a loop's for continue)
+NodePtr Parser::parseJump()
+{
+    bool isBreak = kind() == TOK_KW_BREAK;
+    if (isBreak ? breakables == 0 && ahead(1).kind != TOK_IDENT : loops == 0)
+        fail(TOK_END, false);
+    NodePtr s = start(isBreak ? NodeKind::Break : NodeKind::Continue);
+    build(s, [&] {
+        expect(kind());
+        if (kind() == TOK_IDENT) {
+            bool known = false;
+            for (const auto& label : labelsAround)
+                known = known || (label.first == text() && (isBreak || label.second));
+            if (!known)
+                fail(';', true);
+            s->text = text();
+            expect(TOK_IDENT);
+        }
+        expect(';');
+    });
+    return finish(std::move(s));
+}
+
+// labelled := ID ':' statement   (the labels before a loop are the loop's)
+NodePtr Parser::parseLabelled(std::vector<std::string>& labels)
+{
+    NodePtr s = start(NodeKind::Labelled);
+    build(s, [&] {
+        s->text = text();
+        expect(TOK_IDENT);
+        expect(':');
+        size_t n = 0;
+        while (ahead(n).kind == TOK_IDENT && ahead(n + 1).kind == ':' && n < 64)
+            n += 2;  // (past a few labels, a loop is not known as one: continue gets no label)
+        int next = ahead(n).kind;
+        bool loop = next == TOK_KW_WHILE || next == TOK_KW_FOR || next == TOK_KW_DO;
+        labelsAround.emplace_back(s->text, loop);
+        struct Pop {
+            std::vector<std::pair<std::string, bool>>& labels;
+            ~Pop() { labels.pop_back(); }
+        } pop{labelsAround};
+        labels.push_back(s->text);
+        pendingLabels = labels;
+        s->kids.push_back(parseStatement());
+        s->skipPeak = peakOf(s->kids[0]);
+    });
     return finish(std::move(s));
 }
 
@@ -395,15 +750,36 @@ NodePtr Parser::parseReturn()
     return finish(std::move(s));
 }
 
-// assignment := logic [ ('=' | '+=' | '-=') assignment ]
+bool isAssignKind(int kind)
+{
+    switch (kind) {
+    case '=':
+    case TOK_ADD_ASSIGN:
+    case TOK_SUB_ASSIGN:
+    case TOK_MUL_ASSIGN:
+    case TOK_DIV_ASSIGN:
+    case TOK_MOD_ASSIGN:
+    case TOK_SHL_ASSIGN:
+    case TOK_SHR_ASSIGN:
+    case TOK_USHR_ASSIGN:
+    case TOK_AND_ASSIGN:
+    case TOK_OR_ASSIGN:
+    case TOK_XOR_ASSIGN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// assignment := conditional [ ('=' | '+=' | '-=' | '*=' | ... | '^=') assignment ]
 NodePtr Parser::parseAssignment()
 {
     enter();
     NodePtr e;
     build(e, [&] {
-        e = parseLogic();
+        e = parseConditional();
         int op = kind();
-        if (op == '=' || op == TOK_ADD_ASSIGN || op == TOK_SUB_ASSIGN) {
+        if (isAssignKind(op)) {
             expect(op);
             e = around(NodeKind::Assign, std::move(e));
             e->op = op;
@@ -415,6 +791,25 @@ NodePtr Parser::parseAssignment()
     e->skipPeak += 1;
     e->guarded = true;
     leave();
+    return e;
+}
+
+// conditional := logic [ '?' assignment ':' assignment ]
+NodePtr Parser::parseConditional()
+{
+    NodePtr e = parseLogic();
+    if (kind() != '?')
+        return e;
+    build(e, [&] {
+        expect('?');
+        e = around(NodeKind::Conditional, std::move(e));
+        e->kids.push_back(parseAssignment());
+        expect(':');
+        e->kids.push_back(parseAssignment());
+        for (const NodePtr& kid : e->kids)
+            e->skipPeak = std::max(e->skipPeak, peakOf(kid));
+        e = finish(std::move(e));
+    });
     return e;
 }
 
@@ -448,12 +843,36 @@ NodePtr Parser::parseLogic()
     return e;
 }
 
-// comparison := additive { ('==' | '===' | '!=' | '!==' | '<=' | '>=' | '<' | '>') additive }
+// comparison := shift { ('==' | '===' | '!=' | '!==' | '<=' | '>=' | '<' | '>' | 'in' | 'instanceof') shift }
 NodePtr Parser::parseComparison()
+{
+    NodePtr e = parseShift();
+    build(e, [&] {
+        for (;;) {
+            int op = kind();
+            if (isWord(0, "in"))
+                op = TOK_IN;
+            else if (isWord(0, "instanceof"))
+                op = TOK_INSTANCEOF;
+            else if (!isComparisonKind(op))
+                return;
+            expect(kind());
+            e = around(NodeKind::Binary, std::move(e));
+            e->op = op;
+            e->kids.push_back(parseShift());
+            e->skipPeak = std::max(e->skipPeak, peakOf(e->kids[1]));
+            e = finish(std::move(e));
+        }
+    });
+    return e;
+}
+
+// shift := additive { ('<<' | '>>' | '>>>') additive }
+NodePtr Parser::parseShift()
 {
     NodePtr e = parseAdditive();
     build(e, [&] {
-        while (isComparisonKind(kind())) {
+        while (kind() == TOK_SHL || kind() == TOK_SHR || kind() == TOK_USHR) {
             int op = kind();
             expect(op);
             e = around(NodeKind::Binary, std::move(e));
@@ -522,23 +941,47 @@ NodePtr Parser::parseMultiplicative()
     return e;
 }
 
-// not := ['!'] primary
+// not := '!' primary | ('~' | '++' | '--' | 'typeof' | 'delete') not | primary
 NodePtr Parser::parseNot()
 {
-    if (kind() != '!')
+    int op = kind();
+    if (op == TOK_IDENT && (isWord(0, "typeof") || isWord(0, "delete")) &&
+        (startsExpression(ahead(1).kind) || ahead(1).kind == '{' || ahead(1).kind == TOK_KW_FUNCTION) &&
+        ahead(1).kind != '-')
+        op = isWord(0, "typeof") ? OP_TYPEOF : OP_DELETE;
+    else if (op != '!' && op != '~' && op != TOK_INC && op != TOK_DEC)
         return parsePrimary();
-    NodePtr e = start(NodeKind::Not);
+    NodePtr e = start(op == '!' ? NodeKind::Not : NodeKind::Unary);
+    e->op = op;
     build(e, [&] {
-        expect('!');
-        e->kids.push_back(parsePrimary());
-        e->skipPeak = peakOf(e->kids[0]);
+        expect(kind());
+        if (op == '!') {
+            e->kids.push_back(parsePrimary());
+            e->skipPeak = peakOf(e->kids[0]);
+            return;
+        }
+        // A chain of these nests without passing an assignment: it counts
+        // as one, or a long one would run the native stack out.
+        enter();
+        NodePtr operand;
+        build(operand, [&] { operand = parseNot(); }, true);
+        leave();
+        operand->guarded = true;
+        e->skipPeak = 1 + peakOf(operand);
+        e->kids.push_back(std::move(operand));
     });
     return finish(std::move(e));
 }
 
-// primary := '(' assignment ')' | 'true' | 'false' | 'null' | 'undefined' | INT | FLOAT | STRING
-//          | object | array | function | new | ID postfix
+// primary := operand postfix
 NodePtr Parser::parsePrimary()
+{
+    return parsePostfixes(parseOperand());
+}
+
+// operand := '(' assignment ')' | 'true' | 'false' | 'null' | 'undefined' | INT | FLOAT | STRING
+//          | object | array | function | new | ID
+NodePtr Parser::parseOperand()
 {
     switch (kind()) {
     case TOK_IDENT: {
@@ -546,7 +989,7 @@ NodePtr Parser::parsePrimary()
         e->text = text();
         e->nameBit = list.nameBits[size_t(token().textIndex)];
         expect(TOK_IDENT);
-        return parsePostfixes(finish(std::move(e)));
+        return finish(std::move(e));
     }
     case '(': {
         NodePtr e = start(NodeKind::Group);
@@ -556,7 +999,7 @@ NodePtr Parser::parsePrimary()
             e->skipPeak = peakOf(e->kids[0]);
             expect(')');
         });
-        return finish(std::move(e));  // no postfix chain after parentheses, by design
+        return finish(std::move(e));
     }
     case '{':
         return parseObject();
@@ -613,7 +1056,7 @@ NodePtr Parser::parseLiteral()
     return finish(std::move(e));
 }
 
-// postfix := ID { '(' arguments ')' | '.' ID | '[' additive ']' }
+// postfix := { '(' arguments ')' | '.' ID | '[' additive ']' }
 NodePtr Parser::parsePostfixes(NodePtr e)
 {
     build(e, [&] {
@@ -627,6 +1070,7 @@ NodePtr Parser::parsePostfixes(NodePtr e)
                 // checked to be a name.
                 e->text = text();
                 e->nameBit = token().textIndex >= 0 ? list.nameBits[size_t(token().textIndex)] : 1;
+                e->op = e->text == "length" ? LENGTH_MEMBER : 0;
                 expect(TOK_IDENT);
                 e = finish(std::move(e));
             } else if (kind() == '[') {
@@ -716,17 +1160,42 @@ NodePtr Parser::parseArray()
     return finish(std::move(a));
 }
 
-// new := 'new' ID [ '(' ')' ]
-// (a run looks the class up by the token's text before it is checked to be a name)
+// new := 'new' ID { '.' ID } [ '(' { assignment [','] } ')' ]
+// (a run looks the class up by the token's text before it is checked to be
+// a name; what is not a function takes no arguments, as it never did)
 NodePtr Parser::parseNew()
 {
     NodePtr n = start(NodeKind::New);
     build(n, [&] {
         expect(TOK_KW_NEW);
         n->text = text();
+        NodePtr callee = start(NodeKind::Name);
+        callee->text = text();
+        callee->nameBit = token().textIndex >= 0 ? list.nameBits[size_t(token().textIndex)] : 1;
         expect(TOK_IDENT);
+        callee = finish(std::move(callee));
+        while (kind() == '.') {
+            expect('.');
+            callee = around(NodeKind::Member, std::move(callee));
+            callee->text = text();
+            callee->nameBit = token().textIndex >= 0 ? list.nameBits[size_t(token().textIndex)] : 1;
+            expect(TOK_IDENT);
+            callee = finish(std::move(callee));
+        }
+        n->kids.push_back(std::move(callee));
+        n->closePos = token().startPos;
+        n->closePrevEnd = prevEnd();
         if (kind() == '(') {
+            n->op = 1;
             expect('(');
+            while (kind() != ')') {
+                n->kids.push_back(parseAssignment());
+                n->skipPeak = std::max(n->skipPeak, peakOf(n->kids.back()));
+                if (kind() != ')')
+                    expect(',');
+            }
+            n->closePos = token().startPos;
+            n->closePrevEnd = prevEnd();
             expect(')');
         }
     });
@@ -810,7 +1279,20 @@ namespace {
 
 bool holdsStatements(NodeKind kind)
 {
-    return kind == NodeKind::Block || kind == NodeKind::If || kind == NodeKind::While || kind == NodeKind::For;
+    switch (kind) {
+    case NodeKind::Block:
+    case NodeKind::If:
+    case NodeKind::While:
+    case NodeKind::For:
+    case NodeKind::DoWhile:
+    case NodeKind::ForIn:
+    case NodeKind::Switch:
+    case NodeKind::Try:
+    case NodeKind::Labelled:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Fills in skipRun and skipRunPeak of the statements of every block below
@@ -826,6 +1308,8 @@ void summarizeSkips(std::vector<NodePtr>& nodes, bool statements)
         Node& node = **s;
         if (holdsStatements(node.kind))
             summarizeSkips(node.kids, node.kind == NodeKind::Block);
+        if (node.kind == NodeKind::Case)
+            summarizeSkips(node.kids, true);
         if (!statements)
             continue;
         if (node.broken || node.skipEffects || node.readsEnd) {

@@ -2,6 +2,7 @@
 // goes to the value or engine it shows.
 #include "script/Builtins.h"
 #include "script/ScriptInternals.h"
+#include "script/SyntaxCheck.h"
 
 #include <algorithm>
 #include <sstream>
@@ -49,7 +50,7 @@ namespace {
 
 // A call's scope holds "this" first when the call has one, then the
 // parameters in their order, then "return".
-veltscript::CScriptVarRef* firstParameter(veltscript::CScriptVar* scope)
+veltscript::CScriptVarRef* firstArgument(veltscript::CScriptVar* scope)
 {
     veltscript::CScriptVarRef* entry = scope->firstRef;
     if (entry && entry->entryName == "this")
@@ -70,7 +71,7 @@ CScriptVar* CScriptVar::getArgument(int index)
 {
     if (index < 0)
         return nullptr;
-    veltscript::CScriptVarRef* entry = firstParameter(inside(this));
+    veltscript::CScriptVarRef* entry = firstArgument(inside(this));
     for (int i = 0; entry && !isReturnEntry(entry); i++, entry = entry->nextRef) {
         if (i == index)
             return entry->target;
@@ -81,7 +82,7 @@ CScriptVar* CScriptVar::getArgument(int index)
 int CScriptVar::getArgumentCount()
 {
     int count = 0;
-    for (veltscript::CScriptVarRef* entry = firstParameter(inside(this)); entry && !isReturnEntry(entry);
+    for (veltscript::CScriptVarRef* entry = firstArgument(inside(this)); entry && !isReturnEntry(entry);
          entry = entry->nextRef)
         count++;
     return count;
@@ -171,6 +172,11 @@ CScriptEngine::CScriptEngine() : inner_(new veltscript::CScriptEngine) {}
 CScriptEngine::~CScriptEngine() { delete inner_; }
 
 void CScriptEngine::execute(const std::string& code) { inner_->execute(code); }
+
+std::vector<CScriptSyntaxError> CScriptEngine::checkSyntax(const std::string& code)
+{
+    return veltscript::findSyntaxErrors(code);
+}
 
 void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, void* userdata)
 {

@@ -22,6 +22,7 @@ CScriptVar* ScopePool::take(const CScriptVarRef* firstParameter, bool withThis)
     if (kept.empty()) {
         CScriptVar* scope = new CScriptVar();
         scope->kindFlags = VK_FUNCTION;
+        scope->incRef();
         return scope;
     }
     if (!startsAs(kept.back(), firstParameter, withThis))
@@ -29,6 +30,7 @@ CScriptVar* ScopePool::take(const CScriptVarRef* firstParameter, bool withThis)
     CScriptVar* scope = kept.back();
     kept.pop_back();
     scope->kindFlags = VK_FUNCTION;
+    scope->incRef();
     return scope;
 }
 
@@ -60,6 +62,12 @@ bool ScopePool::startsAs(const CScriptVar* scope, const CScriptVarRef* firstPara
 
 void ScopePool::giveBack(CScriptVar* scope, int bound)
 {
+    // A function made in the call keeps the scope: it is theirs now.
+    if (scope->refCount > 1) {
+        scope->decRef();
+        return;
+    }
+    scope->refCount = 0;
     // A scope that grew an index by name is let go, not kept: such bodies are
     // rare, and an index would outlive the entries it was made for.
     if (scope->childIndex || kept.size() >= Kept) {

@@ -26,7 +26,8 @@ public:
     ScopePool& operator=(const ScopePool&) = delete;
 
     // A scope for a call of a function whose parameters start with
-    // firstParameter (null: it has none), with "this" before them or not.
+    // firstParameter (null: it has none), with "this" before them or not,
+    // counted once for the call.
     CScriptVar* take(const CScriptVarRef* firstParameter, bool withThis);
     // The scope's first `bound` entries are the call's "this" and parameters.
     void giveBack(CScriptVar* scope, int bound);

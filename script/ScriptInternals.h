@@ -271,8 +271,25 @@ public:
     // A native's parameter that a call may leave out: it is then bound as
     // undefined. Not shown where the function's members are listed.
     bool optionalParameter = false;
+    // The link from a function made inside a call to the scope of that call
+    // (the first child of such a function), and from such a scope to the
+    // scopes its own function kept: never a parameter, never shown.
+    bool keptScope = false;
     CScriptVar* owner = nullptr;  // whose list holds it, while inTree
 };
+
+// A function's first parameter: its children past the link to the scopes
+// it keeps.
+inline CScriptVarRef* firstParameter(CScriptVar* function)
+{
+    CScriptVarRef* r = function->firstRef;
+    return r && r->keptScope ? r->nextRef : r;
+}
+
+inline int parameterCount(CScriptVar* function)
+{
+    return function->childCount - (function->firstRef && function->firstRef->keptScope ? 1 : 0);
+}
 
 // Registers the interpreter's own native functions (eval, trace, Math...),
 // and the extras every host gives (Array.join, Array.push, String.split).

@@ -182,6 +182,11 @@ HOT_PATH CScriptVar* applyInt(long long x, long long y, int op, ResultSlot& slot
     case '&': return slot.integer(wrapToInt(x & y));
     case '|': return slot.integer(wrapToInt(x | y));
     case '^': return slot.integer(wrapToInt(x ^ y));
+    // On the 32 bits of the value, the count taken modulo 32, as ES5 does;
+    // '>>>' gives an integer too, so a result past 2^31 wraps.
+    case TOK_SHL: return slot.integer(static_cast<int32_t>(static_cast<uint32_t>(x) << (y & 31)));
+    case TOK_SHR: return slot.integer(static_cast<int32_t>(x) >> (y & 31));
+    case TOK_USHR: return slot.integer(static_cast<int32_t>(static_cast<uint32_t>(x) >> (y & 31)));
     default: unsupported("Int");
     }
 }
@@ -787,8 +792,10 @@ void CScriptVar::copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& 
         // A value already on the path (one that contains itself), or one too
         // deep, is shared rather than copied again.
         bool share = r->entryName == "prototype" || child->onWalkPath || depth >= MAX_WALK_DEPTH;
+        share = share || r->keptScope;  // a closure's copy keeps the same scopes
         copies.push_back(new CScriptVarRef(share ? child : child->cloneAt(depth + 1), r->entryName));
         copies.back()->optionalParameter = r->optionalParameter;
+        copies.back()->keptScope = r->keptScope;
         copies.back()->listed = r->listed;
     }
 }
@@ -810,6 +817,7 @@ void CScriptVar::assignFrom(CScriptVar* src)
     for (CScriptVarRef* copy : copies) {
         CScriptVarRef* entry = appendChild(copy->entryName, copy->target);
         entry->optionalParameter = copy->optionalParameter;
+        entry->keptScope = copy->keptScope;
         entry->listed = copy->listed;
         delete copy;
     }
@@ -824,6 +832,7 @@ CScriptVar* CScriptVar::cloneAt(int depth)
     for (CScriptVarRef* child : copies) {
         CScriptVarRef* entry = copy->appendChild(child->entryName, child->target);
         entry->optionalParameter = child->optionalParameter;
+        entry->keptScope = child->keptScope;
         entry->listed = child->listed;
         delete child;
     }
@@ -880,7 +889,7 @@ void CScriptVar::printTreeAt(const std::string& indent, const std::string& name,
     WalkMark mark(this);
     std::string inner = indent + " ";
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
-        if (r->listed && !r->optionalParameter)
+        if (r->listed && !r->optionalParameter && !r->keptScope)
             r->target->printTreeAt(inner, r->entryName, depth + 1, out);
     }
 }
@@ -891,10 +900,14 @@ std::string CScriptVar::toSourceText()
         return getString();
     if (isFunction()) {
         std::string text = "function (";
-        for (CScriptVarRef* r = firstRef; r && !r->optionalParameter; r = r->nextRef) {
-            text += r->entryName;
-            if (r->nextRef && !r->nextRef->optionalParameter)
+        bool first = true;
+        for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
+            if (r->optionalParameter || r->keptScope)
+                continue;
+            if (!first)
                 text += ",";
+            text += r->entryName;
+            first = false;
         }
         return text + ") " + textValue;
     }

@@ -66,8 +66,9 @@ const char* const namedKinds[] = {
     "ID", "INT", "FLOAT", "STRING", "==", "===", "!=", "!==", "<=", "<<", "<<=", ">=", ">>", ">>=",
     "+=", "-=", "++", "--", "&=", "&&", "|=", "||", "^=", "if", "else", "do", "while", "for",
     "break", "continue", "function", "return", "var", "true", "false", "null", "undefined", "new",
+    ">>>", ">>>=", "*=", "/=", "%=", "in", "instanceof",
 };
-static_assert(sizeof namedKinds / sizeof namedKinds[0] == TOK_KW_NEW - TOK_IDENT + 1, "one name per kind");
+static_assert(sizeof namedKinds / sizeof namedKinds[0] == TOK_LAST_NAMED - TOK_IDENT + 1, "one name per kind");
 
 // Two-character operators: first, next, kind, and the kind when '=' follows.
 struct OperatorPair {
@@ -93,6 +94,9 @@ const OperatorPair operatorPairs[] = {
     {'|', '=', TOK_OR_ASSIGN, 0},
     {'|', '|', TOK_OR_OR, 0},
     {'^', '=', TOK_XOR_ASSIGN, 0},
+    {'*', '=', TOK_MUL_ASSIGN, 0},
+    {'/', '=', TOK_DIV_ASSIGN, 0},
+    {'%', '=', TOK_MOD_ASSIGN, 0},
 };
 
 // Cuts the characters of a text into tokens, with a two-character window.
@@ -150,6 +154,8 @@ private:
     void scanIdentifier();
     void scanNumber();
     void scanString();
+    void scanEscape();
+    bool hexDigitsAhead(int count) const;
     void scanOperator();
 };
 
@@ -252,18 +258,88 @@ void Scanner::scanString()
     char quote = curChar;
     advance();
     while (curChar != 0 && curChar != quote) {
-        char taken = curChar;
         if (curChar == '\\') {
             advance();
             if (curChar == 0)
                 break;  // a backslash at the very end escapes nothing
-            taken = curChar == 'n' ? '\n' : curChar;
+            scanEscape();
+            continue;
         }
-        tokenText += taken;
+        tokenText += curChar;
         advance();
     }
     advance();
     tokenKind = TOK_STRING;
+}
+
+int hexValue(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    return (c | 0x20) - 'a' + 10;
+}
+
+void appendUtf8(std::string& text, unsigned code)
+{
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (code >> 12));
+        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The character after a backslash, current now. \xNN and \uNNNN need all
+// their hex digits; without them, as any other escaped character, the
+// letter stands for itself.
+void Scanner::scanEscape()
+{
+    char c = curChar;
+    int digits = c == 'x' ? 2 : c == 'u' ? 4 : 0;
+    if (digits > 0 && hexDigitsAhead(digits)) {
+        unsigned code = 0;
+        for (int i = 0; i < digits; i++) {
+            advance();
+            code = code * 16 + unsigned(hexValue(curChar));
+        }
+        advance();
+        if (digits == 2)
+            tokenText += static_cast<char>(code);  // a byte, as ES5's \xNN is one code unit
+        else
+            appendUtf8(tokenText, code);
+        return;
+    }
+    switch (c) {
+    case 'n': tokenText += '\n'; break;
+    case 't': tokenText += '\t'; break;
+    case 'r': tokenText += '\r'; break;
+    case 'b': tokenText += '\b'; break;
+    case 'f': tokenText += '\f'; break;
+    case 'v': tokenText += '\v'; break;
+    case '0':
+        if (isDigit(peekChar))
+            tokenText += c;  // not an escape in ES5 either: the digit stands
+        else
+            tokenText += '\0';
+        break;
+    default: tokenText += c; break;
+    }
+    advance();
+}
+
+// Whether the count characters after the current one are hex digits.
+bool Scanner::hexDigitsAhead(int count) const
+{
+    int at = readPos - 1;  // peekChar's index
+    for (int i = 0; i < count; i++, at++) {
+        if (at >= rangeEnd || !isHexDigit(buffer[at]))
+            return false;
+    }
+    return true;
 }
 
 void Scanner::scanOperator()
@@ -279,6 +355,13 @@ void Scanner::scanOperator()
             if (pair.kindWithAssign != 0 && curChar == '=') {
                 tokenKind = pair.kindWithAssign;
                 advance();
+            } else if (tokenKind == TOK_SHR && curChar == '>') {
+                tokenKind = TOK_USHR;
+                advance();
+                if (curChar == '=') {
+                    tokenKind = TOK_USHR_ASSIGN;
+                    advance();
+                }
             }
             return;
         }
@@ -348,7 +431,7 @@ std::string CScriptTokenizer::tokenName(int kind)
 {
     if (kind == TOK_END)
         return "EOF";
-    if (kind >= TOK_IDENT && kind <= TOK_KW_NEW)
+    if (kind >= TOK_IDENT && kind <= TOK_LAST_NAMED)
         return namedKinds[kind - TOK_IDENT];
     char buffer[32];
     if (kind >= 33 && kind <= 127)

@@ -50,7 +50,18 @@ enum TokenKind {
     TOK_KW_FALSE,
     TOK_KW_NULL,
     TOK_KW_UNDEFINED,
-    TOK_KW_NEW
+    TOK_KW_NEW,
+    // Past the kinds above, whose values error texts have always shown.
+    TOK_USHR,
+    TOK_USHR_ASSIGN,
+    TOK_MUL_ASSIGN,
+    TOK_DIV_ASSIGN,
+    TOK_MOD_ASSIGN,
+    // Never cut from a text: the operators written as words, which stay
+    // names everywhere else ("in", "instanceof").
+    TOK_IN,
+    TOK_INSTANCEOF,
+    TOK_LAST_NAMED = TOK_INSTANCEOF
 };
 
 // One token as the scanner cut it: kind, text and the positions of its

@@ -38,6 +38,8 @@ enum class NodeKind {
     Logic,        // kids[0] ('&&' | '||') kids[1]
     Increment,    // kids[0] op ('++' or '--')
     Assign,       // kids[0] op kids[1]
+    Conditional,  // kids[0] '?' kids[1] ':' kids[2]
+    Unary,        // op kids[0]: op '~', '++', '--', OP_TYPEOF or OP_DELETE
     // Statements.
     ExpressionStatement,  // kids[0] ';'
     Block,                // '{' kids '}'   (or the end of the text for '}')
@@ -48,9 +50,25 @@ enum class NodeKind {
     For,                  // kids: initial statement, condition, iteration, body
     Return,               // kids: [value]
     Declaration,          // kids[0]: the function
+    VarList,              // kids: Var nodes, 'var' a [= x] ',' b ... ';'
+    DoWhile,              // kids: body, condition; names: its labels
+    ForIn,                // text: the name, op 1 for 'var'; kids: object, body; names: its labels
+    Switch,               // kids: the value, then Case nodes
+    Case,                 // kids[0]: the test (op 1: default, no test), then its statements
+    Try,                  // kids: block [, catch block] [, finally block]; text: the catch name; op: 1 catch, 2 finally
+    Throw,                // kids[0]
+    Break,                // text: the label, if any
+    Continue,             // text: the label, if any
+    Labelled,             // text: the label; kids[0]: the statement
     End,                  // the end of the text, where a statement was expected
     SyntaxError           // where the text stops fitting the grammar: the error
 };
+
+// The unary operators written as words (names everywhere else).
+constexpr int OP_TYPEOF = 1000;
+constexpr int OP_DELETE = 1001;
+// A Member node's op when the member is "length".
+constexpr int LENGTH_MEMBER = 1002;
 
 // A text that stops fitting the grammar is parsed as far as it fits: every
 // node on the way to the place it fails is kept as far as it got ("broken")
@@ -108,7 +126,7 @@ struct Node {
     uint64_t nameBit = 0;
     std::string text;
     std::string label;  // Function: its name, if it has one
-    std::vector<std::string> names;  // Var: the dotted path; Function: parameters; Object: keys
+    std::vector<std::string> names;  // Var: the dotted path; Function: parameters; Object: keys; loops: labels
     std::vector<std::unique_ptr<Node>> kids;
     // Function: its body, parsed when the literal is first evaluated and
     // shared by every value it makes.

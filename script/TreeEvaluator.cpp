@@ -125,30 +125,6 @@ private:
     Frame saved;
 };
 
-// A loop's part read again from its own range.
-class TreeEvaluator::Replay {
-public:
-    Replay(TreeEvaluator& evaluator, const Node& part)
-        : evaluator(evaluator), saved(evaluator.replayStart), savedEnd(evaluator.replayEnd)
-    {
-        evaluator.replayStart = part.pos;
-        evaluator.replayEnd = part.end;
-        evaluator.cursor = 0;
-    }
-    ~Replay()
-    {
-        evaluator.replayStart = saved;
-        evaluator.replayEnd = savedEnd;
-    }
-    Replay(const Replay&) = delete;
-    Replay& operator=(const Replay&) = delete;
-
-private:
-    TreeEvaluator& evaluator;
-    int saved;
-    int savedEnd;
-};
-
 // The position before node's first token, as the tokenizer has it then.
 inline void TreeEvaluator::at(const Node& node)
 {
@@ -259,7 +235,11 @@ void TreeEvaluator::execute(const std::string& code)
         try {
             bool live = true;
             runStatements(parsed->items, live);
+            if (throwing())
+                throw uncaughtError();
         } catch (CScriptException* e) {
+            thrown.reset(nullptr);
+            jump = Jump::None;
             throw wrapError(e);
         }
     });
@@ -283,8 +263,14 @@ CScriptVarRef TreeEvaluator::evalExpressions(const std::string& code)
                 } catch (const StopAtBlock& stop) {
                     raiseAtBlock(stop, ';');
                 }
+                if (throwing())
+                    break;
             }
+            if (throwing())
+                throw uncaughtError();
         } catch (CScriptException* e) {
+            thrown.reset(nullptr);
+            jump = Jump::None;
             throw wrapError(e);
         }
         result.reset(new CScriptVarRef(v->target, v->entryName));
@@ -309,7 +295,12 @@ inline void TreeEvaluator::runStatement(const Node& s, bool& live)
 // rest are only parsed.
 void TreeEvaluator::runStatements(const std::vector<NodePtr>& list, bool& live)
 {
-    size_t i = 0;
+    runStatementsFrom(list, 0, live);
+}
+
+void TreeEvaluator::runStatementsFrom(const std::vector<NodePtr>& list, size_t from, bool& live)
+{
+    size_t i = from;
     for (; i < list.size() && live; i++)
         runStatementHere(*list[i], live);
     if (i < list.size())
@@ -380,6 +371,23 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
     case NodeKind::Declaration:
         runDeclaration(s);
         break;
+    case NodeKind::VarList:
+        for (const NodePtr& item : s.kids) {
+            if (item->kind != NodeKind::Var)
+                raise(*item);  // the ';' or the name expected
+            runVar(*item);
+        }
+        break;
+    case NodeKind::DoWhile:
+    case NodeKind::ForIn:
+    case NodeKind::Switch:
+    case NodeKind::Try:
+    case NodeKind::Throw:
+    case NodeKind::Break:
+    case NodeKind::Continue:
+    case NodeKind::Labelled:
+        runControl(s, live);
+        break;
     case NodeKind::SyntaxError:
         raise(s);
     case NodeKind::End:
@@ -388,12 +396,14 @@ void TreeEvaluator::runStatementHere(const Node& s, bool& live)
     default:  // ';'
         break;
     }
+    if (throwing())
+        live = false;  // a call in it threw
     if (__builtin_expect(engine.collectEveryStatement, false))
         CycleCollector::forThisThread().collectNow();
 }
 
 // block := '{' { statement } '}'
-inline void TreeEvaluator::runBlock(const Node& b, bool& live)
+__attribute__((always_inline)) inline void TreeEvaluator::runBlock(const Node& b, bool& live)
 {
     runStatements(b.kids, live);
     if (b.errorExpected) {  // the text ends before the block does
@@ -421,6 +431,8 @@ void TreeEvaluator::runVar(const Node& s)
             e->rebindTo(pending.get());
             raiseAtBlock(stop, ';');
         }
+        if (throwing())
+            return;
         e->rebindTo(r.get());
     }
     if (s.broken)
@@ -438,6 +450,8 @@ void TreeEvaluator::runIf(const Node& s, bool& live)
         raiseAtBlock(stop, ')');
     }
     raiseBefore(s, 1);  // ')'
+    if (throwing())
+        return;
     bool skip = false;
     runStatement(*s.kids[1], cond ? live : skip);
     if (s.kids.size() > 2)
@@ -512,22 +526,24 @@ void TreeEvaluator::runWhile(const Node& s, bool& live)
     const Node& body = *s.kids[1];
     bool skip = false;
     runStatement(body, cond ? live : skip);
+    bool left = cond && !landJump(s, live);  // by a break
     // The limit counts condition tests, so the error comes even when the
     // last one allowed fails.
     int rounds = engine.loopRoundLimit;
-    while (cond) {
+    while (cond && !left) {
         if (rounds-- <= 0)
             break;
         {
             Replay again(*this, condition);
             cond = testCondition(condition, live, ')');
         }
-        if (!cond)
+        if (!cond || throwing())
             break;
         Replay again(*this, body);
         runStatement(body, live);
+        left = !landJump(s, live);
     }
-    if (rounds <= 0)
+    if (rounds <= 0 && !left)
         raiseLoopError(s, "WHILE");
 }
 
@@ -545,12 +561,14 @@ void TreeEvaluator::runFor(const Node& s, bool& live)
     const Node& body = *s.kids[3];
     bool skip = false;
     runStatement(body, cond ? live : skip);
-    if (cond) {
+    bool left = cond && !landJump(s, live);  // by a break
+    if (cond && !left) {
         Replay again(*this, iteration);
         discard(iteration, live);
+        left = throwing();
     }
     int rounds = engine.loopRoundLimit;
-    while (live && cond) {
+    while (live && cond && !left) {
         if (rounds-- <= 0)
             break;
         {
@@ -560,15 +578,18 @@ void TreeEvaluator::runFor(const Node& s, bool& live)
         if (cond) {
             Replay again(*this, body);
             runStatement(body, live);
+            left = !landJump(s, live);
         }
-        if (!live)
+        if (!live || left || throwing())
             break;
         if (cond) {
             Replay again(*this, iteration);
             discard(iteration, live);
         }
+        if (throwing())
+            break;
     }
-    if (rounds <= 0)
+    if (rounds <= 0 && !left)
         raiseLoopError(s, "FOR");
 }
 
@@ -595,6 +616,10 @@ void TreeEvaluator::runReturn(const Node& s, bool& live)
             returnValue(r, live);
             raiseAtBlock(stop, ';');
         }
+    }
+    if (throwing()) {
+        live = false;
+        return;
     }
     returnValue(r, live);
     if (s.broken)
@@ -647,6 +672,8 @@ __attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::evalAssignme
 CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
 {
     TempRef e(evalValue(*node.kids[0]));
+    if (throwing())
+        return e.release();
     if (!e->inTree) {
         // A name no scope holds becomes a global, even inside a function.
         if (!e->entryName.empty())
@@ -664,9 +691,33 @@ CScriptVarRef* TreeEvaluator::evalAssign(const Node& node)
         throw;
     }
     cursor = node.end;
+    if (throwing())
+        return e.release();
     assign(node, e, r);
     return e.release();
 }
+
+namespace {
+
+// The operator a compound assignment applies.
+int assignedOperator(int op)
+{
+    switch (op) {
+    case TOK_ADD_ASSIGN: return '+';
+    case TOK_SUB_ASSIGN: return '-';
+    case TOK_MUL_ASSIGN: return '*';
+    case TOK_DIV_ASSIGN: return '/';
+    case TOK_MOD_ASSIGN: return '%';
+    case TOK_SHL_ASSIGN: return TOK_SHL;
+    case TOK_SHR_ASSIGN: return TOK_SHR;
+    case TOK_USHR_ASSIGN: return TOK_USHR;
+    case TOK_AND_ASSIGN: return '&';
+    case TOK_OR_ASSIGN: return '|';
+    default: return '^';
+    }
+}
+
+} // namespace
 
 void TreeEvaluator::assign(const Node& node, TempRef& e, TempRef& r)
 {
@@ -674,7 +725,7 @@ void TreeEvaluator::assign(const Node& node, TempRef& e, TempRef& r)
     if (op == '=')
         e->rebindTo(r.get());
     else if (op != TOK_ADD_ASSIGN || !e->target->appendInPlace(r->target))
-        assignResult(e.get(), r->target, op == TOK_ADD_ASSIGN ? '+' : '-');
+        assignResult(e.get(), r->target, assignedOperator(op));
 }
 
 // Names, integers, binary operators, calls and members are most operands:
@@ -702,6 +753,9 @@ __attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::evalValue(co
 CScriptVarRef* TreeEvaluator::evalOtherValue(const Node& e)
 {
     switch (e.kind) {
+    case NodeKind::Integer:  // the start of a postfix chain (5 .x)
+    case NodeKind::Boolean:
+        return newTemporary(new CScriptVar(static_cast<int>(e.number)));
     case NodeKind::Real:
         return newTemporary(new CScriptVar(e.number));
     case NodeKind::String:
@@ -736,6 +790,10 @@ CScriptVarRef* TreeEvaluator::evalOtherValue(const Node& e)
     case NodeKind::Negate:
     case NodeKind::Not:
         return evalUnary(e);
+    case NodeKind::Unary:
+        return e.op == OP_DELETE ? evalDelete(e) : evalPrefix(e);
+    case NodeKind::Conditional:
+        return evalConditional(e);
     case NodeKind::Increment:
     case NodeKind::Logic:
         return evalOperators(e);
@@ -769,6 +827,8 @@ CScriptVarRef* TreeEvaluator::evalUnary(const Node& e)
     try {
         v.reset(evalValue(*e.kids[0]));
         cursor = e.end;
+        if (throwing())
+            return v.release();
     } catch (const StopAtBlock& stop) {
         cursor = stop.call->end;
         v.reset(pending.release());
@@ -803,7 +863,7 @@ CScriptVarRef* TreeEvaluator::evalOperators(const Node& node)
     } else {
         e.reset(evalValue(*chain.innermost().kids[0]));
     }
-    for (; i < chain.size(); i++) {
+    for (; i < chain.size() && !throwing(); i++) {
         const Node& step = chain.step(i);
         if (step.kind == NodeKind::Increment) {
             cursor = step.end;
@@ -827,6 +887,8 @@ CScriptVarRef* TreeEvaluator::evalOperators(const Node& node)
             throw;
         }
         cursor = step.end;
+        if (throwing())
+            break;
         applyOperator(step, e, r);
     }
     return e.release();
@@ -834,6 +896,10 @@ CScriptVarRef* TreeEvaluator::evalOperators(const Node& node)
 
 void TreeEvaluator::applyOperator(const Node& step, TempRef& e, TempRef& r)
 {
+    if (step.op == TOK_IN || step.op == TOK_INSTANCEOF) {
+        storeResult(e, new CScriptVar(relation(step, e->target, r->target) ? 1 : 0));
+        return;
+    }
     if (step.kind == NodeKind::Logic) {
         storeResult(e, new CScriptVar(e->target->getInt() != 0 ? 1 : 0));
         storeResult(r, new CScriptVar(r->target->getInt() != 0 ? 1 : 0));
@@ -863,6 +929,9 @@ __attribute__((always_inline)) inline bool applyToIntegers(long long x, long lon
     case '&': r = x & y; break;
     case '|': r = x | y; break;
     case '^': r = x ^ y; break;
+    case TOK_SHL: r = static_cast<int32_t>(static_cast<uint32_t>(x) << (y & 31)); break;
+    case TOK_SHR: r = static_cast<int32_t>(x) >> (y & 31); break;
+    case TOK_USHR: r = static_cast<int32_t>(static_cast<uint32_t>(x) >> (y & 31)); break;
     default: return false;
     }
     result = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(r)));  // wrapped as the values wrap
@@ -872,6 +941,48 @@ __attribute__((always_inline)) inline bool applyToIntegers(long long x, long lon
 bool isIntegerOrName(const Node& e)
 {
     return e.kind == NodeKind::Integer || e.kind == NodeKind::Name;
+}
+
+// The length of an array or a string that inherits no "length" member,
+// as memberNotFound would give it after the inherited members were looked
+// through; null for any other value. Loops ask for it on every round.
+CScriptVarRef* ownLength(CScriptVar* value, CScriptEngine& engine)
+{
+    static const std::string lengthName = "length";
+    static const uint64_t lengthBit = CScriptVar::nameBit(lengthName);
+    static const std::string prototypeName = "prototype";
+    static const uint64_t prototypeBit = CScriptVar::nameBit(prototypeName);
+    CScriptVar* builtin = value->isArray() ? engine.arrayProto : value->isString() ? engine.stringProto : nullptr;
+    if (!builtin || value->lookupChild(prototypeName, prototypeBit) || builtin->lookupChild(lengthName, lengthBit) ||
+        engine.objectProto->lookupChild(lengthName, lengthBit))
+        return nullptr;
+    int length = value->isArray() ? value->elementCount() : static_cast<int>(value->textValue.size());
+    return newTemporary(new CScriptVar(length));
+}
+
+// s[i] on a string: the byte at i as a text of its own, undefined past the
+// ends; null for an index that is no number (a member, as for any value).
+CScriptVarRef* characterAt(CScriptVar* string, CScriptVar* index)
+{
+    long long i = -1;
+    if (index->isInt()) {
+        i = index->intValue;
+    } else if (index->isString()) {
+        const std::string& digits = index->textValue;
+        if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0'))
+            return nullptr;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return nullptr;
+        }
+        i = std::stoll(digits);
+    } else {
+        return nullptr;
+    }
+    const std::string& text = string->textValue;
+    if (i < 0 || i >= static_cast<long long>(text.size()))
+        return newTemporary(new CScriptVar());
+    return newTemporary(new CScriptVar(std::string(1, text[size_t(i)])));
 }
 
 } // namespace
@@ -887,6 +998,14 @@ inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
             if (sameName(r->entryName, e.text))
                 return r;
         }
+    }
+    if (__builtin_expect(bodyKept != nullptr, false) && innermost == bodyScope) {
+        // A function made in a call: its own scope, then the ones it kept.
+        CScriptVarRef* own = innermost->childIndex ? innermost->lookupChild(e.text, e.nameBit) : nullptr;
+        if (own)
+            return own;
+        if (CScriptVarRef* r = lookupKept(e.text, e.nameBit))
+            return r;
     }
     return engine.lookupInScopes(e.text, e.nameBit);
 }
@@ -931,7 +1050,8 @@ CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
     if (e.kind == NodeKind::Name)
         return evalName(e);
     LeftEdge chain(e, isPostfixStep);
-    TempRef object(evalName(*chain.innermost().kids[0]));
+    const Node& base = *chain.innermost().kids[0];
+    TempRef object(base.kind == NodeKind::Name ? evalName(base) : evalOtherValue(base));
     for (size_t i = 0; i < chain.size(); i++) {
         const Node& step = chain.step(i);
         switch (step.kind) {
@@ -942,9 +1062,13 @@ CScriptVarRef* TreeEvaluator::evalChain(const Node& e, CScriptVar*& parent)
             break;
         case NodeKind::Index:
             object.reset(evalIndex(step, object, parent));
+            if (throwing())
+                return object.release();
             break;
         default:
             object.reset(evalCall(step, object.get(), parent));
+            if (throwing())
+                return object.release();
             if (step.blockPos) {
                 pending.reset(object.release());
                 throw StopAtBlock{&step};
@@ -967,6 +1091,8 @@ CScriptVarRef* TreeEvaluator::evalMember(const Node& e, TempRef& from, CScriptVa
     const std::string& name = e.text;
     CScriptVar* owner = object;
     CScriptVarRef* child = object->lookupChild(name, e.nameBit);
+    if (!child && e.op == LENGTH_MEMBER)
+        child = ownLength(object, engine);
     if (!child)
         child = engine.lookupInherited(object, name, owner);
     if (!child)
@@ -995,15 +1121,20 @@ CScriptVarRef* TreeEvaluator::evalIndex(const Node& e, TempRef& from, CScriptVar
     if (e.broken)
         raise(*e.kids.back());  // the ']' expected
     cursor = e.end;
+    if (throwing())
+        return newTemporary(new CScriptVar());
     CScriptVar* object = from->target;
-    CScriptVarRef* child = memberForWrite(object, index->target->getString());
+    CScriptVarRef* child = object->isString() ? characterAt(object, index->target) : nullptr;
+    if (!child)
+        child = memberForWrite(object, index->target->getString());
     holdValue(&engine, object);
     parent = object;
     return child;
 }
 
 // call := '(' assignment { ',' assignment } ')'   (exactly one per parameter)
-CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent)
+__attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee,
+                                                                             CScriptVar* parent)
 {
     CScriptVar* function = callee->target;
     cursor = e.kids[0]->end;
@@ -1022,7 +1153,7 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
         CScriptVar* scope;
         int bound = 0;
         ~Lease() { pool.giveBack(scope, bound); }
-    } lease{scopes, scopes.take(function->firstRef, parent != nullptr)};
+    } lease{scopes, scopes.take(firstParameter(function), parent != nullptr)};
     CScriptVar& scope = *lease.scope;
     TempRef ownReturn;
     Frame called{&scope, &ownReturn};
@@ -1034,6 +1165,8 @@ CScriptVarRef* TreeEvaluator::evalCall(const Node& e, CScriptVarRef* callee, CSc
     }
     if (bindArguments(e, function, scope, last, lease.bound))
         called.result = nullptr;
+    if (throwing())
+        return newTemporary(new CScriptVar());  // an argument threw: no call
     scopes.dropAfter(scope, last);  // a longer list a former call left
     cursor = e.end;
     enterCall(function, scope, called);
@@ -1049,6 +1182,8 @@ CScriptVarRef* TreeEvaluator::callNative(const Node& e, CScriptVar* function, CS
     if (parent)
         scope.appendChild(thisName, parent);  // the scope is empty yet
     bindNativeArguments(e, function, scope);
+    if (throwing())
+        return newTemporary(new CScriptVar());
     cursor = e.end;
     CScriptVarRef* nativeReturn = scope.appendChild(returnName, nullptr);
     enterCall(function, scope, Frame{&scope, nullptr});
@@ -1091,18 +1226,56 @@ CScriptVarRef* TreeEvaluator::finishResult(CScriptVarRef* result)
 // is evaluated all the same, and kept in "arguments" where the body reads
 // that name. Each is bound to the scope's entry after last, which moves on
 // to it, and counted in bound. Whether a parameter is named "return".
-bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last,
-                                  int& bound)
+__attribute__((always_inline)) inline bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function,
+                                                                        CScriptVar& scope, CScriptVarRef*& last,
+                                                                        int& bound)
 {
     size_t given = e.kids.size() - 1;
-    int parameterCount = function->childCount;
-    CScriptVarRef* parameter = function->firstRef;
+    int parameters = parameterCount(function);
+    const TreeUnit* body = function->bodyTree.get();
+    if (__builtin_expect(given != size_t(parameters) || !body || body->readsArguments, false))
+        return bindOtherArguments(e, function, scope, last, bound);
+    // The commonest call: one argument per parameter, no "arguments".
+    CScriptVarRef* parameter = firstParameter(function);
+    bool namedReturn = false;
+    for (size_t i = 0; int(i) < parameters && parameter; i++, parameter = parameter->nextRef) {
+        const Node& argumentNode = *e.kids[i + 1];
+        int integer = 0;
+        if (integerArgument(argumentNode, integer)) {
+            last = scopes.entryAfter(scope, last, parameter->entryName);
+            if (ScopePool::holdsOwnInteger(last)) {
+                last->target->setInt(integer);  // as a new value of it would be
+                scriptmemory::noteBuilt(*last->target);
+            } else {
+                last->rebind(new CScriptVar(integer));
+            }
+        } else {
+            TempRef argument(evalArgument(argumentNode));
+            if (throwing())
+                return namedReturn;
+            last = scopes.entryAfter(scope, last, parameter->entryName);
+            last->rebind(passedValue(argument));
+        }
+        bound++;
+        namedReturn = namedReturn || parameter->entryName == returnName;
+    }
+    return namedReturn;
+}
+
+// Any other call: fewer arguments than parameters, more, or a body that
+// reads "arguments".
+bool TreeEvaluator::bindOtherArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last,
+                                       int& bound)
+{
+    size_t given = e.kids.size() - 1;
+    int parameters = parameterCount(function);
+    CScriptVarRef* parameter = firstParameter(function);
     TempRef list;
     if (bodyOf(function).readsArguments)
         list.reset(newTemporary(new CScriptVar("", VK_ARRAY)));
     bool namedReturn = false;
     size_t i = 0;
-    for (; int(i) < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+    for (; int(i) < parameters && parameter; i++, parameter = parameter->nextRef) {
         namedReturn = namedReturn || parameter->entryName == returnName;
         if (i >= given) {
             last = scopes.entryAfter(scope, last, parameter->entryName);
@@ -1124,6 +1297,8 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
             continue;
         }
         TempRef argument(evalArgument(argumentNode));
+        if (throwing())
+            return namedReturn;
         last = scopes.entryAfter(scope, last, parameter->entryName);
         bound++;
         last->rebind(passedValue(argument));
@@ -1132,6 +1307,8 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
     }
     for (; i < given; i++) {
         TempRef argument(evalArgument(*e.kids[i + 1]));
+        if (throwing())
+            return namedReturn;
         if (list.get())
             list->target->appendChild(std::to_string(i), passedValue(argument));
     }
@@ -1145,7 +1322,7 @@ bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVa
 
 // What a parameter is bound to: a value without children is passed as a
 // copy, unless it is a temporary's own value that nothing else holds.
-CScriptVar* TreeEvaluator::passedValue(TempRef& argument)
+__attribute__((always_inline)) inline CScriptVar* TreeEvaluator::passedValue(TempRef& argument)
 {
     CScriptVar* value = argument->target;
     bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
@@ -1166,6 +1343,8 @@ void TreeEvaluator::bindNativeArguments(const Node& e, CScriptVar* function, CSc
         }
         checkArgumentGiven(e, i, given);
         TempRef argument(evalArgument(*e.kids[i + 1]));
+        if (throwing())
+            return;
         bindArgument(scope, argument, parameter->entryName);
     }
     checkNoArgumentLeft(e, i, given);
@@ -1205,7 +1384,7 @@ CScriptVarRef* TreeEvaluator::evalArgument(const Node& a)
 // An argument that is an integer literal or two integer operands
 // (integerResult), read as evalAssignment reads it: its number, made into
 // no value.
-bool TreeEvaluator::integerArgument(const Node& a, int& integer)
+__attribute__((always_inline)) inline bool TreeEvaluator::integerArgument(const Node& a, int& integer)
 {
     if (a.kind != NodeKind::Integer && a.kind != NodeKind::Binary)
         return false;
@@ -1240,10 +1419,39 @@ const TreeUnit& TreeEvaluator::bodyOf(CScriptVar* function)
 void TreeEvaluator::runBody(CScriptVar* function)
 {
     int resumeAt = cursor;
-    bodyOf(function);
+    if (!function->bodyTree)
+        bodyOf(function);
     std::shared_ptr<const TreeUnit> body = function->bodyTree;  // the call may give the value another
     UnitSwitch into(*this, *body, resumeAt);
+    CScriptVarRef* link = function->firstRef;
+    if (__builtin_expect(link && link->keptScope, false)) {
+        runClosureBody(body->items[0], link->target);
+        return;
+    }
     const Node& block = *body->items[0];
+    if (block.kind == NodeKind::SyntaxError)
+        raise(block);
+    bool live = true;
+    runBlock(block, live);
+}
+
+// A closure's body, with its own scope and the scopes it kept the ones its
+// names are looked up in first.
+void TreeEvaluator::runClosureBody(const NodePtr& item, CScriptVar* kept)
+{
+    struct BodyScopes {
+        TreeEvaluator& evaluator;
+        CScriptVar* savedScope;
+        CScriptVar* savedKept;
+        ~BodyScopes()
+        {
+            evaluator.bodyScope = savedScope;
+            evaluator.bodyKept = savedKept;
+        }
+    } scopesNow{*this, bodyScope, bodyKept};
+    bodyScope = engine.scopeStack.back();
+    bodyKept = kept;
+    const Node& block = *item;
     if (block.kind == NodeKind::SyntaxError)
         raise(block);
     bool live = true;
@@ -1257,6 +1465,8 @@ CScriptVarRef* TreeEvaluator::evalObject(const Node& e)
     TempRef result(newTemporary(object));
     for (size_t i = 0; i < e.kids.size(); i++) {
         TempRef v(evalElement(*e.kids[i]));
+        if (throwing())
+            break;
         object->appendChild(e.names[i], v->target);
     }
     cursor = e.end;
@@ -1270,6 +1480,8 @@ CScriptVarRef* TreeEvaluator::evalArray(const Node& e)
     TempRef result(newTemporary(array));
     for (size_t i = 0; i < e.kids.size(); i++) {
         TempRef v(evalElement(*e.kids[i]));
+        if (throwing())
+            break;
         array->appendChild(std::to_string(i), v->target);
     }
     cursor = e.end;
@@ -1289,23 +1501,239 @@ CScriptVarRef* TreeEvaluator::evalElement(const Node& e)
     }
 }
 
-// new := 'new' ID [ '(' ')' ]
+namespace {
+const std::string keptName = "(kept)";  // no name a script can write
+const uint64_t keptBit = CScriptVar::nameBit(keptName);
+constexpr int MaxKept = 2000;  // scopes a lookup passes, however deep the functions were made
+} // namespace
+
+// A function made in a call keeps that call's scope, and through it the
+// scopes the called function kept.
+void TreeEvaluator::keepScopes(CScriptVar* function)
+{
+    // Every scope above the global object is a script call's while a
+    // literal is evaluated: a native's runs no script in its own scope.
+    if (engine.scopeStack.size() < 2)
+        return;
+    CScriptVar* scope = engine.scopeStack.back();
+    function->appendChild(keptName, scope)->keptScope = true;
+    if (bodyKept && scope == bodyScope && !scope->lookupChild(keptName, keptBit))
+        scope->appendChild(keptName, bodyKept)->keptScope = true;
+}
+
+CScriptVarRef* TreeEvaluator::lookupKept(const std::string& name, uint64_t bit)
+{
+    CScriptVar* scope = bodyKept;
+    for (int depth = 0; scope && depth < MaxKept; depth++) {
+        if (CScriptVarRef* r = scope->lookupChild(name, bit))
+            return r;
+        CScriptVarRef* link = scope->lookupChild(keptName, keptBit);
+        scope = link ? link->target : nullptr;
+    }
+    return nullptr;
+}
+
+// The operand of a unary operator written before it, which counts as a
+// level of nesting (the parser's, too).
+CScriptVarRef* TreeEvaluator::evalOperand(const Node& e)
+{
+    at(e);
+    NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    return evalValue(e);
+}
+
+// new F(...) calls F as a call would, with the new object as "this".
+CScriptVarRef* TreeEvaluator::constructWith(const Node& e, CScriptVarRef* callee, CScriptVar* object)
+{
+    return evalCall(e, callee, object);
+}
+
+// The steps inlined here, for the statements of ControlFlow.cpp.
+void TreeEvaluator::runStatementOutside(const Node& s, bool& live)
+{
+    runStatement(s, live);
+}
+
+void TreeEvaluator::runBlockOutside(const Node& b, bool& live)
+{
+    runBlock(b, live);
+}
+
+CScriptVarRef* TreeEvaluator::evalOutside(const Node& e)
+{
+    return evalAssignment(e);
+}
+
+CScriptVarRef* TreeEvaluator::lookupOutside(const Node& e)
+{
+    return lookupName(e);
+}
+
+// conditional := logic '?' assignment ':' assignment   (the condition true by its integer value)
+CScriptVarRef* TreeEvaluator::evalConditional(const Node& e)
+{
+    bool cond = false;
+    {
+        TempRef test(evalValue(*e.kids[0]));
+        if (throwing())
+            return test.release();
+        cond = test->target->getInt() != 0;
+    }
+    if (e.broken && e.kids.back()->isTokenError() && (cond || e.kids.size() < 3))
+        raise(*e.kids.back());  // the ':' expected
+    const Node& chosen = *e.kids[cond ? 1 : 2];
+    const Node& other = *e.kids[cond ? 2 : 1];
+    if (cond)
+        skipOver(other);  // after it in the text, but read all the same
+    CScriptVarRef* v = evalAssignment(chosen);
+    if (!cond)
+        skipOver(other);
+    return v;
+}
+
+namespace {
+
+// typeof's kinds in the language's values: true and false are numbers.
+const char* typeName(const CScriptVar* v)
+{
+    if (v->isUndefined())
+        return "undefined";
+    if (v->isFunction())
+        return "function";
+    if (v->isString())
+        return "string";
+    if (v->isInt() || v->isDouble())
+        return "number";
+    return "object";
+}
+
+} // namespace
+
+// prefix := ('~' | '++' | '--' | 'typeof') not
+CScriptVarRef* TreeEvaluator::evalPrefix(const Node& e)
+{
+    TempRef v(evalOperand(*e.kids[0]));
+    cursor = e.end;
+    if (throwing())
+        return v.release();
+    switch (e.op) {
+    case OP_TYPEOF:
+        return newTemporary(new CScriptVar(std::string(typeName(v->target))));
+    case '~': {
+        CScriptVar allOnes(-1);
+        storeResult(v, v->target->applyOperator(&allOnes, '^'));
+        return v.release();
+    }
+    default: {
+        CScriptVar one(1);
+        assignResult(v.get(), &one, e.op == TOK_INC ? '+' : '-');
+        return v.release();
+    }
+    }
+}
+
+// delete := 'delete' not: a member of an object (its own, not one it
+// inherits) is removed, and the result is 1; a name is not removed (0).
+CScriptVarRef* TreeEvaluator::evalDelete(const Node& e)
+{
+    const Node& target = *e.kids[0];
+    at(target);
+    NestingGuard nesting(engine.nestingDepth, MAX_NESTING_DEPTH, "Too much nesting");
+    int result = 1;
+    if (target.kind == NodeKind::Member || target.kind == NodeKind::Index) {
+        TempRef object(evalValue(*target.kids[0]));
+        std::string name = target.text;
+        if (target.kind == NodeKind::Index && !throwing()) {
+            TempRef index(evalAssignment(*target.kids[1]));
+            name = index->target->getString();
+        }
+        if (throwing())
+            return newTemporary(new CScriptVar());
+        CScriptVar* o = object->target;
+        CScriptVarRef* member = o->isFunction() ? nullptr : o->lookupChild(name);
+        if (member)
+            o->dropChild(member);
+    } else if (target.kind == NodeKind::Name) {
+        result = 0;
+    } else {
+        TempRef ignored(evalValue(target));
+    }
+    cursor = e.end;
+    return newTemporary(new CScriptVar(result));
+}
+
+// 'in': whether the value on the right has the member, its own or one it
+// inherits; 'instanceof': whether the right one is on the left one's
+// "prototype" chain, where new puts the class.
+bool TreeEvaluator::relation(const Node& step, CScriptVar* left, CScriptVar* right)
+{
+    if (step.op == TOK_IN) {
+        if (!right->isObject() && !right->isArray() && !right->isFunction())
+            throw new CScriptException("Expecting an object after 'in'");
+        const std::string& name = left->getString();
+        if (right->lookupChild(name) || engine.lookupInherited(right, name))
+            return true;
+        return right->isArray() && name == "length";
+    }
+    if (!right->isObject() && !right->isArray() && !right->isFunction())
+        throw new CScriptException("Expecting a function after 'instanceof'");
+    CScriptVar* v = left;
+    for (int depth = 0; depth < 2000; depth++) {
+        CScriptVarRef* link = v->firstRef ? v->lookupChild("prototype") : nullptr;
+        if (!link)
+            return false;
+        if (link->target == right)
+            return true;
+        v = link->target;
+    }
+    return false;
+}
+
+// new := 'new' ID { '.' ID } [ '(' arguments ')' ]
+// A function runs with the new object as "this"; an object it returns takes
+// the new one's place. Any other value is only inherited from, as always,
+// and takes no arguments.
 CScriptVarRef* TreeEvaluator::evalNew(const Node& e)
 {
     TempRef result;
-    CScriptVarRef* classEntry = engine.lookupInScopes(e.text);
-    if (classEntry) {
-        // No constructor runs: the new object only inherits through "prototype".
-        CScriptVar* object = new CScriptVar("", VK_OBJECT);
+    const Node& callee = *e.kids[0];
+    TempRef classEntry;
+    if (callee.kind == NodeKind::SyntaxError) {
+        CScriptVarRef* found = engine.lookupInScopes(e.text);  // by the token's text
+        if (found)
+            classEntry.reset(found);
+    } else if (callee.kind == NodeKind::Name) {
+        CScriptVarRef* found = lookupName(callee);
+        if (found)
+            classEntry.reset(found);
+    } else if (!e.broken) {
+        CScriptVar* unusedParent = nullptr;
+        classEntry.reset(evalChain(callee, unusedParent));
+    }
+    CScriptVar* object = nullptr;
+    if (classEntry.get()) {
+        object = new CScriptVar("", VK_OBJECT);
         result.reset(newTemporary(object));
         object->appendChild("prototype", classEntry->target);
     } else {
         engine.writeOutput(e.text + " is not a valid class name");
     }
+    bool constructs = classEntry.get() && classEntry->target->isFunction() && !e.broken;
+    if (!constructs && e.kids.size() > 1 && !e.kids[1]->isTokenError()) {
+        const Node& first = *e.kids[1];  // a class that is no function takes no arguments
+        cursor = first.prevEnd;
+        throw new CScriptException(mismatch(first.firstToken, ')', first.pos));
+    }
     if (e.broken)
-        raise(*e.kids.back());  // the class name or the ')' expected
+        raise(errorOf(e));  // the class name or the ')' expected
     if (!result.get())
         result.reset(newTemporary(new CScriptVar()));
+    if (constructs) {
+        TempRef returned(constructWith(e, classEntry.get(), object));
+        CScriptVar* r = returned->target;
+        if (r->isObject() || r->isArray() || r->isFunction())
+            result.reset(returned.release());
+    }
     cursor = e.end;
     return result.release();
 }
@@ -1315,6 +1743,7 @@ CScriptVarRef* TreeEvaluator::makeFunction(const Node& e)
 {
     CScriptVar* function = new CScriptVar("", VK_FUNCTION);
     TempRef result(newTemporary(function, e.label));
+    keepScopes(function);
     for (const std::string& parameter : e.names)
         function->setChild(parameter, nullptr);  // a repeated name stays one parameter
     // A function literal that ends a loop's part read again from that

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "script/ParseGuards.h"
 #include "script/Parser.h"
@@ -19,6 +21,7 @@ namespace veltscript {
 class TreeEvaluator {
 public:
     explicit TreeEvaluator(CScriptEngine& engine) : engine(engine) {}
+
     TreeEvaluator(const TreeEvaluator&) = delete;
     TreeEvaluator& operator=(const TreeEvaluator&) = delete;
 
@@ -28,6 +31,9 @@ public:
     // Runs a function value in scope, which the caller has made the
     // innermost one (CScriptEngine::callFunction).
     void runFunction(CScriptVar* function, CScriptVar* scope);
+    // A value thrown and not caught by the function runFunction ran
+    // becomes the script error that ends the run ("Uncaught ...").
+    void raiseUncaught();
 
 private:
     CScriptEngine& engine;
@@ -38,6 +44,13 @@ private:
         TempRef* result = nullptr;
     };
     Frame frame;
+    // The scope of the script function whose body runs now, and the scopes
+    // that function kept where it was made (null: none), innermost first,
+    // each linked to the next by an entry marked keptScope.
+    CScriptVar* bodyScope = nullptr;
+    CScriptVar* bodyKept = nullptr;
+    CScriptVarRef* lookupKept(const std::string& name, uint64_t bit);
+    void keepScopes(CScriptVar* function);
     // The unit running now, and where the running parser's tokenizer would
     // stand: the end of the token it consumed last, which error texts give.
     const TreeUnit* unit = nullptr;
@@ -50,6 +63,17 @@ private:
     // opposed to reached by counting a block's braces: where a block the
     // text ends in then fails.
     bool endRead = false;
+
+    // A break, continue or thrown value on its way to the statement it
+    // leaves: live is false meanwhile, as after a return, and the statement
+    // it is meant for sets it back (ControlFlow.cpp). A throw that a call
+    // returns with ends the expression it is in (throwing()), without
+    // unwinding the native stack.
+    enum class Jump { None, Break, Continue, Throw };
+    Jump jump = Jump::None;
+    const std::string* jumpLabel = nullptr;  // null: the innermost loop (or switch)
+    TempRef thrown;  // the value of the throw on its way
+    bool throwing() const { return __builtin_expect(jump == Jump::Throw, false); }
 
     // Thrown when a run gets past a call that a block follows, with what
     // the call and the levels above it made so far in pending: each level
@@ -92,6 +116,27 @@ private:
     void discard(const Node& e, bool live);
     [[noreturn]] void raiseLoopError(const Node& loop, const char* loopName);
 
+    // ControlFlow.cpp: the statements that leave others early or in turn.
+    void runControl(const Node& s, bool& live);
+    void runStatementOutside(const Node& s, bool& live);
+    void runBlockOutside(const Node& b, bool& live);
+    CScriptVarRef* evalOutside(const Node& e);
+    CScriptVarRef* lookupOutside(const Node& e);
+    bool landJump(const Node& loop, bool& live);
+    void runJump(const Node& s, bool& live);
+    void runLabelled(const Node& s, bool& live);
+    void runDoWhile(const Node& s, bool& live);
+    void runForIn(const Node& s, bool& live);
+    CScriptVarRef* loopVariable(const Node& s);
+    void runSwitch(const Node& s, bool& live);
+    void runTry(const Node& s, bool& live);
+    void runCatch(const Node& s, TempRef& value, bool& live);
+    void runFinally(const Node& block, bool& live, CScriptException* passing);
+    void runThrow(const Node& s, bool& live);
+    CScriptVarRef* errorObject(CScriptException* error);
+    CScriptException* uncaughtError();
+    void runStatementsFrom(const std::vector<NodePtr>& list, size_t from, bool& live);
+
     CScriptVarRef* evalAssignment(const Node& e);
     CScriptVarRef* evalAssign(const Node& e);
     void assign(const Node& node, TempRef& e, TempRef& r);
@@ -114,6 +159,7 @@ private:
     void enterCall(CScriptVar* function, CScriptVar& scope, Frame called);
     CScriptVarRef* finishResult(CScriptVarRef* result);
     bool bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
+    bool bindOtherArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
     CScriptVar* passedValue(TempRef& argument);
     const TreeUnit& bodyOf(CScriptVar* function);
     void bindNativeArguments(const Node& e, CScriptVar* function, CScriptVar& scope);
@@ -126,7 +172,38 @@ private:
     CScriptVarRef* evalArray(const Node& e);
     CScriptVarRef* evalElement(const Node& e);
     CScriptVarRef* evalNew(const Node& e);
+    CScriptVarRef* evalConditional(const Node& e);
+    CScriptVarRef* evalPrefix(const Node& e);
+    CScriptVarRef* constructWith(const Node& e, CScriptVarRef* callee, CScriptVar* object);
+    void runClosureBody(const NodePtr& item, CScriptVar* kept);
+    CScriptVarRef* evalOperand(const Node& e);
+    CScriptVarRef* evalDelete(const Node& e);
+    bool relation(const Node& step, CScriptVar* left, CScriptVar* right);
     CScriptVarRef* makeFunction(const Node& e);
+};
+
+// A loop's part read again from its own range.
+class TreeEvaluator::Replay {
+public:
+    Replay(TreeEvaluator& evaluator, const Node& part)
+        : evaluator(evaluator), saved(evaluator.replayStart), savedEnd(evaluator.replayEnd)
+    {
+        evaluator.replayStart = part.pos;
+        evaluator.replayEnd = part.end;
+        evaluator.cursor = 0;
+    }
+    ~Replay()
+    {
+        evaluator.replayStart = saved;
+        evaluator.replayEnd = savedEnd;
+    }
+    Replay(const Replay&) = delete;
+    Replay& operator=(const Replay&) = delete;
+
+private:
+    TreeEvaluator& evaluator;
+    int saved;
+    int savedEnd;
 };
 
 } // namespace veltscript

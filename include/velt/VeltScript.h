@@ -135,6 +135,14 @@ struct CScriptLimits {
 VELTSCRIPT_API std::string getJSString(const std::string& s);
 
 // The interpreter: owns the global object and every value scripts make.
+// A syntax error that checkSyntax finds: its line and column in the text
+// (counted as the positions of error texts are) and what was found there.
+struct CScriptSyntaxError {
+    int line = 0;
+    int column = 0;
+    std::string message;
+};
+
 class VELTSCRIPT_API CScriptEngine {
 public:
     CScriptEngine();
@@ -144,6 +152,10 @@ public:
 
     // Runs statements; a script error is thrown as CScriptException*.
     void execute(const std::string& code);
+    // The syntax errors of a whole text, the bodies of its functions
+    // included, found without running any of it: at most one per statement
+    // list, as a run stops at the first.
+    std::vector<CScriptSyntaxError> checkSyntax(const std::string& code);
     // Registers a native under a descriptor such as
     // "function Object.method(a, b)"; the first registration of a name stays.
     void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);

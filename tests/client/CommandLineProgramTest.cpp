@@ -120,6 +120,21 @@ TEST_F(StartFromCommandLine, PlainModeLoadsScriptsInOrderThenConnects)
     EXPECT_EQ(out.find("-- "), std::string::npos) << out;
 }
 
+// A syntax error in a function body shows when the file loads, as one line
+// naming the file and the place in it; the file then runs as always.
+TEST_F(StartFromCommandLine, LoadingWarnsOfSyntaxErrorsInFunctionBodies)
+{
+    dir.write("typo.js", "x = 1;\nfunction later() {\n  y = 2 z;\n}\nsayConsole(\"typo ran\");");
+    ChildProcess velt(Velt, { "-l", "typo.js" }, dir.path());
+    ASSERT_TRUE(velt.waitForOutput("] typo ran\n"));
+    velt.write("quit\n");
+    EXPECT_EQ(velt.waitForExit(), 0);
+    std::string out = velt.output();
+    size_t warning = out.find("] Syntax error in typo.js at (line: 3, col: 8): Got ID expected ';'\n");
+    ASSERT_NE(warning, std::string::npos) << out;
+    EXPECT_LT(warning, out.find("] typo ran\n"));
+}
+
 TEST_F(StartFromCommandLine, TerminalAsksForTheNickWhenOnlyTheHubIsGiven)
 {
     if (!TmuxSession::available())

@@ -188,4 +188,40 @@ TEST_F(Gallery, LookupAnswersWithThePageTitle)
     EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
 }
 
+// The dispatcher: a switch over the command word, a flood guard per user in
+// a closure, try around what the web server sends.
+TEST_F(Gallery, DispatcherAnswersCommandsGuardsFloodsAndSurvivesBadPages)
+{
+    testsupport::TempDir served;
+    served.write("seven.txt", "7\n");
+    served.write("words.txt", "seven\n");
+    testsupport::ScriptServer server(VELT_PYTHON, VELT_SOURCE_DIR "/tests/support/serve_directory.py", { served.path() });
+    ASSERT_NE(server.port(), 0) << server.output();
+    const std::string site = "http://127.0.0.1:" + std::to_string(server.port());
+
+    logIn();
+    load("dispatcher.js");
+    const struct {
+        std::string ask;
+        std::string answer;
+    } rows[] = {
+        { "!help", "<me> Commands: !help, !roll N, !count, !number URL|" },
+        { "!roll 1", "<me> bob rolls 1 of 1.|" },
+        { "!count", "<me> bob: that is your command number 3.|" },
+        { "!number " + site + "/seven.txt", "<me> bob: 7 (7 in all)|" },
+        { "!number " + site + "/words.txt", "<me> bob: not a number at " + site + "/words.txt|" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ask);
+        hub.send("<bob> " + row.ask + "|");
+        receivedAfter(row.answer);
+    }
+    // A sixth command within the minute gets no answer; another user's does.
+    hub.send("<bob> !help|<carol> !count|");
+    std::string received = receivedAfter("<me> carol: that is your command number 1.|");
+    EXPECT_EQ(count(received, "<me> Commands:"), 1u) << received;
+    quit();
+    EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
+}
+
 } // namespace

@@ -200,8 +200,6 @@ struct ErrorCase {
 const ErrorCase errorCases[] = {
     {"double_remainder", "x = 5 % 2.0;", "Error This operation not supported on the Double datatype at (line: 1, col: 11)"},
     {"double_bitwise", "x = 1.5 & 1;", "Error This operation not supported on the Double datatype at (line: 1, col: 11)"},
-    {"int_shift_is_no_operator", "x = 1 << 2;",
-     "Error Got << expected ';' at (line: 1, col: 7) in 'x = 1 << 2;' at (line: 1, col: 5)"},
     {"array_arithmetic", "x = [1] - 1;", "Error This operation not supported on the Array datatype at (line: 1, col: 11)"},
     {"object_arithmetic", "x = {} * 2;", "Error This operation not supported on the Object datatype at (line: 1, col: 10)"},
     {"string_arithmetic", "x = \"a\" - 1;", "Error This operation not supported on the string datatype at (line: 1, col: 11)"},
@@ -227,8 +225,6 @@ const ErrorCase errorCases[] = {
      "Error Expecting '0' to be a function at (line: 1, col: 39)"},
     {"new_with_arguments", "P = {}; o = new P(1);",
      "Error Got INT expected ')' at (line: 1, col: 19) in 'P = {}; o = new P(1);' at (line: 1, col: 18)"},
-    {"no_postfix_after_parentheses", "x = (f)();",
-     "Error Got '(' expected ';' at (line: 1, col: 8) in 'x = (f)();' at (line: 1, col: 7)"},
     {"error_in_function_body_is_reported_at_the_call", "function f() { x = 1 y; }\nf();",
      "Error Got ID expected ';' at (line: 1, col: 9) in '{ x = 1 y; }' at (line: 2, col: 2)"},
     {"incomplete_assignment", "x +=", "Error Got EOF expected ';' at (line: 1, col: 5) in 'x +=' at (line: 1, col: 4)"},

@@ -64,7 +64,8 @@ const TokenCase tokenCases[] = {
      "== != !== <= << >= >> >>= += -= ++ -- &= && |= || ^="},
     {"single_character_tokens", "(){}[],;:.*/%?~", "'(' ')' '{' '}' '[' ']' ',' ';' ':' '.' '*' '/' '%' '?' '~'"},
     {"escaped_quote", "'it\\'s'", "STRING:it's"},
-    {"escapes_n_gives_line_feed_t_gives_t", "\"a\\nb\\tc\\\\\"", "STRING:a\nbtc\\"},
+    {"escapes_as_es5_reads_them", "\"a\\nb\\tc\\\\\\r\\b\\f\\v\\x41\\u00e9\\q\\x4\"",
+     "STRING:a\nb\tc\\\r\b\f\vA\xC3\xA9qx4"},
     {"line_feed_inside_string", "\"a\nb\"", "STRING:a\nb"},
     {"other_quote_inside_string", "\"it's\" 'say \"hi\"'", "STRING:it's STRING:say \"hi\""},
     {"unterminated_string_runs_to_end", "x = \"abc", "ID:x '=' STRING:abc"},
@@ -88,7 +89,7 @@ TEST(Tokenizer, TokenNames)
     const std::pair<int, const char*> names[] = {
         {TOK_END, "EOF"}, {TOK_IDENT, "ID"}, {TOK_INT, "INT"}, {TOK_FLOAT, "FLOAT"}, {TOK_STRING, "STRING"},
         {TOK_OR_ASSIGN, "|="}, {TOK_OR_OR, "||"}, {TOK_XOR_ASSIGN, "^="}, {TOK_KW_NEW, "new"}, {';', "';'"},
-        {12, "?[12]"}, {-23, "?[-23]"}, {127, "'\x7f'"}, {128, "?[128]"}, {294, "?[294]"},
+        {12, "?[12]"}, {-23, "?[-23]"}, {127, "'\x7f'"}, {128, "?[128]"}, {294, ">>>"}, {TOK_LAST_NAMED + 1, "?[301]"},
     };
     for (const auto& n : names)
         EXPECT_EQ(n.second, CScriptTokenizer::tokenName(n.first)) << n.first;

@@ -1,0 +1,1 @@
+try { while (1) {} } catch (e) { caught = 1; } finally { fin = 1; }

@@ -1,0 +1,4 @@
+function later() {
+  switch (x) { case 1 break; }
+}
+try { } catch { }
