@@ -169,6 +169,10 @@ TEST(RegExp, TheLanguagesOwn)
         {"dotAll", R"js(r = (/a.b/s.test("a\nb") ? 1 : 0) + "," + /a/gimsuy.toString();)js", "1,/a/gimsuy"},
         {"RegExp of a RegExp without new is the same object",
          R"js(x = /a/g; y = RegExp(x); y.lastIndex = 4; r = x.lastIndex;)js", "4"},
+        {"members are the object's own to change (ES5 keeps them read-only)",
+         R"js(function f() { return /a/g; } x = f(); x.global++; x.source += "b"; v = x.multiline; v++;
+y = f(); r = [y.global, y.source, y.multiline, x.global, x.source, x.multiline, v].join(",");)js",
+         "1,a,0,2,ab,0,1"},
         {"a match array's members", R"js(m = /(b)/.exec("abc"); r = ""; for (k in m) r = r + k + ";";)js",
          "0;1;index;input;"},
     });
