@@ -118,7 +118,7 @@ void ClientApp::enterLine()
     screen->redraw();
     // Shown as the input line showed it: one '*' per character.
     const std::string& shown = mode == ModePassword ? std::string(characterCount(line), '*') : line;
-    screen->print("%s%s\n", screen->prompt.c_str(), shown.c_str());
+    screen->print("%s%s\n", visibleText(screen->prompt).c_str(), visibleText(shown).c_str());
     if (mode != ModePassword)
         histories[mode].add(line);
     handleLine(line);

@@ -3,6 +3,7 @@
 #include "client/InputHistory.h"
 #include "client/TextColumns.h"
 #include "common/StringUtil.h"
+#include "common/VisibleText.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -131,9 +132,13 @@ void ConsoleScreen::drawInputLine()
     if (!output_.outputIsTerminal())
         return;
     const std::string& text = line_.text();
+    // A nick Tab took from a hub, or a control key typed, would drive the
+    // terminal as it is drawn: the row shows them in caret form.
+    const std::string shownPrompt = visibleText(prompt);
     InputRow row = masked_
-        ? view_.layout(prompt, std::string(characterCount(text), '*'), characterCount(line_.beforeCursor()), width_)
-        : view_.layout(prompt, text, line_.cursor(), width_);
+        ? view_.layout(shownPrompt, std::string(characterCount(text), '*'), characterCount(line_.beforeCursor()),
+            width_)
+        : view_.layout(shownPrompt, visibleText(text), visibleText(line_.beforeCursor()).size(), width_);
     output_.writeText(row.text);
     noteWritten(row.text);
     // Counted from the input line's own start: text printed before it on

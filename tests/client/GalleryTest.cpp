@@ -258,4 +258,36 @@ TEST_F(Gallery, StatsCountsTalkersSortsATopTenAndReadsAWebAnswer)
     EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
 }
 
+TEST_F(Gallery, ModerateWarnsWithWhatItsPatternsCaught)
+{
+    logIn();
+    load("moderate.js");
+    const struct {
+        std::string say;
+        std::string answer;
+    } rows[] = {
+        { "<bob> SELL 40 gold, cheap", "<me> bob: please, no trading in the main chat (SELL 40 gold).|" },
+        { "<bob> see http://Spam.example.com/x", "<me> bob: please, links to Spam.example.com are not allowed.|" },
+        { "<alice> the list is at https://www.example.org/page", "" },
+        { "<bob> CASINO tonight", "<me> bob: please, no spam (CASINO). That is warning 3.|" },
+        { "<dave> !rule (free", "<me> Not a pattern: Invalid regular expression /(free/i: missing closing parenthesis at "
+                                "offset 5|" },
+        { "<dave> !rule free\\s+money", "<me> Rule added: /free\\s+money/i|" },
+        { "<eve> get FREE   money here", "<me> eve: please, no free\\s+money (FREE   money).|" },
+        { "<dave>  !warnings BOB ", "<me> BOB was warned 3 times.|" },
+        { "<dave> !warnings alice", "<me> alice was warned 0 times.|" },
+        { "<dave> !rules", "<me> Rules: /^(buy&#124;sell&#124;trade)\\s+(\\d+)\\s+(\\w+)/i "
+                           "/\\b(viagra&#124;casino&#124;lottery)\\b/i /(\\S)\\1{7,}/ /\\b[A-Z]{12,}\\b/ /free\\s+money/i|" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.say);
+        hub.send(row.say + "|");
+        if (!row.answer.empty())
+            receivedAfter(row.answer);
+    }
+    quit();
+    EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
+}
+
 } // namespace
+

@@ -130,6 +130,15 @@ TEST(HostileText, AnEndlessHubLineIsCutWhereItIsShown)
     EXPECT_TRUE(contains(unstampedLines(readFile(dir.path() + "/127.0.0.1_" + std::to_string(hub.port()) + ".log")), cut));
 }
 
+// Lets the client in the terminal in as "me", with more for the hub to send.
+bool logInAsMe(ScriptedHub& hub, TmuxSession& tty, const std::string& more)
+{
+    if (!hub.waitFor("$ValidateNick me|"))
+        return false;
+    hub.send("$Hello me|" + more);
+    return tty.waitForText("Joined the hub as 'me'.");
+}
+
 // A real terminal: the title stays and the screen is not cleared.
 TEST(HostileText, ATerminalKeepsItsTitleAndScreen)
 {
@@ -137,9 +146,7 @@ TEST(HostileText, ATerminalKeepsItsTitleAndScreen)
         GTEST_SKIP() << "tmux is not installed";
     ScriptedHub hub;
     TmuxSession tty(testsupport::Velt + " -n " + address(hub) + " me");
-    ASSERT_TRUE(hub.waitFor("$ValidateNick me|"));
-    hub.send("$Hello me|");
-    ASSERT_TRUE(tty.waitForText("Joined the hub as 'me'."));
+    ASSERT_TRUE(logInAsMe(hub, tty, ""));
     const std::string title = tty.paneTitle();
     hub.send("<evil> hello " + Attack + "red|$HubName " + Attack + "|");
     ASSERT_TRUE(tty.waitForText("* Now talking on '" + AttackShown + "'."));
@@ -151,3 +158,32 @@ TEST(HostileText, ATerminalKeepsItsTitleAndScreen)
 }
 
 } // namespace
+
+// What stands in the input line is drawn on the terminal too: a nick that
+// Tab takes from the hub's user list, or a control key typed, shows in
+// caret form there and in the line kept above it after Enter, while the
+// hub gets the text as it was.
+TEST(HostileText, TheInputLineShowsControlCharactersInCaretForm)
+{
+    if (!TmuxSession::available())
+        GTEST_SKIP() << "tmux is not installed";
+    ScriptedHub hub;
+    TmuxSession tty(testsupport::Velt + " -n " + address(hub) + " me");
+    ASSERT_TRUE(logInAsMe(hub, tty, "$NickList me$$zz\x1b[2J\x1b]2;PWNED\x07y$$|"));
+    const std::string title = tty.paneTitle();
+    tty.type("say");
+    tty.sendKeys("Enter");
+    ASSERT_TRUE(tty.waitForLastRow(": <me>"));
+    tty.type("zz");
+    tty.sendKeys("Tab");
+    EXPECT_TRUE(tty.waitForLastRow(": <me> zz^[[2J^[]2;PWNED^Gy:")) << tty.lastNonEmptyRow();
+    tty.sendKeys("C-l");
+    tty.type("hi");
+    EXPECT_TRUE(tty.waitForLastRow(": <me> zz^[[2J^[]2;PWNED^Gy: ^Lhi")) << tty.lastNonEmptyRow();
+    tty.sendKeys("Enter");
+    EXPECT_TRUE(hub.waitFor("<me> zz\x1b[2J\x1b]2;PWNED\x07y: \x0chi|"));
+    EXPECT_TRUE(tty.waitForText(": <me> zz^[[2J^[]2;PWNED^Gy: ^Lhi"));
+    // Cleared, the screen would have lost the lines before.
+    EXPECT_TRUE(tty.waitForText("Joined the hub as 'me'.", std::chrono::milliseconds(0)));
+    EXPECT_EQ(tty.paneTitle(), title);
+}
