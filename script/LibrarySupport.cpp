@@ -241,27 +241,29 @@ void addHiddenValue(CScriptEngine* engine, const std::string& objectName, const 
 HeldElements::HeldElements(CScriptVar* array)
 {
     const int length = array->elementCount();
-    entries_.assign(size_t(length), nullptr);
+    values_.assign(size_t(length), nullptr);
     for (CScriptVarRef* r = array->firstRef; r; r = r->nextRef) {
         int index = arrayIndexOf(r->entryName);
         // Lookups take the first child of a name.
-        if (index >= 0 && index < length && !entries_[size_t(index)])
-            entries_[size_t(index)] = new CScriptVarRef(r->target);
+        if (index >= 0 && index < length && !values_[size_t(index)])
+            values_[size_t(index)] = r->target->incRef();
     }
 }
 
 HeldElements::~HeldElements()
 {
-    for (CScriptVarRef* entry : entries_)
-        delete entry;
+    for (CScriptVar* value : values_) {
+        if (value)
+            value->decRef();
+    }
 }
 
 void HeldElements::append(CScriptVar* value)
 {
     checkMemory();
-    entries_.push_back(nullptr);
+    values_.push_back(nullptr);
     if (value)
-        entries_.back() = new CScriptVarRef(value);
+        values_.back() = value->incRef();
 }
 
 void Retirement::retire(CScriptVar* owner, CScriptVarRef* entry)

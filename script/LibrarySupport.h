@@ -100,9 +100,9 @@ void addHiddenCall(CScriptEngine* engine, const std::string& objectName, std::in
 // A hidden member name of the global object path ("Math", "PI").
 void addHiddenValue(CScriptEngine* engine, const std::string& objectName, const std::string& name, CScriptVar* value);
 
-// The elements 0 to length - 1 of an array, each held by a temporary
-// entry while a native works on them (a callback may drop them from the
-// array meanwhile); null where the array has a hole.
+// The elements 0 to length - 1 of an array, each held (counted as a
+// temporary entry counts it) while a native works on them (a callback may
+// drop them from the array meanwhile); null where the array has a hole.
 class HeldElements {
 public:
     HeldElements() = default;
@@ -111,12 +111,12 @@ public:
     HeldElements(const HeldElements&) = delete;
     HeldElements& operator=(const HeldElements&) = delete;
 
-    size_t size() const { return entries_.size(); }
-    CScriptVar* at(size_t i) const { return entries_[i] ? entries_[i]->target : nullptr; }
+    size_t size() const { return values_.size(); }
+    CScriptVar* at(size_t i) const { return values_[i]; }
     void append(CScriptVar* value);  // null: a hole
 
 private:
-    std::vector<CScriptVarRef*> entries_;
+    std::vector<CScriptVar*> values_;
 };
 
 // Takes entries out of their lists without freeing them: the evaluator may
