@@ -238,9 +238,10 @@ private:
 };
 
 // Values and entries come and go by the million in a script's calls and
-// expressions. Each thread keeps a few hundred freed blocks of each size and
-// hands them out again, which costs a fraction of the general allocator's
-// work. Sanitizer builds leave the cache out, so that a block used after its
+// expressions. Each thread keeps a few thousand freed blocks of each size
+// (an array of a thousand elements that map makes and the next round frees
+// fits) and hands them out again, which costs a fraction of the general
+// allocator's work. Sanitizer builds leave the cache out, so that a block used after its
 // release is still caught.
 template <size_t Size>
 class BlockCache {
@@ -282,7 +283,7 @@ private:
     struct Block {
         Block* next;
     };
-    static constexpr int LIMIT = 512;
+    static constexpr int LIMIT = 4096;
     Block* head = nullptr;
     int count = 0;
 };
