@@ -245,9 +245,10 @@ public:
     // by name.
     std::unique_ptr<ChildIndex> childIndex;
     int childCount = 0;
-    // Whether a name that is not all digits (an array index) has joined the
-    // list since it was last empty: without one, a member name such as
-    // "filter" is known missing from a long array without an index.
+    // Whether a name that does not start with a digit (as an array index
+    // does) has joined the list since it was last empty: without one, a
+    // member name such as "filter" is known missing from a long array
+    // without an index.
     bool hasOtherNames = false;
     uint64_t nameMask = 0;  // a bit per name in the list (drops leave theirs set)
 

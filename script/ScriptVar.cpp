@@ -36,14 +36,11 @@ int wrapToInt(long long v)
 // Child lists longer than this get an index by name.
 constexpr int INDEXED_LIST_LENGTH = 8;
 
-// A name an array index could have (arrayIndexOf), the empty one included.
-inline bool allDigits(const std::string& name)
+// Whether a name starts as an array index does (arrayIndexOf), the empty
+// one included: one byte read, so that every append can ask.
+inline bool startsAsIndex(const std::string& name)
 {
-    for (char c : name) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
+    return name.empty() || (name[0] >= '0' && name[0] <= '9');
 }
 
 } // namespace
@@ -415,7 +412,7 @@ void CScriptVar::releaseLastReference()
 CScriptVarRef* CScriptVar::lookupChild(const std::string& name, uint64_t bit)
 {
     if (!childIndex && childCount > INDEXED_LIST_LENGTH) {
-        if (!hasOtherNames && !allDigits(name))
+        if (!hasOtherNames && !startsAsIndex(name))
             return nullptr;
         indexList();
     }
@@ -460,7 +457,7 @@ inline void CScriptVar::indexChild(CScriptVarRef* entry)
     nameMask |= nameBit(entry->entryName);
     if (largestIndex != UNCOUNTED)
         largestIndex = std::max(largestIndex, arrayIndexOf(entry->entryName));
-    if (!hasOtherNames && !allDigits(entry->entryName))
+    if (!hasOtherNames && !startsAsIndex(entry->entryName))
         hasOtherNames = true;
     if (childIndex)
         childIndex->emplace(entry->entryName, entry);  // an earlier entry of the name stays first

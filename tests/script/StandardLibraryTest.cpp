@@ -199,6 +199,8 @@ TEST(StandardLibrary, Arrays)
          "a = []; for (i = 0; i < 20; i++) a.push(i); b = a.map(function(x) { return x + 1; }); b.name = \"n\";"
          "r = b[15] + b.name + b.length + b.indexOf(20) + b[\"19\"] + b.missing;",
          "16n201920undefined", S},
+        {"a long array's member named as an index starts",
+         "a = []; for (i = 0; i < 20; i++) a.push(i); a[\"1x\"] = \"y\"; r = a[\"1x\"] + a.length + a.x;", "y20undefined", S},
     });
 }
 
