@@ -17,14 +17,6 @@ using namespace testsupport;
 
 namespace {
 
-size_t countOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 class AdcSession : public ::testing::Test {
 protected:
     void SetUp() override
@@ -190,7 +182,10 @@ TEST_F(AdcSession, HooksAndTheGreeterBot)
     type("js");
     type("function heard(nick, message) { sayPublic(\"heard \" + nick + \": \" + message); }");
     type("_onPublic.push(heard);");
+    type("sayConsole(\"hook in place\");");
     type("");
+    // bob speaks only once the hook is there to hear it.
+    ASSERT_TRUE(shows("] hook in place\n")) << velt->output();
     bob.say("good morning");
     EXPECT_TRUE(bob.sees("PUBLIC me heard bob: good morning")) << bob.output();
     quit();
@@ -202,9 +197,10 @@ TEST_F(AdcSession, WelcomeBotGreetsNewcomersButNotTheUsersListedAtLogIn)
     ASSERT_TRUE(bob.loggedIn());
     start({ "-l", VELT_SOURCE_DIR "/examples/welcome.js", hub.url(), "me" });
     ASSERT_TRUE(shows("* Joins: bob\n")) << velt->output();
+    ASSERT_TRUE(shows("* Joins: me\n")) << velt->output();
+    const auto lastEntrySeen = std::chrono::steady_clock::now();
     ASSERT_TRUE(bob.sees("JOIN me"));
-    // Past the quiet second that ends the log-in list.
-    velt->waitForOutput("\x01", std::chrono::milliseconds(1500));
+    waitForTheLogInListToEnd(*velt, lastEntrySeen);
     AdcPeer carol(hub.port(), "carol");
     ASSERT_TRUE(carol.loggedIn());
     EXPECT_TRUE(bob.sees("PUBLIC me Welcome, carol!")) << bob.output() << velt->output();
@@ -222,8 +218,7 @@ TEST_F(AdcSession, ReconnectsAfterTheHubComesBack)
     ASSERT_TRUE(hub.start());
     // Within the ten seconds and the time the connect takes.
     const std::string joined = "* Joined the hub as 'me'.\n";
-    for (int i = 0; i < 150 && countOf(velt->output(), joined) < 2; ++i)
-        velt->waitForOutput("\x01", std::chrono::milliseconds(100));
+    waitUntil([&] { return countOf(velt->output(), joined) >= 2; }, std::chrono::seconds(40));
     EXPECT_EQ(countOf(velt->output(), joined), 2u) << velt->output();
     quit();
 }

@@ -436,10 +436,7 @@ TEST_F(TerminalSession, ClientInItsOwnSessionEndsWhenTheTerminalGoes)
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(processRuns(pid));
     window.reset();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (processRuns(pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(processRuns(pid));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !processRuns(pid); }));
 }
 
 } // namespace

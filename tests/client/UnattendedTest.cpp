@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace {
 
 using testsupport::ChildProcess;
+using testsupport::countOf;
 using testsupport::readFile;
 using testsupport::ScriptedHub;
 using testsupport::stamped;
@@ -26,23 +26,10 @@ constexpr std::chrono::milliseconds PastFirstWait(20000);
 
 bool waitForFile(const std::string& path)
 {
-    for (int i = 0; i < 250; ++i) {
-        if (!readFile(path).empty())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return testsupport::waitUntil([&] { return !readFile(path).empty(); });
 }
 
 std::string addressOf(const ScriptedHub& hub) { return "127.0.0.1:" + std::to_string(hub.port()); }
-
-size_t countOf(const std::string& text, const std::string& piece)
-{
-    size_t count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-        ++count;
-    return count;
-}
 
 // What a Verlihub sends: multi-line texts with CR LF, a status line with a
 // CR at its end, then a redirect to the hub itself, the socket left open.
@@ -144,7 +131,7 @@ TEST(UnattendedPlain, RedirectsRefusedPasswordsAndCloseStopTheRetrying)
     struct Row {
         const char* name;
         std::string hubSends; // after the nick arrived
-        std::string typed;    // then, once the hub's last line is shown
+        std::string typed;    // then, once the log-in is shown
         std::string password; // sent, when the hub asks for one
         std::string hubAnswer; // to the password
         bool hubCloses;
@@ -171,7 +158,10 @@ TEST(UnattendedPlain, RedirectsRefusedPasswordsAndCloseStopTheRetrying)
         }
         if (row.hubCloses)
             hub.close();
-        velt.write(row.typed);
+        if (!row.typed.empty()) {
+            ASSERT_TRUE(velt.waitForOutput("* Joined the hub as 'me'.\n")) << row.name << "\n" << velt.output();
+            velt.write(row.typed);
+        }
         ASSERT_TRUE(velt.waitForOutput("* Disconnected from server.\n")) << row.name << "\n" << velt.output();
         velt.write("help\n");
         ASSERT_TRUE(velt.waitForOutput(" quit         Exits Velt\n")) << row.name;

@@ -1,5 +1,6 @@
 // The hub plug-in loaded into a host, driven against a scripted hub.
 
+#include "hub/LoginList.h"
 #include "tests/plugins/PluginHarness.h"
 #include "tests/support/ScriptedHub.h"
 #include "tests/support/TempDir.h"
@@ -163,8 +164,8 @@ TEST(ChatLink, JoinAndPartHooksTellTheLogInListFromNewcomers)
     ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
     hub.send("$Hello bot|$MyINFO $ALL alice box$ $10 $$0$|$MyINFO $ALL bob box$ $10 $$0$|");
     ASSERT_TRUE(host.tickUntilLine("* Joins: bob"));
-    // Two seconds of ticks with nothing from the hub end the list.
-    host.tickUntilLine("(nothing comes)", std::chrono::seconds(2));
+    // A quiet time of ticks with nothing from the hub ends the list.
+    host.tickThrough(std::chrono::milliseconds(LoginList::QuietMs));
     hub.send(std::string("$Hello c\"a\\rol|$Hello z\0ed|$Quit bob|", 37));
     ASSERT_TRUE(host.tickUntilLine("* Parts: bob"));
     EXPECT_EQ(host.eval("seen"), "join alice=1;join bob=1;join c\"a\\rol=0;join zed=0;part bob;");

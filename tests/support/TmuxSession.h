@@ -3,6 +3,8 @@
 // otherwise) running a command, typed into with send-keys, read with
 // capture-pane and resized as a user drags a window's edge.
 
+#include "tests/support/Waiting.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -39,14 +41,14 @@ public:
     std::string lastNonEmptyRow();
     // Waits until some row contains text.
     bool waitForText(const std::string& text,
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+        std::chrono::milliseconds timeout = Patience);
     // Rows that contain text, and a wait until there are at least count.
     size_t rowsWith(const std::string& text);
     bool waitForRowsWith(const std::string& text, size_t count,
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+        std::chrono::milliseconds timeout = Patience);
     // Waits until the bottom-most non-empty row equals row.
     bool waitForLastRow(const std::string& row,
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+        std::chrono::milliseconds timeout = Patience);
 
 private:
     std::string tmux(const std::string& arguments);
