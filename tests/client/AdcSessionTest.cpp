@@ -90,6 +90,8 @@ TEST_F(AdcSession, ChatAndPrivateMessagesGoBothWays)
     AdcPeer bob(hub.port(), "bob");
     ASSERT_TRUE(bob.loggedIn());
     logIn();
+    // The hub relays bob's chat to me once it has told bob that I am there.
+    ASSERT_TRUE(bob.sees("JOIN me"));
     // Spaces, a backslash and a line break travel escaped and come back whole.
     bob.say("hello there \\\\ back\\nslash");
     EXPECT_TRUE(shows("<bob> hello there \\ back\nslash\n")) << velt->output();

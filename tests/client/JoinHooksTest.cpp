@@ -83,7 +83,9 @@ TEST_F(Session, WithoutJoinHooksNothingIsCreatedOrPrinted)
     hub.send(myInfo("alice") + "$Hello bob|$Quit bob|");
     ASSERT_TRUE(shows("* Parts: bob\n"));
     type("sayConsole(\"after\"); trace();");
-    type("_onJoin = []; _onQuit = [];");
+    type("_onJoin = []; _onQuit = []; sayConsole(\"empty hooks\");");
+    // carol comes once the empty hooks are there.
+    ASSERT_TRUE(shows("] empty hooks\n"));
     hub.send("$Hello carol|$Quit carol|");
     ASSERT_TRUE(shows("* Parts: carol\n"));
     type("trace();");

@@ -225,6 +225,7 @@ TEST(MultiHubAdc, AnAdcAndAnNmdcHubSideBySide)
     nmdc.send("$Hello me|");
     ASSERT_TRUE(velt.waitForOutput("[1] * Joined the hub as 'me'.\n")) << velt.output();
     ASSERT_TRUE(velt.waitForOutput("[2] * Joined the hub as 'me'.\n")) << velt.output();
+    ASSERT_TRUE(bob.sees("JOIN me"));
     velt.write("js\n_onPublic.push(function(nick, message) { sayPublic(\"seen on \" + _hub); });\n"
                "sayConsole(\"hook in place\");\n\n");
     ASSERT_TRUE(velt.waitForOutput("] hook in place\n")) << velt.output();

@@ -266,6 +266,8 @@ TEST_F(TerminalSession, TabCompletesNicksInSayMode)
 {
     logIn();
     hub.send("$NickList me$$albert$$Alice$$bob$$|");
+    // Tab completes from the users the client knows by then.
+    ASSERT_TRUE(tty->waitForText("* Joins: bob"));
     enter("say");
     ASSERT_TRUE(tty->waitForLastRow(": <me>"));
     struct {
