@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 namespace testsupport {
@@ -125,24 +124,12 @@ size_t TmuxSession::rowsWith(const std::string& text)
 
 bool TmuxSession::waitForRowsWith(const std::string& text, size_t count, std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (rowsWith(text) >= count)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return waitUntil([&] { return rowsWith(text) >= count; }, timeout);
 }
 
 bool TmuxSession::waitForLastRow(const std::string& row, std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (lastNonEmptyRow() == row)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return waitUntil([&] { return lastNonEmptyRow() == row; }, timeout);
 }
 
 } // namespace testsupport

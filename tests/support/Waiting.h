@@ -21,7 +21,7 @@ inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milli
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
 }
