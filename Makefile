@@ -35,9 +35,10 @@ bench: all
 install: all
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
-# The Debian package velt_VERSION_ARCH.deb, built in DEB_BUILD from a tree
-# of its own: the package installs under /usr, the libraries in the
-# multiarch folder, which the other trees (prefix /usr/local) do not.
+# The Debian packages velt, libveltscript1 and libveltscript-dev, each as
+# NAME_VERSION_ARCH.deb, built in DEB_BUILD from a tree of its own: the
+# packages install under /usr, the libraries in the multiarch folder, which
+# the other trees (prefix /usr/local) do not.
 deb:
 	cmake -S . -B $(DEB_BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELT_TESTS=OFF
 	cmake --build $(DEB_BUILD) -j $(JOBS)

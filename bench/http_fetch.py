@@ -3,8 +3,8 @@
 
     python3 bench/http_fetch.py --build build --http-count 20
 
-Both builds of the HTTP client (the plug-in's URL rules and the console
-program's copy, bin/http_get and bin/http_get_console) fetch from loopback
+The HTTP client under both owners' URL rules (the plug-in's, bin/http_get,
+and the console program's, bin/http_get --console) fetches from loopback
 servers, taking turns with curl on the same URL in the same run:
 
 - Python's http.server, the body with a Content-Length;
@@ -46,7 +46,8 @@ def configure(args):
 
 def measure(args, workdir):
     try:
-        programs = {variant: http_get_program(args.build, variant) for variant in ("httpclient", "httpclient_console")}
+        program = http_get_program(args.build)
+        programs = {"httpclient": [program], "httpclient_console": [program, "--console"]}
     except BenchError as error:
         return {}, ["HTTP: %s" % error]
     figures, failures = {}, []
@@ -110,15 +111,15 @@ def cxx_compiler(build):
     return "c++"
 
 
-def http_get_program(build, variant):
-    """bin/<program> when the build made it, otherwise built here by hand
+def http_get_program(build):
+    """bin/http_get when the build made it, otherwise built here by hand
     against the build's static libraries."""
-    program = "http_get" if variant == "httpclient" else "http_get_console"
+    program = "http_get"
     source = os.path.join(BENCH_DIR, "http_get.cpp")
     built = os.path.join(build, "bin", program)
     if newer_than(built, [source]):
         return built
-    libraries = (variant, "tcplink", "tlsstream", "veltcommon", "veltplatform")
+    libraries = ("httpclient", "tcplink", "tlsstream", "veltcommon", "veltplatform")
     archives = [find_archive(build, name) for name in libraries]
     if None in archives:
         cmake = subprocess.run(["cmake", "--build", build, "--target"] + list(libraries),
@@ -126,7 +127,7 @@ def http_get_program(build, variant):
         archives = [find_archive(build, name) for name in libraries]
         if None in archives:
             raise BenchError("the build has no static library %s:\n%s" % (
-                variant, cmake.stdout.decode(errors="replace")[-2000:]))
+                "httpclient", cmake.stdout.decode(errors="replace")[-2000:]))
     out_dir = os.path.join(build, "bench-by-hand")
     os.makedirs(out_dir, exist_ok=True)
     target = os.path.join(out_dir, program)
@@ -147,7 +148,7 @@ def time_client(program, url, count, certificate):
     environment = dict(os.environ)
     if certificate:
         environment["SSL_CERT_FILE"] = certificate
-    result = subprocess.run([program, url, str(count)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+    result = subprocess.run(program + [url, str(count)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                             timeout=60 + count * 15, env=environment)
     times, size = [], None
     for line in result.stdout.decode(errors="replace").splitlines():
@@ -156,7 +157,7 @@ def time_client(program, url, count, certificate):
             times.append(float(parts[2]))
             size = int(parts[4])
     if result.returncode != 0 or len(times) != count:
-        raise BenchError("%s failed:\n%s" % (program, result.stdout.decode(errors="replace")))
+        raise BenchError("%s failed:\n%s" % (" ".join(program), result.stdout.decode(errors="replace")))
     return times, size
 
 
@@ -347,7 +348,7 @@ CASE_NAMES = {
     "nginx-tls-length": "nginx over TLS, Content-Length",
     "nginx-tls-chunked": "nginx over TLS, chunked",
 }
-CLIENT_NAMES = {"httpclient": "plug-in build", "httpclient_console": "console build"}
+CLIENT_NAMES = {"httpclient": "plug-in rules", "httpclient_console": "console rules"}
 
 
 def report(args, http):

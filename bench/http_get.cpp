@@ -3,7 +3,8 @@
 // benchmark driver can set the client against another HTTP client on the
 // same server.
 //
-// Usage: http_get URL [COUNT]
+// Usage: http_get [--console] URL [COUNT]
+// (--console: the console program's URL rules, else the plug-in's)
 
 #include "http/HttpClient.h"
 
@@ -16,10 +17,10 @@
 
 namespace {
 
-double fetchMilliseconds(const std::string& url, size_t& bodyBytes)
+double fetchMilliseconds(const std::string& url, const UrlRules& rules, size_t& bodyBytes)
 {
     const auto start = std::chrono::steady_clock::now();
-    bodyBytes = httpGetUrl(url).size();
+    bodyBytes = httpGetUrl(url, rules).size();
     const auto stop = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::milli>(stop - start).count();
 }
@@ -35,8 +36,12 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    const bool console = argc > 1 && std::string(argv[1]) == "--console";
+    const UrlRules& rules = console ? consoleUrlRules : pluginUrlRules;
+    argv += console;
+    argc -= console;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s URL [COUNT]\n", argv[0]);
+        std::fprintf(stderr, "usage: http_get [--console] URL [COUNT]\n");
         return 2;
     }
     const std::string url = argv[1];
@@ -45,7 +50,7 @@ int main(int argc, char** argv)
     std::vector<double> times;
     size_t bodyBytes = 0;
     for (int i = 0; i < count; ++i) {
-        times.push_back(fetchMilliseconds(url, bodyBytes));
+        times.push_back(fetchMilliseconds(url, rules, bodyBytes));
         std::printf("fetch %d: %.3f ms, %zu bytes\n", i + 1, times.back(), bodyBytes);
     }
     std::printf("median_ms %.3f\nmin_ms %.3f\nbytes %zu\n", median(times),

@@ -1,13 +1,11 @@
 #include "client/ClientApp.h"
 
-#include "bot/HookLoop.h"
 #include "client/InitFile.h"
 #include "client/TimeStamp.h"
 #include "hub/HubConnection.h"
 #include "platform/Clock.h"
 #include "hub/HubConnectAttempt.h"
 #include "platform/Wait.h"
-#include "velt/VeltScript.h"
 
 #include <cstdlib>
 
@@ -18,12 +16,13 @@ const char* const Banner = "Velt 1.0.0, a scriptable console chat client for Dir
 ClientApp::ClientApp(const CommandLine& commandLine)
     : commandLine(commandLine), mentionAlert(!commandLine.noBell)
 {
+    buildCommands();
     screen.reset(new ConsoleScreen);
     screen->setAttributes(terminalAttributesAllowed(std::getenv("NO_COLOR"), std::getenv("TERM")));
     setMode(ModeCommand);
     screen->print("%s\n\n", Banner);
     screen->print("%s Loaded.\n", timeStamp().c_str());
-    setupScript();
+    scripts.reset(new ScriptBridge(*screen, *this, commandLine.scriptMemoryMB));
     startFromCommandLine();
 }
 
@@ -72,7 +71,7 @@ void ClientApp::loadInitFile()
 ClientApp::~ClientApp()
 {
     // Nothing is sent to the hubs: destroying the client just closes the links.
-    interpreter.reset();
+    scripts.reset();
     screen.reset();
     current = nullptr;
     hubs.clear();
@@ -128,8 +127,7 @@ void ClientApp::runTickIfDue()
     // The schedule starts at 0, so the first tick runs in the first iteration.
     if (!ticks.isDue(platform::tickCount()))
         return;
-    runHooks(bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}));
-    interpreter->collectCycles();  // an idle bot's cycles go too, not only a busy one's
+    scripts->tick();
     ticks.ran(platform::tickCount());
 }
 

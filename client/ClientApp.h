@@ -8,6 +8,7 @@
 #include "client/ClientMode.h"
 #include "client/CommandArguments.h"
 #include "client/CommandLine.h"
+#include "client/CommandTable.h"
 #include "client/ConsoleScreen.h"
 #include "client/Reconnector.h"
 #include "client/InputHistory.h"
@@ -15,6 +16,7 @@
 #include "client/NickCompletion.h"
 #include "client/OpenHub.h"
 #include "client/PrivateConversation.h"
+#include "client/ScriptBridge.h"
 #include "client/TerminalAttributes.h"
 #include "hub/HubAddress.h"
 #include "hub/HubEvent.h"
@@ -27,15 +29,10 @@
 #include <string>
 #include <vector>
 
-class CScriptEngine;
-namespace bot {
-class HookLoop;
-}
-class CScriptVar;
 class HubConnection;
 class HubConnectAttempt;
 
-class ClientApp {
+class ClientApp : private HubDirectory {
 public:
     // Start-up: the screen, the prompt, the banner, "Loaded.", the scripts,
     // then what the command line asks for.
@@ -78,7 +75,9 @@ private:
     void printUsers();
     void printUserDetails(const std::string& nick);
     void loadScriptFile(const std::string& name);
-    bool runWithArguments(const CommandArguments& command);
+    void buildCommands();
+    void printHelp();
+    bool requireConnected();
     void connectWithArguments(const std::string& arguments);
     bool hubIsConnected();
     std::vector<std::string> hubNicks();
@@ -86,7 +85,7 @@ private:
     HubConnection* currentHub() { return current ? current->connection() : nullptr; }
 
     // The open hubs (HubList.cpp).
-    OpenHub* findHub(const std::string& which);
+    OpenHub* findHub(const std::string& which) override;
     OpenHub* findHub(const HubAddress& address);
     OpenHub* findHubByNumber(int number);
     OpenHub& openHub(const std::string& address, const HubAddress& target, const std::string& encoding);
@@ -118,36 +117,12 @@ private:
     void openChatLog(OpenHub& hub);
     void reportChatLogFailure(OpenHub& hub);
 
-    // Script bridge.
-    void setupScript();
-    void runScript(const std::string& text);
-    void runHooks(const bot::HookLoop& loop);
-    void runGuarded(const std::function<void()>& run);
-    void enterHookHub(OpenHub& hub);
-    void callNickHooks(OpenHub& hub, const char* list, const char* prologue, const std::string& nick);
-    void callPublicHooks(OpenHub& hub, const std::string& nick, const std::string& message);
-    void callPrivateHooks(OpenHub& hub, const std::string& nick, const std::string& message);
-    void callChatHooks(OpenHub& hub, const char* list, const std::string& nick, const std::string& message);
-    void callJoinHooks(OpenHub& hub, const std::string& nick, bool atLogin);
-    void callQuitHooks(OpenHub& hub, const std::string& nick);
-    void registerNatives();
-    // Where a script's chat goes: the hub whose event runs the hooks, else
-    // the current one.
-    OpenHub* speakingHub() { return hookHub ? hookHub : current; }
-    static void nativeHttpGet(CScriptVar* scope, void* userdata);
-    static void nativeFileGet(CScriptVar* scope, void* userdata);
-    static void nativeFilePut(CScriptVar* scope, void* userdata);
-    static void nativeSayConsole(CScriptVar* scope, void* userdata);
-    static void nativeSayPublic(CScriptVar* scope, void* userdata);
-    static void nativeSayPrivate(CScriptVar* scope, void* userdata);
-    static void nativeSayPublicTo(CScriptVar* scope, void* userdata);
-    static void nativeSayPrivateTo(CScriptVar* scope, void* userdata);
-    static void nativeHubListText(CScriptVar* scope, void* userdata);
-    void sayPublicOn(OpenHub* hub, const std::string& text);
-    void sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text);
+    // What the script bridge reaches of the open hubs.
+    OpenHub* currentOpenHub() override { return current; }
+    std::vector<OpenHub*> openHubs() override;
 
     const CommandLine commandLine;
-    // Members are destroyed in reverse order: interpreter, screen, hubs.
+    // Members are destroyed in reverse order: scripts, screen, hubs.
     // The open hubs, by number.
     std::vector<std::unique_ptr<OpenHub>> hubs;
     // Hubs closed by the user that still show what they had brought, up to
@@ -155,14 +130,13 @@ private:
     std::vector<std::unique_ptr<OpenHub>> closingHubs;
     // One of hubs, or null when none is open.
     OpenHub* current = nullptr;
-    // The hub whose event the hooks are running for; null outside them.
-    OpenHub* hookHub = nullptr;
     // The hub that asked for the password at the prompt.
     int passwordHub = 0;
     // Command-line hubs not opened yet: the first waits for its nick.
     std::vector<CommandLineHub> commandLineHubs;
     std::unique_ptr<ConsoleScreen> screen;
-    std::unique_ptr<CScriptEngine> interpreter;
+    CommandTable commands;
+    std::unique_ptr<ScriptBridge> scripts;
     int mode = ModeCommand;
     bool quitRequested = false;
     // What connect has been told so far: the address, then the nick.

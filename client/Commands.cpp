@@ -39,28 +39,8 @@ std::string promptOf(int mode, const std::string& ownNick, const std::string& hu
     }
 }
 
-const char* const UsageText = "%s Usage:\n"
-                              " connect      Connect to a new hub\n"
-                              " close        Leave the current hub\n"
-                              " hubs         List the open hubs\n"
-                              " say          Public chat mode\n"
-                              " users        List users\n"
-                              " userinfo     Display details about a user\n"
-                              " js           Interactive JS mode\n"
-                              " loadjs       Load a JS file\n"
-                              " resetjs      Reset the JS environment\n"
-                              " help         Display this text\n"
-                              " quit         Exits Velt\n"
-                              " Forms that take their arguments at once:\n"
-                              " connect HOST[:PORT] [NICK]   Connect at once; without NICK, ask for it\n"
-                              " say TEXT                     Send TEXT as public chat\n"
-                              " msg                          Private chat mode; asks for the nick\n"
-                              " msg NICK [TEXT]              Private chat mode with NICK, or send it TEXT\n"
-                              " userinfo NICK                Display details about NICK\n"
-                              " loadjs FILE                  Load the JS file FILE\n"
-                              " hub N [NAME]                 Make hub N the current one; NAME tags it\n"
-                              " In say mode, /msg NICK TEXT (or /pm) sends TEXT to NICK privately\n"
-                              " and /r TEXT answers the last private message; /hub N switches hubs.\n";
+const char* const SayModeUsage = " In say mode, /msg NICK TEXT (or /pm) sends TEXT to NICK privately\n"
+                                 " and /r TEXT answers the last private message; /hub N switches hubs.\n";
 
 std::string noSuffix(const std::string&) { return std::string(); }
 
@@ -189,7 +169,7 @@ void ClientApp::handleLine(const std::string& line)
         if (line.empty())
             setMode(ModeCommand);
         else
-            runScript(line);
+            scripts->run(line);
         break;
     case ModeLoadJs:
         setMode(ModeCommand);
@@ -268,85 +248,85 @@ void ClientApp::dropIdleCurrentHub()
     }
 }
 
-void ClientApp::handleCommand(const std::string& line)
+// Every command word in one place, in the order help lists them: the bare
+// words first, the forms with arguments after them.
+void ClientApp::buildCommands()
 {
-    const std::string stamp = timeStamp();
-    const CommandArguments command = splitCommandArguments(line);
-    if (command.hasArguments() && runWithArguments(command))
-        return;
-    if (line == "connect") {
+    using Arguments = const CommandArguments&;
+    CommandTable& c = commands;
+    c.addBare("connect", [this](Arguments) {
         dropIdleCurrentHub();
         setMode(ModeAddress);
-    } else if (line == "quit") {
-        closeAllHubs();
-        quitRequested = true;
-    } else if (line == "say") {
-        if (hubIsConnected())
+    }, "Connect to a new hub");
+    c.addWithArguments("connect", 1, 2, [this](Arguments a) { connectWithArguments(a.rest); },
+        "connect HOST[:PORT] [NICK]", "Connect at once; without NICK, ask for it");
+    c.addBare("close", [this](Arguments) { closeCurrentHub(); }, "Leave the current hub");
+    c.addBare("hubs", [this](Arguments) { printHubs(); }, "List the open hubs");
+    c.addBare("say", [this](Arguments) {
+        if (requireConnected())
             setMode(ModeSay);
-        else
-            screen->print("%s Not connected!\n", stamp.c_str());
-    } else if (line == "close") {
-        closeCurrentHub();
-    } else if (line == "hubs") {
-        printHubs();
-    } else if (line == "hub") {
-        showCurrentHub();
-    } else if (line == "users") {
-        if (hubIsConnected())
-            printUsers();
-        else
-            screen->print("%s Not connected!\n", stamp.c_str());
-    } else if (line == "userinfo") {
-        setMode(ModeUserInfo);
-    } else if (line == "js") {
-        setMode(ModeJs);
-    } else if (line == "loadjs") {
-        setMode(ModeLoadJs);
-    } else if (line == "resetjs") {
-        setupScript();
-        screen->print("%s Reset the JS environment.\n", stamp.c_str());
-    } else if (line == "msg") {
-        setMode(ModeMsgNick);
-    } else if (line == "help") {
-        screen->print(UsageText, stamp.c_str());
-    } else {
-        screen->print("%s Unknown command \"%s\"\n", stamp.c_str(), line.c_str());
-    }
-}
-
-// A command word with arguments it takes; false for any other, which the
-// bare words then call unknown.
-bool ClientApp::runWithArguments(const CommandArguments& command)
-{
-    const size_t words = command.wordCount();
-    if (command.word == "connect" && words <= 2) {
-        connectWithArguments(command.rest);
-    } else if (command.word == "userinfo" && words == 1) {
-        if (hubIsConnected())
-            printUserDetails(command.rest);
-        else
-            screen->print("%s Not connected!\n", timeStamp().c_str());
-    } else if (command.word == "loadjs") {
-        loadScriptFile(command.rest);
-    } else if (command.word == "say") {
-        if (hubIsConnected())
-            handleSayLine(command.rest);
-        else
-            screen->print("%s Not connected!\n", timeStamp().c_str());
-    } else if (command.word == "hub" && words <= 2) {
-        std::string which;
-        std::string name;
-        splitFirstWord(command.rest, which, name);
-        switchHub(which, name);
-    } else if (command.word == "msg") {
+    }, "Public chat mode");
+    c.addWithArguments("say", 1, 0, [this](Arguments a) {
+        if (requireConnected())
+            handleSayLine(a.rest);
+    }, "say TEXT", "Send TEXT as public chat");
+    c.addBareAmongForms("msg", [this](Arguments) { setMode(ModeMsgNick); }, "Private chat mode; asks for the nick");
+    c.addWithArguments("msg", 1, 0, [this](Arguments a) {
         std::string nick;
         std::string text;
-        splitFirstWord(command.rest, nick, text);
+        splitFirstWord(a.rest, nick, text);
         messageUser(nick, text);
-    } else {
-        return false;
-    }
-    return true;
+    }, "msg NICK [TEXT]", "Private chat mode with NICK, or send it TEXT");
+    c.addBare("users", [this](Arguments) {
+        if (requireConnected())
+            printUsers();
+    }, "List users");
+    c.addBare("userinfo", [this](Arguments) { setMode(ModeUserInfo); }, "Display details about a user");
+    c.addWithArguments("userinfo", 1, 1, [this](Arguments a) {
+        if (requireConnected())
+            printUserDetails(a.rest);
+    }, "userinfo NICK", "Display details about NICK");
+    c.addBare("js", [this](Arguments) { setMode(ModeJs); }, "Interactive JS mode");
+    c.addBare("loadjs", [this](Arguments) { setMode(ModeLoadJs); }, "Load a JS file");
+    c.addWithArguments("loadjs", 1, 0, [this](Arguments a) { loadScriptFile(a.rest); }, "loadjs FILE",
+        "Load the JS file FILE");
+    c.addBare("hub", [this](Arguments) { showCurrentHub(); });
+    c.addWithArguments("hub", 1, 2, [this](Arguments a) {
+        std::string which;
+        std::string name;
+        splitFirstWord(a.rest, which, name);
+        switchHub(which, name);
+    }, "hub N [NAME]", "Make hub N the current one; NAME tags it");
+    c.addBare("resetjs", [this](Arguments) {
+        scripts->reset();
+        screen->print("%s Reset the JS environment.\n", timeStamp().c_str());
+    }, "Reset the JS environment");
+    c.addBare("help", [this](Arguments) { printHelp(); }, "Display this text");
+    c.addBare("quit", [this](Arguments) {
+        closeAllHubs();
+        quitRequested = true;
+    }, "Exits Velt");
+}
+
+void ClientApp::handleCommand(const std::string& line)
+{
+    if (!commands.dispatch(line))
+        screen->print("%s Unknown command \"%s\"\n", timeStamp().c_str(), line.c_str());
+}
+
+void ClientApp::printHelp()
+{
+    screen->print("%s Usage:\n%s Forms that take their arguments at once:\n%s%s", timeStamp().c_str(),
+        commands.bareUsage().c_str(), commands.formUsage().c_str(), SayModeUsage);
+}
+
+// Commands that need the current hub connected say so otherwise.
+bool ClientApp::requireConnected()
+{
+    if (hubIsConnected())
+        return true;
+    screen->print("%s Not connected!\n", timeStamp().c_str());
+    return false;
 }
 
 // As connect and then the address (and the nick) at their prompts.
@@ -397,5 +377,5 @@ void ClientApp::loadScriptFile(const std::string& name)
         screen->print("%s Couldn't open \"%s\".\n", timeStamp().c_str(), name.c_str());
         return;
     }
-    runScript(text);
+    scripts->run(text);
 }

@@ -43,7 +43,7 @@ HubEventKind ClientApp::pollHub(OpenHub& hub)
         showHubLine(hub, "<" + event.source + "> " + event.text, mention ? LineLook::Mention : LineLook::Normal);
         if (mention)
             alertMention();
-        callPublicHooks(hub, event.source, event.text);
+        scripts->callHooks(hub, event, atLogin);
         break;
     }
     case HubEventKind::Private:
@@ -52,18 +52,18 @@ HubEventKind ClientApp::pollHub(OpenHub& hub)
         showHubLine(hub, "[" + event.source + " -> " + ownNick + "] " + event.text, LineLook::Mention);
         if (event.source != ownNick)
             alertMention();
-        callPrivateHooks(hub, event.source, event.text);
+        scripts->callHooks(hub, event, atLogin);
         break;
     case HubEventKind::Status:
         showHubLine(hub, "* " + event.text);
         break;
     case HubEventKind::Join:
         showHubLine(hub, "* Joins: " + event.source);
-        callJoinHooks(hub, event.source, atLogin);
+        scripts->callHooks(hub, event, atLogin);
         break;
     case HubEventKind::Quit:
         showHubLine(hub, "* Parts: " + event.source);
-        callQuitHooks(hub, event.source);
+        scripts->callHooks(hub, event, atLogin);
         break;
     case HubEventKind::PasswordRequest:
         showHubLine(hub, "* The username \"" + ownNick + "\" is passworded.");

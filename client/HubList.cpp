@@ -30,6 +30,14 @@ bool isNumber(const std::string& text)
 
 } // namespace
 
+std::vector<OpenHub*> ClientApp::openHubs()
+{
+    std::vector<OpenHub*> open;
+    for (const auto& hub : hubs)
+        open.push_back(hub.get());
+    return open;
+}
+
 OpenHub* ClientApp::findHubByNumber(int number)
 {
     for (const auto& hub : hubs)

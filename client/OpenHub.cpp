@@ -5,6 +5,13 @@
 #include "hub/HubDialer.h"
 #include "platform/Clock.h"
 
+namespace {
+
+// How the console program names itself to hubs.
+const ClientSoftware ConsoleSoftware { "<Ostrel V:1,M:A,H:1/0/0,S:5>", "Ostrel 1" };
+
+} // namespace
+
 OpenHub::OpenHub(int number, const std::string& address, const HubAddress& target, const std::string& nick,
     const std::string& encoding, bool reconnect)
     : number_(number), address_(address), target_(target), nick_(nick), encoding_(encoding),
@@ -36,7 +43,7 @@ bool OpenHub::finishConnecting()
 {
     if (!connecting_ || !connecting_->advance())
         return false;
-    connection_ = openHubConnection(*connecting_, nick_, 0);
+    connection_ = openHubConnection(*connecting_, nick_, 0, ConsoleSoftware);
     connecting_.reset();
     // Before the first poll, so that the nick goes out in the hub's encoding.
     if (!encoding_.empty())

@@ -1,9 +1,8 @@
-// The console program's script environment: the natives scripts call, and
-// the hook lists the program walks for ticks and chat.
-
-#include "client/ClientApp.h"
+#include "client/ScriptBridge.h"
 
 #include "bot/HookLoop.h"
+#include "client/ConsoleScreen.h"
+#include "client/OpenHub.h"
 #include "client/TimeStamp.h"
 #include "common/StringUtil.h"
 #include "common/VisibleText.h"
@@ -13,156 +12,130 @@
 
 #include <exception>
 
-void ClientApp::setupScript()
+ScriptBridge::ScriptBridge(ConsoleScreen& screen, HubDirectory& hubs, size_t memoryMB)
+    : screen_(screen), hubs_(hubs), memoryMB_(memoryMB),
+      eventHooks_(bot::LoopSpelling::Console, [this](const bot::HookLoop& loop) { runHooks(loop); })
 {
-    interpreter.reset();
-    interpreter.reset(new CScriptEngine);
-    interpreter->setOutputSink([this](const char* bytes, size_t length) { screen->writeScriptOutput(bytes, length); });
-    CScriptLimits limits = interpreter->limits();
-    limits.memoryBytes = commandLine.scriptMemoryMB << 20;
-    interpreter->setLimits(limits);
-    installBuiltins(interpreter.get());
-    installConsoleExtras(interpreter.get());
-    installClock(interpreter.get());
+    reset();
+}
+
+ScriptBridge::~ScriptBridge() = default;
+
+void ScriptBridge::reset()
+{
+    interpreter_.reset();
+    interpreter_.reset(new CScriptEngine);
+    interpreter_->setOutputSink([this](const char* bytes, size_t length) { screen_.writeScriptOutput(bytes, length); });
+    CScriptLimits limits = interpreter_->limits();
+    limits.memoryBytes = memoryMB_ << 20;
+    interpreter_->setLimits(limits);
+    installBuiltins(interpreter_.get());
+    installConsoleExtras(interpreter_.get());
+    installClock(interpreter_.get());
     registerNatives();
-    runScript("_onTick = []; _onPublic = []; _onPrivate = [];");
-    // A native hands back no arrays, so the list is built as script text
-    // made of literals only, and read once.
-    runScript("function hubList() { return eval(_hubListText()); }");
+    run("_onTick = []; _onPublic = []; _onPrivate = [];");
+    interpreter_->addNative("function hubList()", nativeHubList, this);
 }
 
-void ClientApp::registerNatives()
+void ScriptBridge::registerNatives()
 {
-    interpreter->addNative("function httpGet(url)", nativeHttpGet, this);
-    interpreter->addNative("function fileGet(path)", nativeFileGet, this);
-    interpreter->addNative("function filePut(path,text)", nativeFilePut, this);
-    interpreter->addNative("function sayConsole(text)", nativeSayConsole, this);
-    interpreter->addNative("function sayPublic(text)", nativeSayPublic, this);
-    interpreter->addNative("function sayPrivate(user,text)", nativeSayPrivate, this);
-    interpreter->addNative("function sayPublicTo(hub,text)", nativeSayPublicTo, this);
-    interpreter->addNative("function sayPrivateTo(hub,user,text)", nativeSayPrivateTo, this);
-    interpreter->addNative("function _hubListText()", nativeHubListText, this);
+    interpreter_->addNative("function httpGet(url)", nativeHttpGet, this);
+    interpreter_->addNative("function fileGet(path)", nativeFileGet, this);
+    interpreter_->addNative("function filePut(path,text)", nativeFilePut, this);
+    interpreter_->addNative("function sayConsole(text)", nativeSayConsole, this);
+    interpreter_->addNative("function sayPublic(text)", nativeSayPublic, this);
+    interpreter_->addNative("function sayPrivate(user,text)", nativeSayPrivate, this);
+    interpreter_->addNative("function sayPublicTo(hub,text)", nativeSayPublicTo, this);
+    interpreter_->addNative("function sayPrivateTo(hub,user,text)", nativeSayPrivateTo, this);
 }
 
-void ClientApp::runScript(const std::string& text)
+void ScriptBridge::run(const std::string& text)
 {
-    runGuarded([&] { interpreter->execute(text); });
+    runGuarded([&] { interpreter_->execute(text); });
 }
 
-void ClientApp::runHooks(const bot::HookLoop& loop)
+void ScriptBridge::runHooks(const bot::HookLoop& loop)
 {
-    runGuarded([&] { loop.run(*interpreter); });
+    runGuarded([&] { loop.run(*interpreter_); });
 }
 
-void ClientApp::runGuarded(const std::function<void()>& run)
+void ScriptBridge::tick()
+{
+    runHooks(bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}));
+    interpreter_->collectCycles();  // an idle bot's cycles go too, not only a busy one's
+}
+
+void ScriptBridge::runGuarded(const std::function<void()>& run)
 {
     try {
         run();
     } catch (CScriptException* error) {
-        screen->print("%s Script error: %s\n", timeStamp().c_str(), error->errorText.c_str());
+        screen_.print("%s Script error: %s\n", timeStamp().c_str(), error->errorText.c_str());
         delete error;
     } catch (const std::exception& error) {
         // A script must not end the client, whatever fails below it.
-        screen->print("%s Script error: %s\n", timeStamp().c_str(), error.what());
+        screen_.print("%s Script error: %s\n", timeStamp().c_str(), error.what());
     }
-    screen->finishScriptOutput();
+    screen_.finishScriptOutput();
 }
 
 // The hooks learn which hub the event came from, and what they say goes
 // back there.
-void ClientApp::enterHookHub(OpenHub& hub)
+void ScriptBridge::callHooks(OpenHub& hub, const HubEvent& event, bool atLogin)
 {
-    hookHub = &hub;
-    interpreter->setGlobal("_hub", interpreter->newInt(hub.number()));
-    interpreter->setGlobal("_hubAddress", interpreter->newString(hub.address()));
+    struct HookHubMark {
+        OpenHub*& hookHub;
+        ~HookHubMark() { hookHub = nullptr; }
+    } mark { hookHub_ = &hub };
+    eventHooks_.dispatch(*interpreter_, bot::HookHub { hub.number(), hub.address() }, event, atLogin);
 }
 
-void ClientApp::callPublicHooks(OpenHub& hub, const std::string& nick, const std::string& message)
-{
-    callChatHooks(hub, "_onPublic", nick, message);
-}
+OpenHub* ScriptBridge::speakingHub() { return hookHub_ ? hookHub_ : hubs_.currentOpenHub(); }
 
-void ClientApp::callPrivateHooks(OpenHub& hub, const std::string& nick, const std::string& message)
+void ScriptBridge::nativeHttpGet(CScriptVar* scope, void*)
 {
-    callChatHooks(hub, "_onPrivate", nick, message);
-}
-
-void ClientApp::callChatHooks(OpenHub& hub, const char* list, const std::string& nick, const std::string& message)
-{
-    enterHookHub(hub);
-    runHooks(bot::HookLoop(bot::LoopSpelling::Console, list, {nick, message}));
-    hookHub = nullptr;
-}
-
-// The join and part hooks exist only for scripts that make the lists: a
-// script that never names _onJoin or _onQuit sees no new variable, and a
-// big hub's log-in burst costs no script run per user.
-void ClientApp::callNickHooks(OpenHub& hub, const char* list, const char* prologue, const std::string& nick)
-{
-    if (!interpreter->getGlobalObject()->findChild(list))
-        return;
-    bot::HookLoop loop(bot::LoopSpelling::Console, list, {nick});
-    loop.setPrologue(prologue);
-    loop.setOnlyWhenNotEmpty(true);
-    enterHookHub(hub);
-    runHooks(loop);
-    hookHub = nullptr;
-}
-
-void ClientApp::callJoinHooks(OpenHub& hub, const std::string& nick, bool atLogin)
-{
-    callNickHooks(hub, "_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", nick);
-}
-
-void ClientApp::callQuitHooks(OpenHub& hub, const std::string& nick)
-{
-    callNickHooks(hub, "_onQuit", "", nick);
-}
-
-void ClientApp::nativeHttpGet(CScriptVar* scope, void*)
-{
-    std::string body = httpGetUrl(scope->getParameter("url")->getString());
+    std::string body = httpGetUrl(scope->getParameter("url")->getString(), consoleUrlRules);
     scope->getReturnVar()->setString(body);
 }
 
 // Registered so that scripts may call them; they touch no file.
-void ClientApp::nativeFileGet(CScriptVar*, void*) {}
-void ClientApp::nativeFilePut(CScriptVar*, void*) {}
+void ScriptBridge::nativeFileGet(CScriptVar*, void*) {}
+void ScriptBridge::nativeFilePut(CScriptVar*, void*) {}
 
-void ClientApp::nativeSayConsole(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeSayConsole(CScriptVar* scope, void* userdata)
 {
-    ClientApp* app = static_cast<ClientApp*>(userdata);
+    ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
     // Often text fetched with httpGet, so as hostile as a hub's.
     const std::string shown = visibleText(scope->getParameter("text")->getString());
-    app->screen->print("%s %s\n", timeStamp().c_str(), shown.c_str());
+    bridge->screen_.print("%s %s\n", timeStamp().c_str(), shown.c_str());
 }
 
-void ClientApp::sayPublicOn(OpenHub* hub, const std::string& text)
+void ScriptBridge::sayPublicOn(OpenHub* hub, const std::string& text)
 {
     if (hub && hub->isConnected())
         hub->connection()->say(text);
     else
-        screen->print("%s Error sending public message: Hub not connected.\n", timeStamp().c_str());
+        screen_.print("%s Error sending public message: Hub not connected.\n", timeStamp().c_str());
 }
 
-void ClientApp::sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text)
+void ScriptBridge::sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text)
 {
     if (hub && hub->isConnected())
         hub->connection()->sendPrivate(nick, text);
     else
-        screen->print("%s Error sending private message: Hub not connected.\n", timeStamp().c_str());
+        screen_.print("%s Error sending private message: Hub not connected.\n", timeStamp().c_str());
 }
 
-void ClientApp::nativeSayPublic(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeSayPublic(CScriptVar* scope, void* userdata)
 {
-    ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->sayPublicOn(app->speakingHub(), scope->getParameter("text")->getString());
+    ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
+    bridge->sayPublicOn(bridge->speakingHub(), scope->getParameter("text")->getString());
 }
 
-void ClientApp::nativeSayPrivate(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeSayPrivate(CScriptVar* scope, void* userdata)
 {
-    ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->sayPrivateOn(app->speakingHub(), scope->getParameter("user")->getString(),
+    ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
+    bridge->sayPrivateOn(bridge->speakingHub(), scope->getParameter("user")->getString(),
         scope->getParameter("text")->getString());
 }
 
@@ -177,28 +150,32 @@ std::string hubNamed(CScriptVar* hub)
 
 } // namespace
 
-void ClientApp::nativeSayPublicTo(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeSayPublicTo(CScriptVar* scope, void* userdata)
 {
-    ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->sayPublicOn(app->findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("text")->getString());
+    ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
+    bridge->sayPublicOn(bridge->hubs_.findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("text")->getString());
 }
 
-void ClientApp::nativeSayPrivateTo(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeSayPrivateTo(CScriptVar* scope, void* userdata)
 {
-    ClientApp* app = static_cast<ClientApp*>(userdata);
-    app->sayPrivateOn(app->findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("user")->getString(),
+    ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
+    bridge->sayPrivateOn(bridge->hubs_.findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("user")->getString(),
         scope->getParameter("text")->getString());
 }
 
-void ClientApp::nativeHubListText(CScriptVar* scope, void* userdata)
+void ScriptBridge::nativeHubList(CScriptVar* scope, void* userdata)
 {
-    ClientApp* app = static_cast<ClientApp*>(userdata);
-    std::string text = "[";
-    for (const auto& hub : app->hubs) {
-        if (text.size() > 1)
-            text += ", ";
-        text += "{number: " + std::to_string(hub->number()) + ", address: " + getJSString(hub->address())
-            + ", nick: " + getJSString(hub->nick()) + ", connected: " + (hub->isConnected() ? "1" : "0") + "}";
+    ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
+    CScriptEngine& engine = *bridge->interpreter_;
+    CScriptValue list = engine.newArray();
+    int index = 0;
+    for (OpenHub* hub : bridge->hubs_.openHubs()) {
+        CScriptValue entry = engine.newObject();
+        entry->setMember("number", engine.newInt(hub->number()));
+        entry->setMember("address", engine.newString(hub->address()));
+        entry->setMember("nick", engine.newString(hub->nick()));
+        entry->setMember("connected", engine.newInt(hub->isConnected() ? 1 : 0));
+        list->setElement(index++, entry);
     }
-    scope->getReturnVar()->setString(text + "]");
+    scope->setReturnValue(list);
 }

@@ -54,7 +54,7 @@ void drain(AdcClient& client)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     AdcClient client(std::unique_ptr<StreamLink>(new SinkLink()), "fuzz.example", "fuzzer", 1234,
-        adcIdentityOf(std::string(24, '\x42')));
+        adcIdentityOf(std::string(24, '\x42')), ClientSoftware { "<fuzzer V:1,M:P,H:1/0/0,S:5>", "fuzzer 1" });
     InputPieces pieces(data, size);
     std::string batch;
     while (pieces.next(batch)) {

@@ -29,7 +29,7 @@ void drain(HubClient& client)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    HubClient client("fuzzer", 1234);
+    HubClient client("fuzzer", 1234, ClientSoftware { "<fuzzer V:1,M:P,H:1/0/0,S:5>", "fuzzer 1" });
     const char* encoding = Encodings[size > 0 ? data[0] % 4 : 0];
     if (*encoding)
         client.setEncoding(encoding);

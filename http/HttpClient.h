@@ -33,8 +33,7 @@ std::string httpExchange(const std::string& host, int port, const std::string& r
 // password are both non-empty.
 std::string httpGetRequest(const std::string& host, int port, const std::string& target,
     const std::string& user, const std::string& password, unsigned readLimitMs = HttpReadLimitMs);
-std::string httpGetUrl(const std::string& url, const UrlRules& rules = buildUrlRules,
-    unsigned readLimitMs = HttpReadLimitMs);
+std::string httpGetUrl(const std::string& url, const UrlRules& rules, unsigned readLimitMs = HttpReadLimitMs);
 // data goes out exactly as given: callers escape it themselves.
 std::string httpPostForm(const std::string& url, const std::string& data,
-    const UrlRules& rules = buildUrlRules, unsigned readLimitMs = HttpReadLimitMs);
+    const UrlRules& rules, unsigned readLimitMs = HttpReadLimitMs);

@@ -4,13 +4,6 @@
 #include <climits>
 #include <cstdint>
 
-// The one place where the two builds differ.
-#if defined(VELT_HTTP_CONSOLE_RULES)
-const UrlRules buildUrlRules = consoleUrlRules;
-#else
-const UrlRules buildUrlRules = pluginUrlRules;
-#endif
-
 namespace {
 
 struct UrlPositions {

@@ -1,8 +1,7 @@
 #pragma once
-// Splitting a URL into host, port and request target. Two builds of the
-// HTTP client read URLs differently, which is what UrlRules holds;
-// buildUrlRules is the set the library was built with and what the
-// defaults below use.
+// Splitting a URL into host, port and request target. The console program
+// and the HTTP plug-in read URLs differently, which is what UrlRules holds:
+// each owner passes its own.
 
 #include <string>
 
@@ -18,8 +17,6 @@ struct UrlRules {
 constexpr UrlRules pluginUrlRules { "://", false, true };
 constexpr UrlRules consoleUrlRules { "//", true, false };
 
-extern const UrlRules buildUrlRules;
-
 constexpr int HttpDefaultPort = 80;
 constexpr int HttpsDefaultPort = 443;
 
@@ -27,13 +24,13 @@ constexpr int HttpsDefaultPort = 443;
 // fetched over TLS, and its default port is 443.
 bool urlIsSecure(const std::string& url);
 
-std::string urlHost(const std::string& url, const UrlRules& rules = buildUrlRules);
-int urlPort(const std::string& url, const UrlRules& rules = buildUrlRules);
+std::string urlHost(const std::string& url, const UrlRules& rules);
+int urlPort(const std::string& url, const UrlRules& rules);
 // The bytes from the first '/' after the authority start; the whole URL
 // when there is none.
-std::string urlPath(const std::string& url, const UrlRules& rules = buildUrlRules);
+std::string urlPath(const std::string& url, const UrlRules& rules);
 // What a GET by URL sends as its request target under the rules.
-std::string urlRequestTarget(const std::string& url, const UrlRules& rules = buildUrlRules);
+std::string urlRequestTarget(const std::string& url, const UrlRules& rules);
 
 // URLs, hosts, targets and form data end at their first zero byte, as the
 // C strings they are on the wire.

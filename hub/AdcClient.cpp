@@ -13,12 +13,6 @@
 
 namespace {
 
-#if defined(VELT_HUB_PLUGIN)
-constexpr const char* ClientVersion = "velt 1";
-#else
-constexpr const char* ClientVersion = "Ostrel 1";
-#endif
-
 // No ADC line comes near this (a user's INF is a few hundred bytes); a hub
 // that never ends its line would otherwise grow it until memory runs out.
 constexpr size_t MaxLineBytes = 1024 * 1024;
@@ -37,6 +31,7 @@ int64_t readShare(const std::string& text)
 
 struct AdcClient::State {
     std::string nick;
+    std::string version;  // the client's own, as its "BINF" gives it
     int64_t share = 0;
     AdcIdentity identity;
     HubSession session { "\n", MaxLineBytes };
@@ -84,22 +79,27 @@ struct AdcClient::State {
 // Construction and end
 
 AdcClient::AdcClient(std::unique_ptr<StreamLink> link, const std::string& host, const std::string& nick,
-    int64_t share, const AdcIdentity& identity)
-    : AdcClient(nick, share, identity)
+    int64_t share, const AdcIdentity& identity, const ClientSoftware& software)
+    : AdcClient(nick, share, identity, software)
 {
     state_->session.attach(std::move(link), host);
     state_->send("HSUP ADBASE ADTIGR\n", "HSUP ADBASE ADTIGR\n");
 }
 
-AdcClient::AdcClient(HubConnectAttempt& ended, const std::string& nick, int64_t share, const AdcIdentity& identity)
-    : AdcClient(ended.takeLink(), ended.address().host, nick, share, identity)
+AdcClient::AdcClient(HubConnectAttempt& ended, const std::string& nick, int64_t share, const AdcIdentity& identity,
+    const ClientSoftware& software)
+    : AdcClient(ended.takeLink(), ended.address().host, nick, share, identity, software)
 {
     for (const std::string& note : ended.notes())
         state_->status(note);
 }
 
-AdcClient::AdcClient(const std::string& nick, int64_t share, const AdcIdentity& identity) : state_(new State)
+AdcClient::AdcClient(const std::string& nick, int64_t share, const AdcIdentity& identity,
+    const ClientSoftware& software)
+    : state_(new State)
 {
+    state_->version = software.adcVersion;
+    bind(state_->session, state_->users);
     state_->nick = nick;
     state_->share = share;
     state_->identity = identity;
@@ -109,7 +109,7 @@ AdcClient::AdcClient(const std::string& nick, int64_t share, const AdcIdentity& 
 
 AdcClient::~AdcClient() = default;
 
-const char* AdcClient::clientVersion() { return ClientVersion; }
+void AdcClient::poll() { state_->poll(); }
 
 bool AdcClient::setEncoding(const std::string& name)
 {
@@ -128,7 +128,7 @@ void AdcClient::State::sendInfo()
 {
     const std::string before = "BINF " + ownSid + " ID" + base32Encode(identity.cid);
     const std::string after = formatString(" NI%s DE SL5 SS%lld SF0 %s VE%s SU\n", adcEscape(nick).c_str(),
-        static_cast<long long>(share), hubCounts.c_str(), adcEscape(ClientVersion).c_str());
+        static_cast<long long>(share), hubCounts.c_str(), adcEscape(version).c_str());
     // The trace never holds the private id.
     send(before + " PD" + base32Encode(identity.pid) + after, before + " PD****" + after);
 }
@@ -168,34 +168,8 @@ void AdcClient::sendPassword(const std::string& password)
     s.send("HPAS " + answer + "\n", "HPAS ****\n");
 }
 
-void AdcClient::close() { state_->session.link().close(); }
-
 // ---------------------------------------------------------------------------
 // Receiving half
-
-HubEvent AdcClient::nextEvent()
-{
-    state_->poll();
-    return state_->session.next();
-}
-
-bool AdcClient::isConnected()
-{
-    state_->poll();
-    return state_->session.link().isConnected();
-}
-
-const std::string& AdcClient::connectFailure() const { return state_->session.link().failure(); }
-
-bool AdcClient::hasQueuedEvents() const { return state_->session.hasQueuedEvents(); }
-
-int AdcClient::descriptor() const { return state_->session.link().descriptor(); }
-
-bool AdcClient::hasUnsent() const { return state_->session.link().hasUnsent(); }
-
-bool AdcClient::wasRedirected() const { return state_->session.redirected; }
-
-bool AdcClient::passwordRefused() const { return state_->session.passwordRefused; }
 
 void AdcClient::handleReceived(const std::string& data)
 {
@@ -432,8 +406,3 @@ void AdcClient::State::onMsg(const AdcCommand& command)
 // ---------------------------------------------------------------------------
 // User list
 
-size_t AdcClient::userCount() const { return state_->users.count(); }
-
-void AdcClient::copyUsers(HubUser* users, size_t capacity) const { state_->users.copyTo(users, capacity); }
-
-bool AdcClient::findUser(const std::string& nick, HubUser& record) const { return state_->users.find(nick, record); }

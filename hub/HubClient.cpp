@@ -5,18 +5,10 @@
 #include "hub/HubAddress.h"
 #include "hub/HubConnectAttempt.h"
 #include "hub/HubSession.h"
-#include "hub/KnownHubs.h"
-#include "net/TcpLink.h"
 
 #include <vector>
 
 namespace {
-
-#if defined(VELT_HUB_PLUGIN)
-constexpr const char* ClientTag = "<velt V:1,M:P,H:1/0/0,S:5>";
-#else
-constexpr const char* ClientTag = "<Ostrel V:1,M:A,H:1/0/0,S:5>";
-#endif
 
 constexpr size_t MaxPendingBytes = 32 * 1024 * 1024;
 
@@ -32,9 +24,8 @@ struct HubClient::State {
     std::string nick;
     std::string hubNick;
     int64_t share = 0;
+    ClientSoftware software;
     HubSession session { "|", MaxPendingBytes };
-    // Why an address could not even be read; the link's own failure else.
-    std::string addressFailure;
     bool passwordSent = false;
     UserList users;
     TextEncoding encoding; // passes bytes unchanged unless one is chosen
@@ -83,13 +74,9 @@ struct HubClient::State {
 // ---------------------------------------------------------------------------
 // Construction and end
 
-HubClient::HubClient(const std::string& host, int port, const std::string& nick, int64_t share)
-    : HubClient(nick, share)
-{
-    attach(std::unique_ptr<StreamLink>(new TcpLink(host.c_str(), port)), host);
-}
-
-HubClient::HubClient(HubConnectAttempt& ended, const std::string& nick, int64_t share) : HubClient(nick, share)
+HubClient::HubClient(HubConnectAttempt& ended, const std::string& nick, int64_t share,
+    const ClientSoftware& software)
+    : HubClient(nick, share, software)
 {
     attach(ended.takeLink(), ended.address().host);
     for (const std::string& note : ended.notes())
@@ -101,38 +88,18 @@ void HubClient::attach(std::unique_ptr<StreamLink> link, const std::string& host
     state_->session.attach(std::move(link), host);
 }
 
-HubClient::HubClient(const std::string& nick, int64_t share) : state_(new State)
+HubClient::HubClient(const std::string& nick, int64_t share, const ClientSoftware& software) : state_(new State)
 {
     state_->nick = nick;
     state_->hubNick = nick;
     state_->share = share;
+    state_->software = software;
+    bind(state_->session, state_->users);
 }
+
+void HubClient::poll() { state_->poll(); }
 
 HubClient::~HubClient() = default;
-
-std::unique_ptr<HubClient> HubClient::connectAddress(const std::string& address, const std::string& nick)
-{
-    HubAddress hub;
-    std::string error;
-    if (!parseHubAddress(address, hub, error)) {
-        std::unique_ptr<HubClient> unconnected(new HubClient(nick, 0));
-        unconnected->state_->addressFailure = error;
-        return unconnected;
-    }
-    if (!isHubUrl(address))
-        return std::unique_ptr<HubClient>(new HubClient(hub.host, hub.port, nick, 0));
-    std::unique_ptr<HubConnectAttempt> attempt = startConnecting(hub);
-    attempt->runToEnd();
-    return std::unique_ptr<HubClient>(new HubClient(*attempt, nick, 0));
-}
-
-std::unique_ptr<HubConnectAttempt> HubClient::startConnecting(const HubAddress& address)
-{
-    return std::unique_ptr<HubConnectAttempt>(
-        new HubConnectAttempt(address, KnownHubs::defaultPath(), TcpLink::DefaultConnectTimeLimitMs));
-}
-
-const char* HubClient::clientTag() { return ClientTag; }
 
 void HubClient::setKeepAlive(const HubKeepAlive& settings) { state_->session.setKeepAlive(settings); }
 
@@ -177,8 +144,6 @@ void HubClient::sendPassword(const std::string& password)
     state_->passwordSent = true;
 }
 
-void HubClient::close() { state_->session.link().close(); }
-
 std::string HubClient::escapeText(const std::string& text)
 {
     std::string out = text;
@@ -221,33 +186,6 @@ std::string HubClient::lockToKey(const std::string& lock)
 
 // ---------------------------------------------------------------------------
 // Receiving half
-
-HubEvent HubClient::nextEvent()
-{
-    state_->poll();
-    return state_->session.next();
-}
-
-bool HubClient::isConnected()
-{
-    state_->poll();
-    return state_->session.link().isConnected();
-}
-
-const std::string& HubClient::connectFailure() const
-{
-    return state_->addressFailure.empty() ? state_->session.link().failure() : state_->addressFailure;
-}
-
-bool HubClient::hasQueuedEvents() const { return state_->session.hasQueuedEvents(); }
-
-int HubClient::descriptor() const { return state_->session.link().descriptor(); }
-
-bool HubClient::hasUnsent() const { return state_->session.link().hasUnsent(); }
-
-bool HubClient::wasRedirected() const { return state_->session.redirected; }
-
-bool HubClient::passwordRefused() const { return state_->session.passwordRefused; }
 
 void HubClient::handleReceived(const std::string& data)
 {
@@ -346,7 +284,7 @@ void HubClient::State::onHello(const std::string& parameters)
     const char* sends[] = { "$Version 1,0091|", "$GetNickList|" };
     for (const char* text : sends)
         send(text, text);
-    std::string info = formatString("$MyINFO $ALL %s %s$ $10  $$%lld$|", hubNick.c_str(), ClientTag,
+    std::string info = formatString("$MyINFO $ALL %s %s$ $10  $$%lld$|", hubNick.c_str(), software.nmdcTag.c_str(),
         static_cast<long long>(share));
     send(info, info);
     queue(HubEventKind::Status, std::string(), "Joined the hub as '" + nick + "'.");
@@ -433,12 +371,6 @@ void HubClient::State::onTo(const std::string& parameters)
 
 // ---------------------------------------------------------------------------
 // User list
-
-size_t HubClient::userCount() const { return state_->users.count(); }
-
-void HubClient::copyUsers(HubUser* users, size_t capacity) const { state_->users.copyTo(users, capacity); }
-
-bool HubClient::findUser(const std::string& nick, HubUser& record) const { return state_->users.find(nick, record); }
 
 void HubClient::State::enterUser(const HubUser& record)
 {

@@ -45,6 +45,69 @@ CScriptVar* CScriptVar::findChild(const std::string& name)
     return entry ? entry->target : nullptr;
 }
 
+namespace {
+
+// A call's scope holds "this" first when the call has one, then the
+// parameters in their order, then "return".
+veltscript::CScriptVarRef* firstParameter(veltscript::CScriptVar* scope)
+{
+    veltscript::CScriptVarRef* entry = scope->firstRef;
+    if (entry && entry->entryName == "this")
+        entry = entry->nextRef;
+    return entry;
+}
+
+bool isReturnEntry(const veltscript::CScriptVarRef* entry) { return entry->entryName == "return"; }
+
+veltscript::CScriptVar* bound(const CScriptValue& value)
+{
+    return value ? inside(value.get()) : new veltscript::CScriptVar();
+}
+
+} // namespace
+
+CScriptVar* CScriptVar::getArgument(int index)
+{
+    if (index < 0)
+        return nullptr;
+    veltscript::CScriptVarRef* entry = firstParameter(inside(this));
+    for (int i = 0; entry && !isReturnEntry(entry); i++, entry = entry->nextRef) {
+        if (i == index)
+            return entry->target;
+    }
+    return nullptr;
+}
+
+int CScriptVar::getArgumentCount()
+{
+    int count = 0;
+    for (veltscript::CScriptVarRef* entry = firstParameter(inside(this)); entry && !isReturnEntry(entry);
+         entry = entry->nextRef)
+        count++;
+    return count;
+}
+
+void CScriptVar::setReturnValue(const CScriptValue& value)
+{
+    inside(this)->lookupOrAddChild("return")->rebind(bound(value));
+}
+
+void CScriptVar::setMember(const std::string& name, const CScriptValue& value)
+{
+    inside(this)->setChild(name, bound(value));
+}
+
+void CScriptVar::setElement(int index, const CScriptValue& value)
+{
+    if (index >= 0)
+        setMember(std::to_string(index), value);
+}
+
+CScriptVar* CScriptVar::getElement(int index)
+{
+    return index >= 0 ? findChild(std::to_string(index)) : nullptr;
+}
+
 int CScriptVar::getInt() { return inside(this)->getInt(); }
 
 const std::string& CScriptVar::getString() { return inside(this)->getString(); }

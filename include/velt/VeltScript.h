@@ -19,6 +19,7 @@ struct FaceAccess;
 }
 
 class CScriptVar;
+class CScriptValue;
 
 // A native receives the call scope (arguments by name, "this", "return")
 // and the user data it was registered with.
@@ -54,8 +55,24 @@ public:
     CScriptVar* getParameter(const std::string& name);
     // In a native's scope: the value the call returns.
     CScriptVar* getReturnVar();
+    // In a native's scope: the argument at that place (0 is the first),
+    // undefined when the call left it out; null past what the call gave.
+    CScriptVar* getArgument(int index);
+    // In a native's scope: how many arguments getArgument reaches.
+    int getArgumentCount();
+    // In a native's scope: the call returns this very value (an object or
+    // an array a native built, say), not a copy of it.
+    void setReturnValue(const CScriptValue& value);
     // The member of that name, or null when there is none.
     CScriptVar* findChild(const std::string& name);
+    // Binds the member of that name to the value itself (shared, not
+    // copied), in place of any it had; an empty handle makes it undefined.
+    void setMember(const std::string& name, const CScriptValue& value);
+    // The same for an array's element at index (0 or more); the array's
+    // length grows to reach it.
+    void setElement(int index, const CScriptValue& value);
+    // The array's element at index, or null when it has none there.
+    CScriptVar* getElement(int index);
 
     int getInt();
     const std::string& getString();

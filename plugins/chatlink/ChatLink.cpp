@@ -7,12 +7,12 @@
 
 #include "plugins/PluginApi.h"
 
+#include "bot/EventHooks.h"
 #include "bot/HookLoop.h"
 #include "common/StringUtil.h"
 #include "common/TextEncoding.h"
 #include "common/VisibleText.h"
 #include "hub/HubAddress.h"
-#include "hub/HubClient.h"
 #include "hub/HubConnectAttempt.h"
 #include "hub/HubDialer.h"
 #include "hub/LoginList.h"
@@ -27,6 +27,9 @@
 
 namespace {
 
+// How the hub plug-in names itself to hubs.
+const ClientSoftware PluginSoftware { "<velt V:1,M:P,H:1/0/0,S:5>", "velt 1" };
+
 // One hub connection and what belongs to it.
 struct Connection {
     int number = 0;
@@ -36,10 +39,13 @@ struct Connection {
     LoginList loginList;
 };
 
+void runHooks(const bot::HookLoop& loop);
+
 // One set per loaded library: the host's interpreter and error callback,
 // the connections by number, and the one whose event the hooks run for.
 struct ModuleState {
     CScriptEngine* interpreter = nullptr;
+    const bot::EventHooks hooks { bot::LoopSpelling::ChatLink, runHooks };
     void (*reportError)(const char*) = nullptr;
     std::vector<std::unique_ptr<Connection>> connections;
     int hookConnection = 0;
@@ -127,40 +133,19 @@ void showLine(const Connection& connection, const std::string& line)
 // without a number goes back there.
 class HookConnection {
 public:
-    explicit HookConnection(const Connection& connection)
-    {
-        ModuleState& state = module();
-        state.hookConnection = connection.number;
-        if (state.interpreter) {
-            state.interpreter->setGlobal("_hub", state.interpreter->newInt(connection.number));
-            state.interpreter->setGlobal("_hubAddress", state.interpreter->newString(connection.address));
-        }
-    }
+    explicit HookConnection(const Connection& connection) { module().hookConnection = connection.number; }
     ~HookConnection() { module().hookConnection = 0; }
     HookConnection(const HookConnection&) = delete;
     HookConnection& operator=(const HookConnection&) = delete;
 };
 
-void callHooks(const Connection& connection, const char* list, const std::string& nick, const std::string& message)
-{
-    HookConnection hooked(connection);
-    runHooks(bot::HookLoop(bot::LoopSpelling::ChatLink, list, {nick, message}));
-}
-
-// Only scripts that made the list pay for it: without the global no script
-// text runs, so a big hub's log-in burst costs nothing extra and no
-// variable appears. The guard on the length keeps _jsti and _joinAtLogin
-// untouched while the list is empty.
-void callNickHooks(const Connection& connection, const char* list, const std::string& before, const std::string& nick)
+void callHooks(const Connection& connection, const HubEvent& event, bool atLogin)
 {
     ModuleState& state = module();
-    if (!state.interpreter || !state.interpreter->getGlobalObject()->findChild(list))
+    if (!state.interpreter)
         return;
-    bot::HookLoop loop(bot::LoopSpelling::ChatLink, list, {nick});
-    loop.setPrologue(before);
-    loop.setOnlyWhenNotEmpty(true);
     HookConnection hooked(connection);
-    runHooks(loop);
+    state.hooks.dispatch(*state.interpreter, bot::HookHub { connection.number, connection.address }, event, atLogin);
 }
 
 void disconnect(int number)
@@ -187,22 +172,22 @@ void showEvent(Connection& connection, const HubEvent& event, bool atLogin)
     switch (event.kind) {
     case HubEventKind::Public:
         showLine(connection, "<" + event.source + "> " + event.text);
-        callHooks(connection, "_onPublic", event.source, event.text);
+        callHooks(connection, event, atLogin);
         break;
     case HubEventKind::Private:
         showLine(connection, "<@@" + event.source + "@@> " + event.text);
-        callHooks(connection, "_onPrivate", event.source, event.text);
+        callHooks(connection, event, atLogin);
         break;
     case HubEventKind::Status:
         showLine(connection, "* " + event.text);
         break;
     case HubEventKind::Join:
         showLine(connection, "* Joins: " + event.source);
-        callNickHooks(connection, "_onJoin", atLogin ? "_joinAtLogin = 1; " : "_joinAtLogin = 0; ", event.source);
+        callHooks(connection, event, atLogin);
         break;
     case HubEventKind::Quit:
         showLine(connection, "* Parts: " + event.source);
-        callNickHooks(connection, "_onQuit", "", event.source);
+        callHooks(connection, event, atLogin);
         break;
     case HubEventKind::PasswordRequest:
         showLine(connection, "Username locked, sending password..");
@@ -249,9 +234,12 @@ void drainAllEvents()
         drainEvents(number);
 }
 
-// A URL's own port wins over the port argument; a URL that names no hub, or
-// a hub that could not be joined over it, is one line and no connection.
-bool connectUrl(Connection& connection, const std::string& text, int port, const std::string& nick, long long share)
+// Any address connect takes, through the one dialer. An address's own port
+// (a URL's, or a bare "host:port") wins over the port argument; a URL that
+// names no hub, or a hub that could not be joined over it, is one line and
+// no connection.
+bool connectAddress(Connection& connection, const std::string& text, int port, const std::string& nick,
+    long long share)
 {
     HubAddress address;
     std::string error;
@@ -263,8 +251,8 @@ bool connectUrl(Connection& connection, const std::string& text, int port, const
         address.port = port;
     std::unique_ptr<HubConnectAttempt> attempt = startHubConnect(address);
     attempt->runToEnd();
-    connection.hub = openHubConnection(*attempt, nick, share);
-    if (!attempt->failure().empty())
+    connection.hub = openHubConnection(*attempt, nick, share, PluginSoftware);
+    if (!attempt->failure().empty() && isHubUrl(text))
         showLine(connection, "* Could not connect to " + text + ": " + attempt->failure() + ".");
     return true;
 }
@@ -303,13 +291,9 @@ void connect(CScriptVar* scope, int number)
     showLine("Trying to open a new hub connection...");
     Connection& connection = addConnection(number, address);
     scope->getReturnVar()->setInt(number);
-    if (isHubUrl(address)) {
-        if (!connectUrl(connection, address, port, nick, share)) {
-            disconnect(number);
-            return;
-        }
-    } else {
-        connection.hub.reset(new HubClient(address, port, nick, share));
+    if (!connectAddress(connection, address, port, nick, share)) {
+        disconnect(number);
+        return;
     }
     if (!module().encoding.empty())
         connection.hub->setEncoding(module().encoding);

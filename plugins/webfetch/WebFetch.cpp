@@ -12,7 +12,7 @@ namespace {
 void nativeGet(CScriptVar* scope, void*)
 {
     const std::string url = scope->getParameter("url")->getString();
-    scope->getReturnVar()->setString(httpGetUrl(url));
+    scope->getReturnVar()->setString(httpGetUrl(url, pluginUrlRules));
 }
 
 void nativeGetAuth(CScriptVar* scope, void*)
@@ -35,7 +35,7 @@ void nativePost(CScriptVar* scope, void*)
 {
     const std::string data = scope->getParameter("data")->getString();
     const std::string url = scope->getParameter("url")->getString();
-    scope->getReturnVar()->setString(httpPostForm(url, data));
+    scope->getReturnVar()->setString(httpPostForm(url, data, pluginUrlRules));
 }
 
 } // namespace

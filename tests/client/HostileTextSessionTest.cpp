@@ -108,6 +108,9 @@ TEST(HostileText, AnHttpBodyShownBySayConsoleIsInCaretForm)
     EXPECT_EQ(velt.waitForExit(), 0);
     EXPECT_NE(velt.output().find("] [page " + AttackShown + "end]\n"), std::string::npos) << velt.output();
     EXPECT_EQ(velt.output().find('\x1b'), std::string::npos);
+    // The console reads URLs by its own rules: the whole URL is the target.
+    EXPECT_EQ(server.request().rfind("GET http://127.0.0.1:" + std::to_string(server.port()) + "/ HTTP/1.1\r\n", 0), 0u)
+        << server.request();
 }
 
 // One line of 256 KiB: what is shown and logged of it stops at 64 KiB,

@@ -27,9 +27,12 @@ bool sameRules(const UrlRules& a, const UrlRules& b)
 
 } // namespace
 
-TEST(HttpClient, BuiltWithThePluginRules)
+TEST(HttpClient, ThePluginRulesAndTheReadLimit)
 {
-    EXPECT_TRUE(sameRules(buildUrlRules, pluginUrlRules));
+    EXPECT_STREQ(pluginUrlRules.authorityMark, "://");
+    EXPECT_FALSE(pluginUrlRules.targetIsWholeUrl);
+    EXPECT_TRUE(pluginUrlRules.zeroPortIsDefault);
+    EXPECT_FALSE(sameRules(pluginUrlRules, consoleUrlRules));
     EXPECT_EQ(HttpReadLimitMs, 10000u);
 }
 
@@ -112,7 +115,7 @@ TEST(HttpClient, SendsRequestBytes)
         std::string (*expected)(int port);
     };
     const Row rows[] = {
-        { "GET by URL", [](int port) { return httpGetUrl(local(port, "/a/b?c=1")); }, "\r\n\r\n",
+        { "GET by URL", [](int port) { return httpGetUrl(local(port, "/a/b?c=1"), pluginUrlRules); }, "\r\n\r\n",
             [](int port) {
                 return "GET /a/b?c=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
             } },
@@ -138,14 +141,14 @@ TEST(HttpClient, SendsRequestBytes)
             [](int port) {
                 return "GET /s HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
             } },
-        { "POST: no port in Host, length of the data", [](int port) { return httpPostForm(local(port, "/form"), "a=1&b=2"); },
+        { "POST: no port in Host, length of the data", [](int port) { return httpPostForm(local(port, "/form"), "a=1&b=2", pluginUrlRules); },
             "\r\n\r\na=1&b=2",
             [](int) {
                 return std::string("POST /form HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\nConnection: close\r\n"
                                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\na=1&b=2");
             } },
         { "POST of data cut at a zero byte",
-            [](int port) { return httpPostForm(local(port, "/f"), std::string("a=1\0b=2", 7)); }, "\r\n\r\na=1",
+            [](int port) { return httpPostForm(local(port, "/f"), std::string("a=1\0b=2", 7), pluginUrlRules); }, "\r\n\r\na=1",
             [](int) {
                 return std::string("POST /f HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\nConnection: close\r\n"
                                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 3\r\n\r\na=1");
@@ -182,11 +185,11 @@ TEST(HttpClient, StripsTheHead)
         SCOPED_TRACE(row.name);
         {
             HttpTestServer server({ row.response });
-            EXPECT_EQ(httpGetUrl(local(server.port(), "/")), row.getBody);
+            EXPECT_EQ(httpGetUrl(local(server.port(), "/"), pluginUrlRules), row.getBody);
         }
         {
             HttpTestServer server({ row.response, "\r\n\r\nd=1" });
-            EXPECT_EQ(httpPostForm(local(server.port(), "/"), "d=1"), row.postBody);
+            EXPECT_EQ(httpPostForm(local(server.port(), "/"), "d=1", pluginUrlRules), row.postBody);
         }
     }
 }
@@ -194,10 +197,10 @@ TEST(HttpClient, StripsTheHead)
 TEST(HttpClient, NothingReceivedGivesTheEmptyText)
 {
     testsupport::RefusingPort refusing;
-    EXPECT_EQ(httpGetUrl(local(refusing.port(), "/")), "");
-    EXPECT_EQ(httpPostForm(local(refusing.port(), "/"), "a=1"), "");
+    EXPECT_EQ(httpGetUrl(local(refusing.port(), "/"), pluginUrlRules), "");
+    EXPECT_EQ(httpPostForm(local(refusing.port(), "/"), "a=1", pluginUrlRules), "");
     HttpTestServer closesAtOnce({ "" });
-    EXPECT_EQ(httpGetUrl(local(closesAtOnce.port(), "/")), "");
+    EXPECT_EQ(httpGetUrl(local(closesAtOnce.port(), "/"), pluginUrlRules), "");
 }
 
 TEST(HttpClient, ServerThatNeverClosesEndsAtTheReadLimit)

@@ -85,7 +85,7 @@ TEST_F(HttpDeadline, TheLimitHoldsForTheWholeExchange)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Timed got = timed([&] { return httpGetUrl(row.url, buildUrlRules, LimitMs); });
+        const Timed got = timed([&] { return httpGetUrl(row.url, pluginUrlRules, LimitMs); });
         EXPECT_EQ(got.result, row.result);
         EXPECT_LT(got.ms, LimitMs + SlackMs);
     }
@@ -93,9 +93,9 @@ TEST_F(HttpDeadline, TheLimitHoldsForTheWholeExchange)
 
 TEST_F(HttpDeadline, ExchangesWithinTheLimitAreWhole)
 {
-    EXPECT_EQ(httpGetUrl(url("http", *plain, "/slow-head/200"), buildUrlRules, LimitMs), "ok");
-    EXPECT_EQ(httpGetUrl(url("http", *plain, "/slow-body/200"), buildUrlRules, LimitMs), "helloworld");
-    EXPECT_EQ(httpGetUrl(url("https", *tls, "/slow-body/100"), buildUrlRules, LimitMs), "helloworld");
+    EXPECT_EQ(httpGetUrl(url("http", *plain, "/slow-head/200"), pluginUrlRules, LimitMs), "ok");
+    EXPECT_EQ(httpGetUrl(url("http", *plain, "/slow-body/200"), pluginUrlRules, LimitMs), "helloworld");
+    EXPECT_EQ(httpGetUrl(url("https", *tls, "/slow-body/100"), pluginUrlRules, LimitMs), "helloworld");
 }
 
 // Far more than the socket takes at once: the rest goes as the server reads.
@@ -104,14 +104,14 @@ TEST(HttpSend, ALargePostToASlowReaderArrivesWhole)
     std::unique_ptr<ScriptServer> slow = dragging({ "http", "--read-hold", "500" });
     ASSERT_NE(slow->port(), 0) << slow->output();
     const std::string data(8 << 20, 'd');
-    EXPECT_EQ(httpPostForm(url("http", *slow, "/"), data), std::to_string(data.size()));
+    EXPECT_EQ(httpPostForm(url("http", *slow, "/"), data, pluginUrlRules), std::to_string(data.size()));
 }
 
 TEST(HttpSend, APostThatCannotLeaveInTimeFails)
 {
     std::unique_ptr<ScriptServer> stuck = dragging({ "http", "--read-hold", "5000" });
     ASSERT_NE(stuck->port(), 0) << stuck->output();
-    const Timed got = timed([&] { return httpPostForm(url("http", *stuck, "/"), std::string(8 << 20, 'd'), buildUrlRules, LimitMs); });
+    const Timed got = timed([&] { return httpPostForm(url("http", *stuck, "/"), std::string(8 << 20, 'd'), pluginUrlRules, LimitMs); });
     EXPECT_EQ(got.result, "");
     EXPECT_LT(got.ms, LimitMs + SlackMs);
 }

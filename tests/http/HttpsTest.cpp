@@ -105,17 +105,17 @@ TEST_F(Https, FetchesByNameOrAddressUnderBothUrlRules)
         EXPECT_EQ(body.size(), row.size);
         EXPECT_TRUE(body == FramedServer::body(row.size));
     }
-    EXPECT_EQ(httpPostForm(url("localhost", good_, "/form"), "a=1&b=%20"), "a=1&b=%20");
+    EXPECT_EQ(httpPostForm(url("localhost", good_, "/form"), "a=1&b=%20", pluginUrlRules), "a=1&b=%20");
 }
 
 TEST_F(Https, SendsThePlainRequestBytesAndTheNameForSni)
 {
     const std::string host = "localhost:" + std::to_string(good_->port());
-    EXPECT_EQ(httpGetUrl(url("localhost", good_, "/request")),
+    EXPECT_EQ(httpGetUrl(url("localhost", good_, "/request"), pluginUrlRules),
         "GET /request HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
-    EXPECT_EQ(httpGetUrl(url("localhost", good_, "/sni")), "localhost");
+    EXPECT_EQ(httpGetUrl(url("localhost", good_, "/sni"), pluginUrlRules), "localhost");
     // SNI carries names only.
-    EXPECT_EQ(httpGetUrl(url("127.0.0.1", good_, "/sni")), "");
+    EXPECT_EQ(httpGetUrl(url("127.0.0.1", good_, "/sni"), pluginUrlRules), "");
 }
 
 TEST_F(Https, CertificatesThatDoNotCheckOutGiveTheEmptyText)
@@ -129,26 +129,26 @@ TEST_F(Https, CertificatesThatDoNotCheckOutGiveTheEmptyText)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(httpGetUrl(row.url), "");
+        EXPECT_EQ(httpGetUrl(row.url, pluginUrlRules), "");
         EXPECT_EQ(httpGetUrl(row.url, consoleUrlRules), "");
-        EXPECT_EQ(httpPostForm(row.url, "a=1"), "");
+        EXPECT_EQ(httpPostForm(row.url, "a=1", pluginUrlRules), "");
     }
-    EXPECT_EQ(httpGetUrl(url("localhost", good_, "/length/10")), FramedServer::body(10));
+    EXPECT_EQ(httpGetUrl(url("localhost", good_, "/length/10"), pluginUrlRules), FramedServer::body(10));
 }
 
 TEST_F(Https, TrustIsTakenFromSslCertDir)
 {
     trustDirectory();
-    EXPECT_EQ(httpGetUrl(url("localhost", good_, "/length/10")), FramedServer::body(10));
-    EXPECT_EQ(httpGetUrl(url("localhost", wrongHost_, "/length/10")), "");
-    EXPECT_EQ(httpGetUrl(url("localhost", untrusted_, "/length/10")), "");
+    EXPECT_EQ(httpGetUrl(url("localhost", good_, "/length/10"), pluginUrlRules), FramedServer::body(10));
+    EXPECT_EQ(httpGetUrl(url("localhost", wrongHost_, "/length/10"), pluginUrlRules), "");
+    EXPECT_EQ(httpGetUrl(url("localhost", untrusted_, "/length/10"), pluginUrlRules), "");
 }
 
 TEST_F(Https, SystemStoreAloneDoesNotTrustTheTestCertificates)
 {
     unsetenv("SSL_CERT_FILE");
     unsetenv("SSL_CERT_DIR");
-    EXPECT_EQ(httpGetUrl(url("localhost", good_, "/length/10")), "");
+    EXPECT_EQ(httpGetUrl(url("localhost", good_, "/length/10"), pluginUrlRules), "");
 }
 
 TEST_F(Https, PlainServerIsNeverSpokenToInPlainText)
@@ -156,8 +156,8 @@ TEST_F(Https, PlainServerIsNeverSpokenToInPlainText)
     // Answers the first bytes of a TLS hello with plain HTTP.
     testsupport::HttpTestServer plain({ "HTTP/1.1 200 OK\r\n\r\nplain", "\x16\x03" });
     const std::string target = "https://127.0.0.1:" + std::to_string(plain.port()) + "/x";
-    EXPECT_EQ(httpGetUrl(target), "");
-    EXPECT_EQ(httpPostForm(target, "secret=1"), "");
+    EXPECT_EQ(httpGetUrl(target, pluginUrlRules), "");
+    EXPECT_EQ(httpPostForm(target, "secret=1", pluginUrlRules), "");
     EXPECT_EQ(plain.request(0).find("GET"), std::string::npos);
     EXPECT_EQ(plain.request(1).find("secret"), std::string::npos);
 }

@@ -69,10 +69,10 @@ TEST(HttpClientAgainstPythonServer, FetchesBinaryFileByteForByte)
     const int port = server.port();
     ASSERT_NE(port, 0) << server.output();
 
-    const std::string body = httpGetUrl("http://127.0.0.1:" + std::to_string(port) + "/blob.bin");
+    const std::string body = httpGetUrl("http://127.0.0.1:" + std::to_string(port) + "/blob.bin", pluginUrlRules);
     EXPECT_EQ(body.size(), bytes.size());
     EXPECT_TRUE(body == bytes);
 
-    const std::string missing = httpGetUrl("http://127.0.0.1:" + std::to_string(port) + "/missing");
+    const std::string missing = httpGetUrl("http://127.0.0.1:" + std::to_string(port) + "/missing", pluginUrlRules);
     EXPECT_NE(missing.find("404"), std::string::npos);
 }

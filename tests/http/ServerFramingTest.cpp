@@ -74,7 +74,7 @@ protected:
     }
     static std::string tlsGet(const std::string& path)
     {
-        return httpGetUrl(tls_->url("127.0.0.1", path), buildUrlRules, NoReadLimitMs);
+        return httpGetUrl(tls_->url("127.0.0.1", path), pluginUrlRules, NoReadLimitMs);
     }
 
     static testsupport::TempDir* certificates_;

@@ -6,6 +6,7 @@
 #include "hub/AdcClient.h"
 #include "hub/AdcCommand.h"
 #include "tests/hub/RecordingLink.h"
+#include "tests/hub/TestSoftware.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ HubEvent of(Kind kind, const std::string& source, const std::string& text = "") 
 struct LinkedClient {
     RecordingLink::Record record;
     AdcClient client { std::unique_ptr<StreamLink>(new RecordingLink(record)), "hub.example", "me", 42,
-        adcIdentityOf(Pid) };
+        adcIdentityOf(Pid), hubtest::TestSoftware };
 
     // Feeds the batch and returns every event but the traces.
     Events feed(const std::string& batch)
@@ -143,7 +144,7 @@ TEST(AdcClient, LogsInWithItsIdsAndNeverTracesThePid)
     EXPECT_EQ(linked.feed("BINF AAAC IDX NIbob SS5 DEhi\nBINF AAAB ID" + cid + " NIme\n"),
         (Events { status("Joined the hub as 'me'."), of(Kind::Join, "bob"), of(Kind::Join, "me") }));
 
-    AdcClient fresh("me", 0, adcIdentityOf(Pid));
+    AdcClient fresh("me", 0, adcIdentityOf(Pid), hubtest::TestSoftware);
     fresh.handleReceived("ISID AAAB\n");
     for (HubEvent e = fresh.nextEvent(); e.kind != Kind::None; e = fresh.nextEvent())
         EXPECT_EQ(e.text.find(base32Encode(Pid)), std::string::npos) << e.text;
@@ -278,7 +279,7 @@ TEST(AdcClient, RedirectsKicksAndFatalStatusesEndTheSession)
 
 TEST(AdcClient, EncodingDoesNotApply)
 {
-    AdcClient client("me", 0, adcIdentityOf(Pid));
+    AdcClient client("me", 0, adcIdentityOf(Pid), hubtest::TestSoftware);
     EXPECT_FALSE(client.setEncoding("no-such-encoding"));
     EXPECT_TRUE(client.setEncoding("CP1251"));
     EXPECT_EQ(client.nextEvent(), status("ADC hubs speak UTF-8: the encoding CP1251 does not apply."));
@@ -286,7 +287,7 @@ TEST(AdcClient, EncodingDoesNotApply)
 
 TEST(AdcClient, HostileLinesAreDroppedOrTraced)
 {
-    AdcClient client("me", 0, adcIdentityOf(Pid));
+    AdcClient client("me", 0, adcIdentityOf(Pid), hubtest::TestSoftware);
     const std::vector<std::string> batches = { "BINF AAAB NIa\\", "BMSG AAAB \\q\n", "\n\n\n", "ISID\n", "ISID zzzz\n",
         "IQUI\n", "EMSG AAAC\n", "BINF AAAC NI\n", "IGPA\n", "ISTA\n", "ISTA 2\n", std::string("BMSG AAAC a\0b\n", 14),
         "UINF X\n", "CMSG x\n", "HPAS x\n" };

@@ -3,7 +3,11 @@
 // something has happened, waiting on its socket instead of sleeping, and a
 // client on a silent scripted hub that takes exact batches.
 
+#include "hub/HubAddress.h"
 #include "hub/HubClient.h"
+#include "hub/HubConnectAttempt.h"
+#include "hub/HubDialer.h"
+#include "tests/hub/TestSoftware.h"
 #include "tests/support/ScriptedHub.h"
 #include "tests/support/Waiting.h"
 
@@ -11,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <poll.h>
 #include <string>
@@ -26,6 +31,42 @@ namespace hubtest {
 
 using Events = std::vector<HubEvent>;
 using Kind = HubEventKind;
+
+// A plain NMDC connect to host:port run to its end, as an owner that may
+// wait does.
+inline std::unique_ptr<HubConnectAttempt> endedConnect(const std::string& host, int port)
+{
+    HubAddress address;
+    address.host = host;
+    address.port = port;
+    address.logName = host;
+    std::unique_ptr<HubConnectAttempt> attempt = startHubConnect(address);
+    attempt->runToEnd();
+    return attempt;
+}
+
+// An NMDC client connected through the dialer before it is made: "CONN"
+// queued, connected or not.
+class DialedClient : public HubClient {
+public:
+    DialedClient(const std::string& host, int port, const std::string& nick, int64_t share,
+        const ClientSoftware& software = TestSoftware)
+        : HubClient(*endedConnect(host, port), nick, share, software)
+    {
+    }
+};
+
+// Any address connect takes, dialed and waited for; an address that cannot
+// be read fails the test.
+inline std::unique_ptr<HubConnection> dialAddress(const std::string& text, const std::string& nick)
+{
+    HubAddress address;
+    std::string error;
+    EXPECT_TRUE(parseHubAddress(text, address, error)) << error;
+    std::unique_ptr<HubConnectAttempt> attempt = startHubConnect(address);
+    attempt->runToEnd();
+    return openHubConnection(*attempt, nick, 0, TestSoftware);
+}
 
 inline HubEvent event(Kind kind, const std::string& source = std::string(), const std::string& text = std::string())
 {
@@ -143,8 +184,8 @@ inline Events drain(HubClient& client)
 // A client logged into nothing: connected to a hub that never speaks, so
 // that every batch it parses is one a test handed it.
 struct FedClient {
-    explicit FedClient(const std::string& nick = "me", int64_t share = 0)
-        : hub(""), client("127.0.0.1", hub.port(), nick, share)
+    explicit FedClient(const std::string& nick = "me", int64_t share = 0, const ClientSoftware& software = TestSoftware)
+        : hub(""), client("127.0.0.1", hub.port(), nick, share, software)
     {
         Events start = drain(client);
         EXPECT_EQ(start.size(), 1u);
@@ -158,7 +199,7 @@ struct FedClient {
     }
 
     testsupport::ScriptedHub hub;
-    HubClient client;
+    DialedClient client;
 };
 
 } // namespace hubtest

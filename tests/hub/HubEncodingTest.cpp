@@ -73,7 +73,7 @@ TEST(HubEncoding, LogInAndSendingUseTheHubsEncodingAndTheLockStaysBytes)
     // character for (0x98): the key must be made of the bytes as sent.
     const std::string lock = "\xE0\xE1\x98\xFFlock";
     ScriptedHub hub(lock + " Pk=\xE4\xE0");
-    HubClient client(Host, hub.port(), "Борис", 0);
+    DialedClient client(Host, hub.port(), "Борис", 0);
     ASSERT_TRUE(client.setEncoding("windows-1251"));
     const std::string hubNick = "\xC1\xEE\xF0\xE8\xF1";
     Events events;
@@ -100,7 +100,7 @@ TEST(HubEncoding, LogInAndSendingUseTheHubsEncodingAndTheLockStaysBytes)
 TEST(HubEncoding, NickWithoutAPlaceInTheEncoding)
 {
     ScriptedHub hub;
-    HubClient client(Host, hub.port(), "Zoë☺", 0);
+    DialedClient client(Host, hub.port(), "Zoë☺", 0);
     ASSERT_TRUE(client.setEncoding("CP1251"));
     Events events;
     ASSERT_TRUE(pumpUntilEvent(client, events, status("Found a hub.")));

@@ -73,7 +73,7 @@ TEST(HubGarbage, BinaryBytesAndNulsStayIntact)
 TEST(HubGarbage, SeparatorStormAndHugeLineOverTheSocket)
 {
     testsupport::ScriptedHub hub("");
-    HubClient client("127.0.0.1", hub.port(), "me", 0);
+    DialedClient client("127.0.0.1", hub.port(), "me", 0);
     Events events;
     const std::string storm(100000, '|');
     hub.send(storm);
@@ -145,7 +145,7 @@ TEST(HubGarbage, AClientWithoutAConnectionReactsAlike)
                               "$To: me From: bob $<bob> psst|$Quit bob|";
     FedClient fed;
     Events linked = withoutLogs(fed.feed(batch));
-    HubClient unlinked("me", 0);
+    HubClient unlinked("me", 0, TestSoftware);
     unlinked.handleReceived(batch);
     Events fedAlone = drain(unlinked);
     linked.push_back(event(Kind::Disconnected));

@@ -51,7 +51,7 @@ bool logIn(testsupport::ScriptedHub& hub, HubClient& client, Events& events)
 TEST(HubKeepAlive, TheSocketProbesAQuietPeer)
 {
     testsupport::ScriptedHub hub;
-    HubClient client("127.0.0.1", hub.port(), "me", 0);
+    DialedClient client("127.0.0.1", hub.port(), "me", 0);
     ASSERT_TRUE(client.isConnected());
     expectKeepAlive(client.descriptor(), 60, 10, 6);
     client.setKeepAlive(HubKeepAlive { 5, 2, 3, 120000 });
@@ -61,7 +61,7 @@ TEST(HubKeepAlive, TheSocketProbesAQuietPeer)
 TEST(HubKeepAlive, AnEmptyCommandGoesAfterAQuietWhile)
 {
     testsupport::ScriptedHub hub;
-    HubClient client("127.0.0.1", hub.port(), "me", 0);
+    DialedClient client("127.0.0.1", hub.port(), "me", 0);
     // A quiet time ten times the pause between the chat lines below, so that
     // a loaded machine does not stretch a pause into a quiet time.
     client.setKeepAlive(HubKeepAlive { 60, 10, 6, 1000 });
@@ -105,7 +105,7 @@ void deadLinkInsideNamespace()
         SCOPED_TRACE(row.name);
         ASSERT_EQ(std::system("ip link set lo up"), 0);
         testsupport::ScriptedHub hub;
-        HubClient client("127.0.0.1", hub.port(), "me", 0);
+        DialedClient client("127.0.0.1", hub.port(), "me", 0);
         client.setKeepAlive(HubKeepAlive { 1, 1, 2, UINT32_MAX });
         Events events;
         ASSERT_TRUE(logIn(hub, client, events));

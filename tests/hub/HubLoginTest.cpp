@@ -26,7 +26,7 @@ bool waitReadable(int fd)
 TEST(HubLogin, AnswersLockAndOwnHelloByteForByte)
 {
     ScriptedHub hub;
-    HubClient client(Host, hub.port(), "nick", 0);
+    DialedClient client(Host, hub.port(), "nick", 0);
     Events events;
     ASSERT_TRUE(pumpUntilEvent(client, events, status("Found a hub.")));
     ASSERT_TRUE(hub.waitFor("$ValidateNick nick|"));
@@ -60,7 +60,7 @@ TEST(HubLogin, AnswersLockAndOwnHelloByteForByte)
 TEST(HubLogin, IsConnectedAnswersALockWaitingInTheSocket)
 {
     ScriptedHub hub("");
-    HubClient client(Host, hub.port(), "me", 0);
+    DialedClient client(Host, hub.port(), "me", 0);
     hub.send("$Lock abc Pk=more text|");
     ASSERT_TRUE(waitReadable(client.descriptor()));
     EXPECT_TRUE(client.isConnected());
@@ -73,7 +73,7 @@ TEST(HubLogin, IsConnectedAnswersALockWaitingInTheSocket)
 TEST(HubLogin, ConstructionQueuesOnlyTheConnLog)
 {
     ScriptedHub hub("");
-    HubClient client(Host, hub.port(), "me", 0);
+    DialedClient client(Host, hub.port(), "me", 0);
     EXPECT_TRUE(client.hasQueuedEvents());
     EXPECT_GE(client.descriptor(), 0);
     EXPECT_EQ(client.nextEvent(), logged("CONN", Host));
@@ -84,7 +84,7 @@ TEST(HubLogin, ConstructionQueuesOnlyTheConnLog)
 TEST(HubLogin, FailedConnectionIsInertAndOnlyLogsConn)
 {
     testsupport::RefusingPort refusing;
-    HubClient client(Host, refusing.port(), "me", 0);
+    DialedClient client(Host, refusing.port(), "me", 0);
     EXPECT_FALSE(client.isConnected());
     EXPECT_EQ(client.connectFailure(), "Connection refused");
     EXPECT_EQ(client.descriptor(), -1);
@@ -112,21 +112,21 @@ TEST(HubLogin, ConnectAddressReadsHostAndPort)
         { Host + ":", false },
     };
     for (const Row& row : rows) {
-        auto client = HubClient::connectAddress(row.address, "me");
+        auto client = dialAddress(row.address, "me");
         ASSERT_TRUE(client);
         EXPECT_EQ(client->isConnected(), row.connects) << row.address;
         EXPECT_EQ(client->connectFailure().empty(), row.connects) << row.address;
         EXPECT_EQ(client->nextEvent(), logged("CONN", Host)) << row.address;
     }
     // Without a colon the whole address is the host (and 411 the port).
-    auto client = HubClient::connectAddress(Host, "me");
+    auto client = dialAddress(Host, "me");
     EXPECT_EQ(client->nextEvent(), logged("CONN", Host));
 }
 
 TEST(HubLogin, SendsChatPrivateMessagesAndPasswordExactly)
 {
     ScriptedHub hub("");
-    HubClient client(Host, hub.port(), "me", 0);
+    DialedClient client(Host, hub.port(), "me", 0);
     client.say("a|b$c&d");
     client.sendPrivate("bob", "hi $there|");
     client.sendPassword("pw|$&");
@@ -150,7 +150,7 @@ TEST(HubLogin, SendsChatPrivateMessagesAndPasswordExactly)
 TEST(HubLogin, PasswordRequestAndTheTwoRefusals)
 {
     ScriptedHub hub;
-    HubClient client(Host, hub.port(), "reguser", 0);
+    DialedClient client(Host, hub.port(), "reguser", 0);
     Events events;
     ASSERT_TRUE(pumpUntilEvent(client, events, status("Found a hub.")));
     hub.send("$GetPass|");
@@ -163,7 +163,7 @@ TEST(HubLogin, PasswordRequestAndTheTwoRefusals)
     EXPECT_TRUE(client.isConnected());
 
     ScriptedHub other;
-    HubClient second(Host, other.port(), "alice", 0);
+    DialedClient second(Host, other.port(), "alice", 0);
     Events more;
     ASSERT_TRUE(pumpUntilEvent(second, more, status("Found a hub.")));
     other.send("$ValidateDenide alice|");
@@ -173,7 +173,7 @@ TEST(HubLogin, PasswordRequestAndTheTwoRefusals)
 TEST(HubLogin, PasswordSentWhileDownStillCountsForTheRefusal)
 {
     testsupport::RefusingPort refusing;
-    HubClient client(Host, refusing.port(), "me", 0);
+    DialedClient client(Host, refusing.port(), "me", 0);
     client.sendPassword("secret");
     EXPECT_EQ(drain(client), Events { logged("CONN", Host) });
     client.handleReceived("$ValidateDenide me|");
@@ -183,7 +183,7 @@ TEST(HubLogin, PasswordSentWhileDownStillCountsForTheRefusal)
 TEST(HubLogin, CommandSplitOverWritesAcrossPolls)
 {
     ScriptedHub hub("");
-    HubClient client(Host, hub.port(), "me", 0);
+    DialedClient client(Host, hub.port(), "me", 0);
     Events events;
     size_t sent = 0;
     hub.sendPieces({ "$Hub", "Name Te", "st|<a> b|" }, [&](const std::string& piece) {
@@ -201,7 +201,7 @@ bool linkDown(const Events&, HubClient& client) { return client.descriptor() < 0
 TEST(HubDisconnect, NeverForAConnectionThatDeliveredNothing)
 {
     ScriptedHub hub("");
-    HubClient client(Host, hub.port(), "me", 0);
+    DialedClient client(Host, hub.port(), "me", 0);
     hub.close();
     Events events;
     ASSERT_TRUE(pumpUntil(client, events, [&](const Events& e) { return linkDown(e, client); }));
@@ -213,7 +213,7 @@ TEST(HubDisconnect, NeverForAConnectionThatDeliveredNothing)
 TEST(HubDisconnect, ExactlyOnceAfterOneByte)
 {
     ScriptedHub hub("");
-    HubClient client(Host, hub.port(), "me", 0);
+    DialedClient client(Host, hub.port(), "me", 0);
     Events events;
     hub.send("x");
     ASSERT_TRUE(pumpUntilReceived(client, events, 1));
@@ -229,7 +229,7 @@ TEST(HubDisconnect, ExactlyOnceAfterOneByte)
 TEST(HubDisconnect, LastWordsBufferedBeforeTheCloseAreStillHandled)
 {
     ScriptedHub hub("");
-    HubClient client(Host, hub.port(), "me", 0);
+    DialedClient client(Host, hub.port(), "me", 0);
     hub.send("$ValidateDenide me|<hub> go away|");
     ASSERT_TRUE(waitReadable(client.descriptor()));
     // Its receive takes the hub's bytes into the link, where the next poll
@@ -246,7 +246,7 @@ TEST(HubDisconnect, LastWordsBufferedBeforeTheCloseAreStillHandled)
 TEST(HubDisconnect, OwnerCloseIsReportedOnceWhenDataHadArrived)
 {
     ScriptedHub hub;
-    HubClient client(Host, hub.port(), "me", 0);
+    DialedClient client(Host, hub.port(), "me", 0);
     Events events;
     ASSERT_TRUE(pumpUntilEvent(client, events, status("Found a hub.")));
     client.close();
@@ -257,7 +257,7 @@ TEST(HubDisconnect, OwnerCloseIsReportedOnceWhenDataHadArrived)
     EXPECT_EQ(drain(client), Events {});
 
     ScriptedHub silent("");
-    HubClient quiet(Host, silent.port(), "me", 0);
+    DialedClient quiet(Host, silent.port(), "me", 0);
     quiet.close();
     EXPECT_EQ(drain(quiet), Events { logged("CONN", Host) });
 }
@@ -269,7 +269,7 @@ TEST(HubDisconnect, OwnerCloseIsReportedOnceWhenDataHadArrived)
 TEST(HubBurst, ReadingPausesWhileTheOwnerIsBehindAndNothingIsLost)
 {
     ScriptedHub hub("");
-    HubClient client(Host, hub.port(), "me", 0);
+    DialedClient client(Host, hub.port(), "me", 0);
     const int users = 5000;
     std::string burst;
     for (int i = 0; i < users; ++i)

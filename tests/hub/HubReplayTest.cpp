@@ -46,7 +46,7 @@ struct Replay {
 Replay replay(const RecordedStream& stream, const std::string& nick, bool inChunks, const std::string& password = "")
 {
     ScriptedHub hub("");
-    HubClient client(Host, hub.port(), nick, 0);
+    DialedClient client(Host, hub.port(), nick, 0);
     Replay result;
     Events& events = result.events;
     size_t answered = 0;
@@ -313,7 +313,7 @@ TEST(VerlihubReplay, ARedirectEndsAConnectionTheHubKeepsOpen)
     ASSERT_TRUE(stream.hubClosed);
     stream.hubClosed = false;
     ScriptedHub hub("");
-    HubClient client(Host, hub.port(), "alice", 0);
+    DialedClient client(Host, hub.port(), "alice", 0);
     Events events;
     hub.play(stream, true, [&](const std::string&) {});
     ASSERT_TRUE(pumpUntilEvent(client, events, Disconnected));

@@ -42,7 +42,7 @@ protected:
         EXPECT_TRUE(parseHubAddress(text, address, error)) << error;
         HubConnectAttempt attempt(address, knownHubs, limitMs);
         attempt.runToEnd();
-        return std::unique_ptr<HubClient>(new HubClient(attempt, "me", 0));
+        return std::unique_ptr<HubClient>(new HubClient(attempt, "me", 0, TestSoftware));
     }
 
     // The lock came through the TLS session and was answered through it.
@@ -232,9 +232,10 @@ TEST_F(HubTls, ABurstLargerThanOneReceiveArrivesWholeAndInOrder)
 
 TEST(HubAddressConnect, AnAddressThatNamesNoHubConnectsNowhere)
 {
-    auto client = HubClient::connectAddress("http://127.0.0.1:1", "me");
-    EXPECT_FALSE(client->isConnected());
-    EXPECT_EQ(client->connectFailure(), "Unknown hub address scheme \"http://\": use dchub://, nmdcs://, adc:// or adcs://.");
+    HubAddress address;
+    std::string error;
+    EXPECT_FALSE(parseHubAddress("http://127.0.0.1:1", address, error));
+    EXPECT_EQ(error, "Unknown hub address scheme \"http://\": use dchub://, nmdcs://, adc:// or adcs://.");
 }
 
 } // namespace

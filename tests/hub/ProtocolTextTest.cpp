@@ -145,6 +145,4 @@ TEST(ChatText, CarriageReturnsBeforeLineEndsGo)
         EXPECT_EQ(HubClient::stripLineEndCRs(row.input), row.expected) << row.name;
 }
 
-TEST(ClientTag, ConsoleBuild) { EXPECT_STREQ(HubClient::clientTag(), "<Ostrel V:1,M:A,H:1/0/0,S:5>"); }
-
 } // namespace

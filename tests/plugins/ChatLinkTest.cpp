@@ -259,6 +259,22 @@ TEST(ChatLink, JoinsATlsHubByUrlWithThePortArgumentAsDefault)
     EXPECT_TRUE(PluginHarness::reportedErrors.empty());
 }
 
+// A bare address goes through the same dialer as a URL: its own port wins
+// over the port argument, and the client is the plug-in's.
+TEST(ChatLink, JoinsABareHostAndPortThroughTheDialer)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run("nmdc_connect(\"127.0.0.1:" + std::to_string(hub.port()) + "\", 1, \"bot\", \"\", 7);");
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+    hub.send("$Hello bot|");
+    ASSERT_TRUE(host.tickUntilLine("* Joined the hub as 'bot'."));
+    ASSERT_TRUE(hub.waitFor("$MyINFO $ALL bot <velt V:1,M:P,H:1/0/0,S:5>$ $10  $$7$|"));
+    EXPECT_EQ(host.eval("nmdc_connected()"), "1");
+    EXPECT_TRUE(PluginHarness::reportedErrors.empty());
+}
+
 TEST(ChatLink, AUrlThatNamesNoHubIsOneLineAndNoConnection)
 {
     PluginHarness host(ChatLink);

@@ -2,6 +2,7 @@
 // the way a plug-in does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "velt/VeltScript.h"
@@ -41,6 +42,54 @@ TEST(SharedLibrary, NativesRunThroughTheExportedInterface)
     EXPECT_EQ("hi bob;hi bob;", g->getString());
     EXPECT_EQ("14", engine.evaluate("n")->getString());
     EXPECT_EQ(14, engine.evaluate("n")->getInt());
+}
+
+// Builds {name, words: [...]} from its arguments, read by position.
+void describe(CScriptVar* scope, void* userdata)
+{
+    CScriptEngine& engine = *static_cast<CScriptEngine*>(userdata);
+    CScriptValue record = engine.newObject();
+    record->setMember("name", engine.newString(scope->getArgument(0)->getString()));
+    CScriptValue words = engine.newArray();
+    const std::string text = scope->getArgument(1)->getString();
+    int index = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find(' ', start), text.size());
+        words->setElement(index++, engine.newString(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    record->setMember("words", words);
+    record->setMember("arguments", engine.newInt(scope->getArgumentCount()));
+    record->setMember("beyond", engine.newInt(scope->getArgument(2) == nullptr));
+    scope->setReturnValue(record);
+}
+
+TEST(SharedLibrary, NativesBuildAndReturnObjectsAndArrays)
+{
+    CScriptEngine engine;
+    installBuiltins(&engine);
+    engine.addNative("function plug_describe(name, text)", describe, &engine);
+    engine.execute("r = plug_describe(\"bob\", \"hi there you\"); w = r.words;");
+    EXPECT_EQ("bob", engine.evaluate("r.name")->getString());
+    EXPECT_EQ(2, engine.evaluate("r.arguments")->getInt());
+    EXPECT_EQ(1, engine.evaluate("r.beyond")->getInt());
+    EXPECT_EQ(3, engine.evaluate("w.length")->getInt());
+    EXPECT_EQ("there", engine.evaluate("w[1]")->getString());
+
+    // The same from C++: the native's result is the value it built.
+    CScriptValue record = engine.call(engine.getGlobal("plug_describe"), {engine.newString("ann"), engine.newString("")});
+    ASSERT_TRUE(record->isObject());
+    EXPECT_EQ("ann", record->findChild("name")->getString());
+    EXPECT_EQ(0, record->findChild("words")->getArrayLength());
+
+    CScriptValue list = engine.newArray();
+    list->setElement(4, engine.newInt(7));
+    list->setMember("tag", CScriptValue());
+    EXPECT_EQ(5, list->getArrayLength());
+    EXPECT_EQ(7, list->getElement(4)->getInt());
+    EXPECT_EQ(nullptr, list->getElement(0));
+    EXPECT_EQ(nullptr, list->getElement(-1));
+    EXPECT_TRUE(list->findChild("tag")->isUndefined());
 }
 
 TEST(SharedLibrary, ExceptionsCrossTheBoundaryByPointer)

@@ -12,6 +12,7 @@ import sys
 import tempfile
 
 EXPECTED = ("HELLO ADA! HELLO ADA! (2 shouts)\n"
+            "bob said 2 words, the last there\n"
             "limit * 2 = 6\n"
             "caught at line 2: Error Expecting 'nothing' to be a function at (line: 2, col: 10)\n")
 

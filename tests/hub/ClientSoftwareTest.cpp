@@ -1,5 +1,5 @@
-// The hub plug-in's build of the client: the same client with its own tag
-// in the "$MyINFO" it announces, and the share it was given.
+// One build of the client for every owner: each announces the tag it
+// passes in the "$MyINFO" it sends, with the share it was given.
 
 #include "hub/HubClient.h"
 #include "tests/hub/HubDriver.h"
@@ -10,15 +10,15 @@ namespace {
 
 using namespace hubtest;
 
-TEST(PluginBuild, AnnouncesItsTagAndFullShare)
+TEST(ClientSoftware, TheTagGivenIsAnnouncedWithTheFullShare)
 {
-    EXPECT_STREQ(HubClient::clientTag(), "<velt V:1,M:P,H:1/0/0,S:5>");
+    const ClientSoftware plugin { "<velt V:1,M:P,H:1/0/0,S:5>", "velt 1" };
     struct Row {
         int64_t share;
         const char* text;
     };
     for (const Row& row : { Row { 0, "0" }, Row { 5000000000LL, "5000000000" }, Row { -5, "-5" } }) {
-        FedClient fed("bot", row.share);
+        FedClient fed("bot", row.share, plugin);
         fed.feed("$Hello bot|");
         const std::string expected = "$Version 1,0091|$GetNickList|$MyINFO $ALL bot <velt V:1,M:P,H:1/0/0,S:5>$ $10  $$"
             + std::string(row.text) + "$|";
