@@ -259,7 +259,7 @@ TEST(AdcTlsHub, TakesPlainClientsBesideTls)
     options.tls = true;
     UhubServer hub(options);
     ASSERT_TRUE(hub.isRunning()) << hub.log();
-    EXPECT_NE(hub.log().find("Enabling TLS"), std::string::npos) << hub.log();
+    EXPECT_TRUE(hub.logShows("Enabling TLS")) << hub.log();
     ChildProcess velt(Velt, { hub.url(), "me" }, dir.path());
     EXPECT_TRUE(velt.waitForOutput("* Joined the hub as 'me'.\n")) << velt.output();
     velt.write("quit\n");

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace {
 
@@ -149,6 +150,24 @@ TEST(ChatLink, DisconnectsAndReconnects)
     host.run("nmdc_connect(\"127.0.0.1\", \"" + std::to_string(hub.port()) + "\", \"x\", \"\", 0);");
     EXPECT_EQ(host.consoleLines, std::vector<std::string> { "Trying to open a new hub connection..." });
     EXPECT_EQ(host.eval("nmdc_connected()"), "0");
+}
+
+// A connect's name look-up ends on the resolver's thread, in a call-back of
+// the plug-in's own that may still be running when the host, told of the
+// end, lets go of the plug-in: its code stays mapped.
+TEST(ChatLink, StaysLoadedWhenTheHostLetsGo)
+{
+    const std::string path = std::string(VELT_BINARY_DIR) + "/lib/" + ChatLink;
+    {
+        ScriptedHub hub;
+        PluginHarness host(ChatLink);
+        host.run(connectCall(hub.port(), "bot", ""));
+        ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    }
+    void* still = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(still, nullptr) << path;
+    if (still)
+        ::dlclose(still);
 }
 
 TEST(ChatLink, JoinAndPartHooksTellTheLogInListFromNewcomers)
