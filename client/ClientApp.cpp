@@ -2,6 +2,7 @@
 
 #include "client/InitFile.h"
 #include "client/TimeStamp.h"
+#include "common/DataFolder.h"
 #include "hub/HubConnection.h"
 #include "platform/Clock.h"
 #include "hub/HubConnectAttempt.h"
@@ -10,32 +11,54 @@
 #include <cstdlib>
 
 namespace {
+
 const char* const Banner = "Velt 1.0.0, a scriptable console chat client for Direct Connect hubs";
+
+std::string filesFolder()
+{
+    const std::string folder = dataFolderPath();
+    return folder.empty() ? folder : folder + "/files";
+}
+
+FileStoreLimits fileLimits(const CommandLine& commandLine)
+{
+    FileStoreLimits limits;
+    limits.fileBytes = commandLine.fileLimitMB << 20;
+    limits.folderBytes = commandLine.folderLimitMB << 20;
+    return limits;
+}
+
 } // namespace
 
 ClientApp::ClientApp(const CommandLine& commandLine)
-    : commandLine(commandLine), mentionAlert(!commandLine.noBell)
+    : commandLine(commandLine), files(filesFolder(), fileLimits(commandLine)), mentionAlert(!commandLine.noBell)
 {
+    files.removeStaleTemporaries();
     buildCommands();
     screen.reset(new ConsoleScreen);
     screen->setAttributes(terminalAttributesAllowed(std::getenv("NO_COLOR"), std::getenv("TERM")));
     setMode(ModeCommand);
     screen->print("%s\n\n", Banner);
     screen->print("%s Loaded.\n", timeStamp().c_str());
-    scripts.reset(new ScriptBridge(*screen, *this, commandLine.scriptMemoryMB));
+    scripts.reset(new ScriptBridge(*screen, *this, commandLine.scriptMemoryMB, files));
     startFromCommandLine();
 }
 
 void ClientApp::startFromCommandLine()
 {
+    readSavedHubs();
+    commandLineHubs = commandLine.hubs;
+    separateSavedHubs(commandLineHubs, savedHubs);
+    // Open before the scripts run, so that the bots find them.
+    openSavedHubsAtStart();
     if (!commandLine.noInit)
         loadInitFile();
     for (const std::string& script : commandLine.scripts)
         loadScriptFile(script);
-    commandLineHubs = commandLine.hubs;
     if (commandLineHubs.empty())
         return;
-    if (!commandLineHubs[0].hasNick) {
+    const SavedHub* saved = savedHubs.find(commandLineHubs[0].address);
+    if (!commandLineHubs[0].hasNick && !(saved && !saved->nick.empty())) {
         hubAddress = commandLineHubs[0].address;
         setMode(ModeNick);
         return;
@@ -51,12 +74,14 @@ void ClientApp::openNextCommandLineHub()
     while (!commandLineHubs.empty()) {
         const CommandLineHub next = commandLineHubs.front();
         commandLineHubs.erase(commandLineHubs.begin());
-        hubAddress = next.address;
+        const SavedHub* saved = chooseHub(next.address);
         if (next.hasNick)
             ownNick = next.nick;
+        else if (saved && !saved->nick.empty())
+            ownNick = saved->nick;
         // Every one is a hub of its own, even after one that failed.
         current = nullptr;
-        startConnecting(next.encoding.empty() ? commandLine.encoding : next.encoding);
+        startConnecting(encodingFor(next.encoding));
     }
 }
 
@@ -109,6 +134,7 @@ void ClientApp::runOneIteration()
     for (size_t i = 0; i < hubs.size(); i++)
         reconnectIfDue(*hubs[i]);
     runTickIfDue();
+    scripts->runDueWork();
     waitForWork();
 }
 
@@ -158,6 +184,14 @@ void ClientApp::waitForWork()
     // A closed hub's last lines are taken at once.
     if (!closingHubs.empty())
         return;
+    // The scripts' timers and web requests wake the loop as the hubs do.
+    if (!holdsInput) {
+        const int scriptsDue = scripts->addWaits(readable, writable);
+        if (scriptsDue == 0)
+            return;
+        if (scriptsDue > 0 && (until < 0 || scriptsDue < until))
+            until = scriptsDue;
+    }
     platform::waitForAny(readable, writable, until);
 }
 
@@ -169,9 +203,9 @@ void ClientApp::noticeConnectionEnd(OpenHub& hub)
     HubConnection* connection = hub.connection();
     if (!hub.reconnector().isWatching() || !connection || connection->isConnected() || connection->hasQueuedEvents())
         return;
-    // Sent elsewhere, or our password refused: trying again on our own
-    // would only repeat that.
-    if (connection->wasRedirected() || connection->passwordRefused()) {
+    // Sent elsewhere, our password refused, or the hub's certificate: trying
+    // again on our own would only repeat that.
+    if (connection->wasRedirected() || connection->passwordRefused() || hub.certificateRefused()) {
         hub.reconnector().stop();
         return;
     }
@@ -183,8 +217,12 @@ void ClientApp::reconnectIfDue(OpenHub& hub)
 {
     // The same address and nick: both change only through connect, which
     // stops the reconnecting. The mode stays, so a half-typed line is kept.
-    if (!hub.reconnector().takeDue())
-        return;
+    if (hub.reconnector().takeDue())
+        connectAgain(hub);
+}
+
+void ClientApp::connectAgain(OpenHub& hub)
+{
     screen->print("%s Connecting...\n", timeStamp().c_str());
     hub.connect();
     finishConnecting(hub);

@@ -11,6 +11,7 @@
 #include "client/CommandTable.h"
 #include "client/ConsoleScreen.h"
 #include "client/Reconnector.h"
+#include "client/SavedHubs.h"
 #include "client/InputHistory.h"
 #include "client/MentionAlert.h"
 #include "client/NickCompletion.h"
@@ -18,6 +19,7 @@
 #include "client/PrivateConversation.h"
 #include "client/ScriptBridge.h"
 #include "client/TerminalAttributes.h"
+#include "common/FileStore.h"
 #include "hub/HubAddress.h"
 #include "hub/HubEvent.h"
 #include "hub/LoginList.h"
@@ -58,6 +60,24 @@ private:
     // Reconnecting (velt -r).
     void noticeConnectionEnd(OpenHub& hub);
     void reconnectIfDue(OpenHub& hub);
+    void connectAgain(OpenHub& hub);
+
+    // Saved hubs (SavedHubChoice.cpp).
+    void readSavedHubs();
+    void openSavedHubsAtStart();
+    // What connect and the command line were given as the hub: a saved
+    // hub's name or an address. Sets hubAddress; the saved hub, or null.
+    const SavedHub* chooseHub(const std::string& word);
+    // given: the -e in force for the hub, empty when none was.
+    std::string encodingFor(const std::string& given) const;
+    void applySavedHub(OpenHub& hub);
+    // A password saved or given before goes without asking.
+    bool sendKnownPassword(OpenHub& hub);
+
+    // Changed certificates (ChangedCertificates.cpp).
+    void offerToAccept(OpenHub& hub);
+    void acceptCertificate(const std::string& which);
+    OpenHub* hubToAccept(const std::string& which);
 
     // Commands and input modes.
     void setMode(int m);
@@ -80,6 +100,7 @@ private:
     bool requireConnected();
     void connectWithArguments(const std::string& arguments);
     bool hubIsConnected();
+    bool hubIsLoggedIn();
     std::vector<std::string> hubNicks();
     // The hub the console talks to; null before the first connect ends.
     HubConnection* currentHub() { return current ? current->connection() : nullptr; }
@@ -136,12 +157,18 @@ private:
     std::vector<CommandLineHub> commandLineHubs;
     std::unique_ptr<ConsoleScreen> screen;
     CommandTable commands;
+    // What the bots store: it outlives every script environment.
+    FileStore files;
     std::unique_ptr<ScriptBridge> scripts;
     int mode = ModeCommand;
     bool quitRequested = false;
     // What connect has been told so far: the address, then the nick.
     std::string hubAddress;
     std::string ownNick;
+    // The saved hub hubAddress came from, or null.
+    const SavedHub* savedChoice = nullptr;
+    // Read once at start; savedChoice points into it.
+    SavedHubs savedHubs;
     bot::TickSchedule ticks{0};
     // Up and Down at each prompt; the password prompt keeps none.
     std::map<int, InputHistory> histories;

@@ -52,6 +52,16 @@ const OptionSpec Options[] = {
             if (!readMegabytes(value, line.scriptMemoryMB))
                 line.error = "invalid memory size '" + value + "'";
         } },
+    { 0, "file-limit", "MB", "the largest text a bot may store with filePut, in MiB (default: 16)",
+        [](CommandLine& line, const std::string& value) {
+            if (!readMegabytes(value, line.fileLimitMB))
+                line.error = "invalid file size '" + value + "'";
+        } },
+    { 0, "folder-limit", "MB", "the most the bots' stored texts may take together, in MiB (default: 256)",
+        [](CommandLine& line, const std::string& value) {
+            if (!readMegabytes(value, line.folderLimitMB))
+                line.error = "invalid folder size '" + value + "'";
+        } },
     { 'n', "no-init", nullptr, "do not run the start-up file ~/.config/velt/init.js",
         [](CommandLine& line, const std::string&) { line.noInit = true; } },
     { 0, "no-bell", nullptr, "do not ring the terminal bell for mentions and private messages",
@@ -198,7 +208,8 @@ std::string commandLineHelp()
         column = std::max(column, optionNames(option).size() + 2);
     std::string text = "Usage: velt [OPTION]... [HUB [NICK]]...\n"
                        "Connects to HUB (host, host:port or a dchub://, nmdcs://, adc:// or adcs:// URL) as NICK,\n"
-                       "asking for the nick when it is not given.\n"
+                       "asking for the nick when it is not given. HUB may be the name of a hub saved in\n"
+                       "~/.config/velt/hubs, which gives its address, nick, password and encoding.\n"
                        "Several HUBs are opened in turn; a HUB without NICK takes the one before it.\n"
                        "-r applies to each; -e applies to the HUBs named after it (given once before\n"
                        "them, to all), and its last value to those named before any and typed at connect.\n";
@@ -208,9 +219,9 @@ std::string commandLineHelp()
         text += names + option.help + "\n";
     }
     // The console's own vocabulary, in short; velt(1) has it in full.
-    text += "At the ':' prompt: connect [HOST[:PORT] [NICK]], say [TEXT], msg [NICK [TEXT]],\n"
-        "userinfo [NICK], loadjs [FILE], users, hubs, hub N [NAME], close, js, resetjs,\n"
-        "help, quit.\n"
+    text += "At the ':' prompt: connect [HOST[:PORT] [NICK]], connect NAME [NICK], say [TEXT],\n"
+        "msg [NICK [TEXT]], userinfo [NICK], loadjs [FILE], users, hubs, hub N [NAME], accept [N],\n"
+        "close, js, resetjs, help, quit.\n"
         "In say mode, /msg NICK TEXT (or /pm) sends TEXT privately and /r TEXT answers\n"
         "the last private message; /hub N switches hubs. Lines that name you and private messages are bold\n"
         "and ring the bell, in a terminal without NO_COLOR.\n";

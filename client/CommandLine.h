@@ -48,6 +48,10 @@ struct CommandLine {
     std::string logDirectory;
     // --script-memory MB: the most the scripts' values may hold.
     size_t scriptMemoryMB = 256;
+    // --file-limit MB, --folder-limit MB: what the bots' stored texts may
+    // take, each and together.
+    size_t fileLimitMB = 16;
+    size_t folderLimitMB = 256;
     // -n: the start-up file is not run.
     bool noInit = false;
     // --no-bell: mentions and private messages stand out without a bell.

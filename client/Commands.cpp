@@ -65,6 +65,19 @@ void ClientApp::setMode(int m)
 
 bool ClientApp::hubIsConnected() { return currentHub() && currentHub()->isConnected(); }
 
+// Chat and private messages wait until the hub has let us in: one that gets
+// them in the middle of its log-in never finishes it. A connected hub that
+// has not yet says so in one line.
+bool ClientApp::hubIsLoggedIn()
+{
+    HubConnection* hub = currentHub();
+    if (hub && hub->isLoggedIn())
+        return true;
+    if (hub && hub->isConnected())
+        showStatus("* Not logged in to " + current->address() + " yet.");
+    return false;
+}
+
 std::vector<std::string> ClientApp::hubNicks()
 {
     std::vector<std::string> nicks;
@@ -89,7 +102,7 @@ void ClientApp::handleKeyboard()
 void ClientApp::endOfInput()
 {
     // A last line without its line break is still a line.
-    if (!screen->input.empty()) {
+    if (!screen->input().empty()) {
         enterLine();
         return;
     }
@@ -100,8 +113,7 @@ void ClientApp::endOfInput()
 
 void ClientApp::enterLine()
 {
-    std::string line;
-    line.swap(screen->input);
+    std::string line = screen->takeInput();
     screen->clearLine();
     screen->redraw();
     // Shown as the input line showed it: one '*' per character.
@@ -128,7 +140,7 @@ void ClientApp::handleLine(const std::string& line)
             openNextCommandLineHub();
             break;
         }
-        startConnecting(commandLine.encoding);
+        startConnecting(encodingFor(std::string()));
         break;
     case ModeSay:
         if (line.empty())
@@ -183,11 +195,16 @@ void ClientApp::handleLine(const std::string& line)
 // unless that hub is open and connected already.
 void ClientApp::takeAddress(const std::string& address)
 {
-    if (answersAlreadyConnected(address)) {
+    const SavedHub* saved = chooseHub(address);
+    if (answersAlreadyConnected(hubAddress)) {
         setMode(ModeCommand);
         return;
     }
-    hubAddress = address;
+    if (saved && !saved->nick.empty()) {
+        ownNick = saved->nick;
+        startConnecting(encodingFor(std::string()));
+        return;
+    }
     setMode(ModeNick);
 }
 
@@ -236,6 +253,7 @@ void ClientApp::finishConnecting(OpenHub& hub)
     const std::string& failure = hub.connection()->connectFailure();
     if (!failure.empty())
         showHubLine(hub, "* Could not connect to " + hub.address() + ": " + failure + ".");
+    offerToAccept(hub);
 }
 
 // Whatever connect is told next, a current hub that is not connected is
@@ -258,16 +276,21 @@ void ClientApp::buildCommands()
         dropIdleCurrentHub();
         setMode(ModeAddress);
     }, "Connect to a new hub");
-    c.addWithArguments("connect", 1, 2, [this](Arguments a) { connectWithArguments(a.rest); },
-        "connect HOST[:PORT] [NICK]", "Connect at once; without NICK, ask for it");
+    const CommandTable::Handler connectAtOnce = [this](Arguments a) { connectWithArguments(a.rest); };
+    c.addWithArguments("connect", 1, 2, connectAtOnce, "connect HOST[:PORT] [NICK]",
+        "Connect at once; without NICK, ask for it");
+    // The same form again, for help to name the saved hubs; the first runs.
+    c.addWithArguments("connect", 1, 2, connectAtOnce, "connect NAME [NICK]", "Open the saved hub NAME");
     c.addBare("close", [this](Arguments) { closeCurrentHub(); }, "Leave the current hub");
     c.addBare("hubs", [this](Arguments) { printHubs(); }, "List the open hubs");
+    c.addBare("accept", [this](Arguments) { acceptCertificate(std::string()); },
+        "Trust a hub's changed certificate, connect again");
     c.addBare("say", [this](Arguments) {
-        if (requireConnected())
+        if (requireConnected() && hubIsLoggedIn())
             setMode(ModeSay);
     }, "Public chat mode");
     c.addWithArguments("say", 1, 0, [this](Arguments a) {
-        if (requireConnected())
+        if (requireConnected() && hubIsLoggedIn())
             handleSayLine(a.rest);
     }, "say TEXT", "Send TEXT as public chat");
     c.addBareAmongForms("msg", [this](Arguments) { setMode(ModeMsgNick); }, "Private chat mode; asks for the nick");
@@ -297,6 +320,8 @@ void ClientApp::buildCommands()
         splitFirstWord(a.rest, which, name);
         switchHub(which, name);
     }, "hub N [NAME]", "Make hub N the current one; NAME tags it");
+    c.addWithArguments("accept", 1, 1, [this](Arguments a) { acceptCertificate(a.rest); }, "accept N",
+        "Trust the changed certificate of hub N");
     c.addBare("resetjs", [this](Arguments) {
         scripts->reset();
         screen->print("%s Reset the JS environment.\n", timeStamp().c_str());
@@ -335,16 +360,18 @@ void ClientApp::connectWithArguments(const std::string& arguments)
     std::string address;
     std::string nick;
     splitFirstWord(arguments, address, nick);
-    if (answersAlreadyConnected(address))
+    const SavedHub* saved = chooseHub(address);
+    if (answersAlreadyConnected(hubAddress))
         return;
     dropIdleCurrentHub();
-    hubAddress = address;
+    if (nick.empty() && saved)
+        nick = saved->nick;
     if (nick.empty()) {
         setMode(ModeNick);
         return;
     }
     ownNick = nick;
-    startConnecting(commandLine.encoding);
+    startConnecting(encodingFor(std::string()));
 }
 
 void ClientApp::printUsers()
@@ -364,7 +391,10 @@ void ClientApp::printUserDetails(const std::string& nick)
 {
     HubUser details;
     details.share = 0;
-    currentHub()->findUser(nick, details);
+    if (!currentHub()->findUser(nick, details)) {
+        showStatus("* No user " + nick + " on this hub.");
+        return;
+    }
     screen->print("%s User details:\nNick:        %s\nShare:       %llu\nDescription: %s\n", timeStamp().c_str(),
         visibleText(details.nick).c_str(), static_cast<unsigned long long>(details.share),
         visibleText(details.description).c_str());

@@ -8,23 +8,8 @@
 #include <cstring>
 
 namespace {
-// Room for "(...)" and the tail, in columns less than the width.
-constexpr size_t EllipsisColumns = 5;
-const char* const Ellipsis = "(...)";
 constexpr unsigned char KeyTab = 9;
 } // namespace
-
-std::string inputLineText(const std::string& prompt, const std::string& input, bool masked, size_t width)
-{
-    std::string shown = masked ? std::string(characterCount(input), '*') : input;
-    size_t promptColumns = textColumns(prompt);
-    if (promptColumns + textColumns(shown) <= width)
-        return prompt + shown;
-    size_t tail = width > EllipsisColumns ? width - EllipsisColumns : 0;
-    if (promptColumns <= tail)
-        return prompt + Ellipsis + trailingColumns(shown, tail - promptColumns);
-    return Ellipsis + trailingColumns(prompt + shown, tail);
-}
 
 ConsoleScreen::ConsoleScreen()
 {
@@ -136,6 +121,7 @@ void ConsoleScreen::blankRow()
     output_.writeRaw(blanks_.data(), blanks_.size());
     output_.moveToColumn0();
     rowColumns_ = 0;
+    cursorBack_ = 0;
 }
 
 void ConsoleScreen::drawInputLine()
@@ -144,9 +130,17 @@ void ConsoleScreen::drawInputLine()
     // Without a terminal there is no input line to keep.
     if (!output_.outputIsTerminal())
         return;
-    std::string line = leadingColumns(inputLineText(prompt, input, masked_, width_), width_ > 0 ? width_ - 1 : 0);
-    output_.writeText(line);
-    noteWritten(line);
+    const std::string& text = line_.text();
+    InputRow row = masked_
+        ? view_.layout(prompt, std::string(characterCount(text), '*'), characterCount(line_.beforeCursor()), width_)
+        : view_.layout(prompt, text, line_.cursor(), width_);
+    output_.writeText(row.text);
+    noteWritten(row.text);
+    // Counted from the input line's own start: text printed before it on
+    // the row is behind the cursor either way.
+    size_t rowColumns = textColumns(row.text);
+    cursorBack_ = rowColumns > row.cursorColumn ? rowColumns - row.cursorColumn : 0;
+    output_.moveLeft(cursorBack_);
 }
 
 void ConsoleScreen::refresh()
@@ -197,45 +191,52 @@ bool ConsoleScreen::pollKey()
     if (resumed)
         refresh();
     platform::Key key = output_.readKey();
-    switch (key.kind) {
-    case platform::KeyKind::None:
+    if (key.kind == platform::KeyKind::None)
         return false;
-    case platform::KeyKind::NoCharacter:
-        // Other keys without a character are consumed whole and change nothing.
-        browseHistory(key.name);
-        return false;
-    case platform::KeyKind::Byte:
-        break;
-    }
-    switch (key.code) {
-    case platform::KeyBackspace:
-        // A whole character, not the last byte of one.
-        input.resize(input.size() - lastCharacterLength(input));
-        refresh();
-        return false;
-    case platform::KeyEnter:
+    if (key.kind == platform::KeyKind::Byte && key.code == platform::KeyEnter)
         return true;
-    case platform::KeyEscape:
-        return false;
-    case KeyTab:
-        if (completeInput())
-            return false;
-        [[fallthrough]];
-    default:
-        input.push_back(static_cast<char>(key.code));
+    if (output_.inputIsTerminal())
+        editKey(key);
+    else
+        plainKey(key);
+    return false;
+}
+
+void ConsoleScreen::editKey(const platform::Key& key)
+{
+    if (key.kind == platform::KeyKind::Byte && key.code == KeyTab && complete_)
+        completeInput();
+    else if (line_.apply(key))
         refresh();
-        return false;
-    }
+    else if (key.kind == platform::KeyKind::NoCharacter)
+        browseHistory(key.name);
+}
+
+void ConsoleScreen::plainKey(const platform::Key& key)
+{
+    // Bytes from a pipe keep their first meanings: Escape and keys without a
+    // character change nothing, Backspace removes the last character, and
+    // every other byte is added, an Alt key's as after an Escape.
+    if (key.kind == platform::KeyKind::NoCharacter || key.code == platform::KeyEscape)
+        return;
+    if (key.code == platform::KeyBackspace)
+        line_.deleteBefore();
+    else
+        line_.insert(key.code);
+    refresh();
 }
 
 void ConsoleScreen::takeNewWidth()
 {
     size_t width = static_cast<size_t>(output_.columns());
     // A terminal that reflows its lines on shrinking has wrapped the row
-    // onto several rows: go up to where it starts and blank them all.
+    // onto several rows and the cursor with it: go up to where the row
+    // starts and blank them all.
     if (width < width_ && rowColumns_ > width) {
-        output_.clearFromRowsAbove(static_cast<int>((rowColumns_ - 1) / width));
+        size_t cursorAt = cursorBack_ > 0 ? rowColumns_ - cursorBack_ : rowColumns_ - 1;
+        output_.clearFromRowsAbove(static_cast<int>(cursorAt / width));
         rowColumns_ = 0;
+        cursorBack_ = 0;
     }
     width_ = width;
     refresh();
@@ -243,23 +244,26 @@ void ConsoleScreen::takeNewWidth()
 
 void ConsoleScreen::browseHistory(platform::NamedKey key)
 {
-    // Keys from a pipe keep their old meaning: none.
-    if (!history_ || !output_.inputIsTerminal())
+    if (!history_)
         return;
-    bool changed = key == platform::NamedKey::Up ? history_->older(input)
-        : key == platform::NamedKey::Down        ? history_->newer(input)
+    std::string text = line_.text();
+    bool changed = key == platform::NamedKey::Up ? history_->older(text)
+        : key == platform::NamedKey::Down        ? history_->newer(text)
                                                  : false;
-    if (changed)
+    if (changed) {
+        line_.set(std::move(text));
         refresh();
+    }
 }
 
-bool ConsoleScreen::completeInput()
+void ConsoleScreen::completeInput()
 {
-    if (!complete_ || !output_.inputIsTerminal())
-        return false;
-    if (complete_(input))
+    // At the end of the line this completes the last word, as it always did.
+    std::string head = line_.beforeCursor();
+    if (complete_(head)) {
+        line_.replaceBeforeCursor(head);
         refresh();
-    return true;
+    }
 }
 
 void ConsoleScreen::setPrompt(const std::string& text)

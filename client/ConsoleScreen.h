@@ -3,6 +3,8 @@
 // has typed, kept on the cursor's row while everything printed scrolls
 // above it.
 
+#include "client/EditLine.h"
+#include "client/InputView.h"
 #include "client/TerminalAttributes.h"
 #include "platform/Terminal.h"
 
@@ -10,13 +12,6 @@
 #include <string>
 
 class InputHistory;
-
-// The row as the width rule builds it for a terminal of width columns (at
-// most width columns): the prompt and the input, or one '*' per character
-// of the input when masked, cut to "(...)" and the tail once both together
-// pass the width. Columns count characters (TextColumns.h), so no character
-// is ever cut in half.
-std::string inputLineText(const std::string& prompt, const std::string& input, bool masked, size_t width = 80);
 
 class ConsoleScreen {
 public:
@@ -27,7 +22,9 @@ public:
 
     // Blanks the cursor's row and leaves the cursor in its column 0.
     void clearLine();
-    // Writes prompt and input at the cursor by the width rule.
+    // Writes prompt and input at the cursor, as much of them as the row
+    // holds around the cursor (InputView.h), and leaves the cursor where
+    // the next character typed goes.
     void redraw();
     // printf-style; blanks the row, writes the text, draws the input line.
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -38,14 +35,17 @@ public:
     // are allowed (off at first); plain mode keeps print's bytes.
     void setAttributes(bool on) { attributes_ = on && output_.outputIsTerminal(); }
     void ringBell();
-    // Reads at most one key and edits the input; true only for Enter.
+    // Reads at most one key and edits the input; true only for Enter. Keys
+    // from a terminal edit at the cursor (EditLine.h); bytes from a pipe are
+    // added at the end, Backspace removing the last character.
     bool pollKey();
     void setPrompt(const std::string& text);
     void setMasked(bool on);
 
     // For keys from a terminal: Up and Down browse history (null: they do
-    // nothing), and Tab calls complete, which may change the input, instead
-    // of adding a Tab (empty: Tab is added as any other byte).
+    // nothing), and Tab calls complete on the input before the cursor, which
+    // it may change, instead of adding a Tab (empty: Tab is added as any
+    // other byte).
     void setHistory(InputHistory* history);
     void setCompletion(std::function<bool(std::string& input)> complete);
 
@@ -70,7 +70,9 @@ public:
         ConsoleScreen& screen_;
     };
 
-    std::string input;
+    // The line typed so far; the caller takes it after Enter.
+    const std::string& input() const { return line_.text(); }
+    std::string takeInput() { return line_.take(); }
     std::string prompt;
 
     // For a caller that waits for a key instead of polling.
@@ -91,13 +93,17 @@ private:
     void takeNewWidth();
     void noteWritten(const std::string& text);
     void writeAttribute(const char* bytes);
+    void editKey(const platform::Key& key);
+    void plainKey(const platform::Key& key);
     void browseHistory(platform::NamedKey key);
-    bool completeInput();
+    void completeInput();
 
     platform::Terminal output_;
     size_t width_;
-    // Columns written on the cursor's row since it was blanked.
+    // Columns written on the cursor's row since it was blanked, and how far
+    // the cursor stands back from their end.
     size_t rowColumns_ = 0;
+    size_t cursorBack_ = 0;
     std::string blanks_;
     bool masked_ = false;
     bool attributes_ = false;
@@ -107,6 +113,8 @@ private:
     int batchDepth_ = 0;
     // A batch printed lines and has not drawn the input line since.
     bool batchPending_ = false;
+    EditLine line_;
+    InputView view_;
     InputHistory* history_ = nullptr;
     std::function<bool(std::string&)> complete_;
 };

@@ -67,13 +67,8 @@ HubEventKind ClientApp::pollHub(OpenHub& hub)
         break;
     case HubEventKind::PasswordRequest:
         showHubLine(hub, "* The username \"" + ownNick + "\" is passworded.");
-        // Reconnecting, the password the user gave this hub goes again,
-        // without a prompt that would take over the input line.
-        if (hub.reconnector().hasPassword()) {
-            connection->sendPassword(hub.reconnector().password());
-            screen->print("%s Sent password.\n", timeStamp().c_str());
+        if (sendKnownPassword(hub))
             break;
-        }
         // What was typed so far stays and becomes the password, shown masked.
         passwordHub = hub.number();
         setMode(ModePassword);

@@ -22,6 +22,15 @@ bool isHubName(const std::string& name)
     });
 }
 
+// " (CP1251)" for an NMDC hub read in an encoding of its own; ADC is
+// always UTF-8, and bytes that pass as they come need no word.
+std::string encodingNote(const OpenHub& hub)
+{
+    if (hub.encoding().empty() || hub.target().protocol != HubProtocol::Nmdc)
+        return std::string();
+    return " (" + hub.encoding() + ")";
+}
+
 bool isNumber(const std::string& text)
 {
     return !text.empty() && text.size() <= 6
@@ -83,8 +92,11 @@ OpenHub& ClientApp::openHub(const std::string& address, const HubAddress& target
         if (place->hasAddress(target))
             name = place->tag() == std::to_string(number) ? std::string() : place->tag();
     }
-    std::unique_ptr<OpenHub> hub(new OpenHub(number, address, target, ownNick, encoding, commandLine.reconnect));
+    const bool reconnect = commandLine.reconnect || (savedChoice && savedChoice->reconnect);
+    std::unique_ptr<OpenHub> hub(new OpenHub(number, address, target, ownNick, encoding, reconnect));
     hub->setName(name);
+    if (savedChoice)
+        applySavedHub(*hub);
     auto at = std::find_if(hubs.begin(), hubs.end(), [number](const std::unique_ptr<OpenHub>& open) {
         return open->number() >= number;
     });
@@ -141,8 +153,8 @@ void ClientApp::printHubs()
             state = "connecting";
         else if (hub->isConnected())
             state = "connected, " + std::to_string(hub->connection()->userCount()) + " users";
-        screen->print("%s[%s] %s as %s: %s\n", hub.get() == current ? "* " : "  ", hub->tag().c_str(),
-            hub->address().c_str(), hub->nick().c_str(), state.c_str());
+        screen->print("%s[%s] %s%s as %s: %s\n", hub.get() == current ? "* " : "  ", hub->tag().c_str(),
+            hub->address().c_str(), encodingNote(*hub).c_str(), hub->nick().c_str(), state.c_str());
     }
 }
 
@@ -164,7 +176,7 @@ void ClientApp::switchHub(const std::string& which, const std::string& name)
     current = chosen;
     // Chat and private modes go on with the new hub's chat.
     if (mode == ModeSay || mode == ModePrivate)
-        setMode(current->isConnected() ? ModeSay : ModeCommand);
+        setMode(current->connection() && current->connection()->isLoggedIn() ? ModeSay : ModeCommand);
     else
         setMode(mode);
     showCurrentHub();

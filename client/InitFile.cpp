@@ -1,18 +1,15 @@
 #include "client/InitFile.h"
 
-#include <cstdlib>
+#include "client/ConfigFolder.h"
+
 #include <sys/stat.h>
 
 std::string initFilePath(const char* xdgConfigHome, const char* home)
 {
-    if (xdgConfigHome && *xdgConfigHome)
-        return std::string(xdgConfigHome) + "/velt/init.js";
-    if (home && *home)
-        return std::string(home) + "/.config/velt/init.js";
-    return std::string();
+    return configFilePath(xdgConfigHome, home, "init.js");
 }
 
-std::string initFilePath() { return initFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")); }
+std::string initFilePath() { return configFilePath("init.js"); }
 
 bool initFileExists(const std::string& path)
 {

@@ -14,7 +14,7 @@ const ClientSoftware ConsoleSoftware { "<Ostrel V:1,M:A,H:1/0/0,S:5>", "Ostrel 1
 
 OpenHub::OpenHub(int number, const std::string& address, const HubAddress& target, const std::string& nick,
     const std::string& encoding, bool reconnect)
-    : number_(number), address_(address), target_(target), nick_(nick), encoding_(encoding),
+    : number_(number), address_(address), target_(target), nick_(nick), encoding_(encoding), reconnects_(reconnect),
       reconnector_([] { return platform::tickCount(); })
 {
     if (reconnect)
@@ -33,6 +33,7 @@ bool OpenHub::hasAddress(const HubAddress& other) const
 void OpenHub::connect()
 {
     connection_.reset();
+    changedKeyprint_.clear();
     conversation_.forgetHub();
     // The look-up and the connect go on while the main loop reads keys;
     // its passes finish them, within the link's time limit.
@@ -44,6 +45,8 @@ bool OpenHub::finishConnecting()
     if (!connecting_ || !connecting_->advance())
         return false;
     connection_ = openHubConnection(*connecting_, nick_, 0, ConsoleSoftware);
+    certificateRefused_ = connecting_->certificateRefused();
+    changedKeyprint_ = connecting_->changedKeyprint();
     connecting_.reset();
     // Before the first poll, so that the nick goes out in the hub's encoding.
     if (!encoding_.empty())

@@ -50,6 +50,15 @@ public:
     const std::string& encoding() const { return encoding_; }
     // Whether text stands for the same hub (protocol, TLS, host and port).
     bool hasAddress(const HubAddress& other) const;
+    // Whether a connection that ends on its own is tried again.
+    bool reconnects() const { return reconnects_; }
+    // The password saved for the hub, sent whenever it asks; empty for none.
+    // Held here only, never shown or written.
+    void setSavedPassword(const std::string& password) { savedPassword_ = password; }
+    const std::string& savedPassword() const { return savedPassword_; }
+    // After the last connect ended on a certificate other than the one
+    // remembered for the hub: the keyprint the hub presented; else empty.
+    const std::string& changedKeyprint() const { return changedKeyprint_; }
 
     // Drops the old connection and starts a new one to the same address,
     // as nick. The reconnect timer is the caller's to set.
@@ -59,6 +68,8 @@ public:
     bool finishConnecting();
     void abandonConnecting();
     bool isConnecting() const { return connecting_ != nullptr; }
+    // The last connect ended on a certificate its keyprint refused.
+    bool certificateRefused() const { return certificateRefused_; }
     // Closes the link; events already queued stay.
     void close();
 
@@ -81,8 +92,12 @@ private:
     HubAddress target_;
     std::string nick_;
     std::string encoding_;
+    bool reconnects_;
+    std::string savedPassword_;
+    std::string changedKeyprint_;
     std::unique_ptr<HubConnection> connection_;
     std::unique_ptr<HubConnectAttempt> connecting_;
+    bool certificateRefused_ = false;
     Reconnector reconnector_;
     ChatLog chatLog_;
     LoginList loginList_;

@@ -13,7 +13,9 @@ void ClientApp::handleSayLine(const std::string& line)
     const ChatLine chat = parseChatLine(line);
     switch (chat.kind) {
     case ChatLineKind::Public:
-        currentHub()->say(line);
+        // A hub whose link is down drops the line, as it always did.
+        if (!currentHub()->isConnected() || hubIsLoggedIn())
+            currentHub()->say(line);
         break;
     case ChatLineKind::Private:
         sendPrivateLine(chat.nick, chat.text);
@@ -58,6 +60,8 @@ void ClientApp::messageUser(const std::string& nick, const std::string& text)
         screen->print("%s Not connected!\n", timeStamp().c_str());
         return;
     }
+    if (!hubIsLoggedIn())
+        return;
     if (!text.empty()) {
         sendPrivateLine(nick, text);
         return;
@@ -76,6 +80,8 @@ void ClientApp::sendPrivateLine(const std::string& nick, const std::string& text
         screen->print("%s Not connected!\n", timeStamp().c_str());
         return;
     }
+    if (!hubIsLoggedIn())
+        return;
     // Nothing goes out for a nick the hub does not know: it would be lost,
     // or reach whoever takes that nick next.
     if (!hubHasUser(nick)) {

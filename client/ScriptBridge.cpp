@@ -12,17 +12,23 @@
 
 #include <exception>
 
-ScriptBridge::ScriptBridge(ConsoleScreen& screen, HubDirectory& hubs, size_t memoryMB)
-    : screen_(screen), hubs_(hubs), memoryMB_(memoryMB),
+ScriptBridge::ScriptBridge(ConsoleScreen& screen, HubDirectory& hubs, size_t memoryMB, FileStore& files)
+    : screen_(screen), hubs_(hubs), memoryMB_(memoryMB), scriptFiles_(files),
       eventHooks_(bot::LoopSpelling::Console, [this](const bot::HookLoop& loop) { runHooks(loop); })
 {
     reset();
 }
 
-ScriptBridge::~ScriptBridge() = default;
+ScriptBridge::~ScriptBridge()
+{
+    timers_.clear();
+    requests_.clear();
+}
 
 void ScriptBridge::reset()
 {
+    timers_.clear();
+    requests_.clear();
     interpreter_.reset();
     interpreter_.reset(new CScriptEngine);
     interpreter_->setOutputSink([this](const char* bytes, size_t length) { screen_.writeScriptOutput(bytes, length); });
@@ -33,15 +39,16 @@ void ScriptBridge::reset()
     installConsoleExtras(interpreter_.get());
     installClock(interpreter_.get());
     registerNatives();
+    timers_.install(*interpreter_);
+    requests_.attach(*interpreter_);
     run("_onTick = []; _onPublic = []; _onPrivate = [];");
     interpreter_->addNative("function hubList()", nativeHubList, this);
 }
 
 void ScriptBridge::registerNatives()
 {
-    interpreter_->addNative("function httpGet(url)", nativeHttpGet, this);
-    interpreter_->addNative("function fileGet(path)", nativeFileGet, this);
-    interpreter_->addNative("function filePut(path,text)", nativeFilePut, this);
+    interpreter_->addNative("function httpGet(url, callback?)", nativeHttpGet, this);
+    scriptFiles_.install(*interpreter_, bot::ScriptFiles::GetAndPut::Listed);
     interpreter_->addNative("function sayConsole(text)", nativeSayConsole, this);
     interpreter_->addNative("function sayPublic(text)", nativeSayPublic, this);
     interpreter_->addNative("function sayPrivate(user,text)", nativeSayPrivate, this);
@@ -63,6 +70,27 @@ void ScriptBridge::tick()
 {
     runHooks(bot::HookLoop(bot::LoopSpelling::Console, "_onTick", {}));
     interpreter_->collectCycles();  // an idle bot's cycles go too, not only a busy one's
+}
+
+// Like the ticks, between events: each failing timer or callback is a
+// script error line of its own, and the others still run.
+void ScriptBridge::runDueWork()
+{
+    const bot::ScriptTimers::Guard guard = [this](const std::function<void()>& run) { runGuarded(run); };
+    timers_.runDue(guard);
+    requests_.runEnded(guard);
+}
+
+int ScriptBridge::addWaits(std::vector<int>& readable, std::vector<int>& writable) const
+{
+    HttpRequestQueue::Waits web;
+    requests_.addWaits(web);
+    readable.insert(readable.end(), web.readable.begin(), web.readable.end());
+    writable.insert(writable.end(), web.writable.begin(), web.writable.end());
+    const int timerDue = timers_.millisecondsUntilNext();
+    if (timerDue >= 0 && (web.timeoutMs < 0 || timerDue < web.timeoutMs))
+        return timerDue;
+    return web.timeoutMs;
 }
 
 void ScriptBridge::runGuarded(const std::function<void()>& run)
@@ -92,15 +120,19 @@ void ScriptBridge::callHooks(OpenHub& hub, const HubEvent& event, bool atLogin)
 
 OpenHub* ScriptBridge::speakingHub() { return hookHub_ ? hookHub_ : hubs_.currentOpenHub(); }
 
-void ScriptBridge::nativeHttpGet(CScriptVar* scope, void*)
+// With a callback the fetch runs while the main loop goes on, and the
+// callback gets the body and the status (or "" and why) from the loop.
+void ScriptBridge::nativeHttpGet(CScriptVar* scope, void* userdata)
 {
-    std::string body = httpGetUrl(scope->getParameter("url")->getString(), consoleUrlRules);
-    scope->getReturnVar()->setString(body);
+    const std::string url = scope->getParameter("url")->getString();
+    CScriptVar* callback = scope->getParameter("callback");
+    if (bot::ScriptRequests::hasCallback(callback, "httpGet")) {
+        static_cast<ScriptBridge*>(userdata)->requests_.start(httpGetUrlRequest(url, consoleUrlRules), callback,
+            "httpGet");
+        return;
+    }
+    scope->getReturnVar()->setString(httpGetUrl(url, consoleUrlRules));
 }
-
-// Registered so that scripts may call them; they touch no file.
-void ScriptBridge::nativeFileGet(CScriptVar*, void*) {}
-void ScriptBridge::nativeFilePut(CScriptVar*, void*) {}
 
 void ScriptBridge::nativeSayConsole(CScriptVar* scope, void* userdata)
 {
@@ -110,33 +142,51 @@ void ScriptBridge::nativeSayConsole(CScriptVar* scope, void* userdata)
     bridge->screen_.print("%s %s\n", timeStamp().c_str(), shown.c_str());
 }
 
-void ScriptBridge::sayPublicOn(OpenHub* hub, const std::string& text)
+// Chat from a script goes only to a hub that has let us in; otherwise one
+// line says why, and the function gives 0 so that the script can tell.
+bool ScriptBridge::scriptMaySpeak(OpenHub* hub, const char* what)
 {
-    if (hub && hub->isConnected())
-        hub->connection()->say(text);
-    else
-        screen_.print("%s Error sending public message: Hub not connected.\n", timeStamp().c_str());
+    if (!hub || !hub->isConnected()) {
+        screen_.print("%s Error sending %s message: Hub not connected.\n", timeStamp().c_str(), what);
+        return false;
+    }
+    if (!hub->connection()->isLoggedIn()) {
+        screen_.print("%s Error sending %s message: Not logged in to %s yet.\n", timeStamp().c_str(), what,
+            hub->address().c_str());
+        return false;
+    }
+    return true;
 }
 
-void ScriptBridge::sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text)
+bool ScriptBridge::sayPublicOn(OpenHub* hub, const std::string& text)
 {
-    if (hub && hub->isConnected())
-        hub->connection()->sendPrivate(nick, text);
-    else
-        screen_.print("%s Error sending private message: Hub not connected.\n", timeStamp().c_str());
+    if (!scriptMaySpeak(hub, "public"))
+        return false;
+    hub->connection()->say(text);
+    return true;
+}
+
+bool ScriptBridge::sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text)
+{
+    if (!scriptMaySpeak(hub, "private"))
+        return false;
+    hub->connection()->sendPrivate(nick, text);
+    return true;
 }
 
 void ScriptBridge::nativeSayPublic(CScriptVar* scope, void* userdata)
 {
     ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
-    bridge->sayPublicOn(bridge->speakingHub(), scope->getParameter("text")->getString());
+    const bool sent = bridge->sayPublicOn(bridge->speakingHub(), scope->getParameter("text")->getString());
+    scope->getReturnVar()->setInt(sent ? 1 : 0);
 }
 
 void ScriptBridge::nativeSayPrivate(CScriptVar* scope, void* userdata)
 {
     ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
-    bridge->sayPrivateOn(bridge->speakingHub(), scope->getParameter("user")->getString(),
+    const bool sent = bridge->sayPrivateOn(bridge->speakingHub(), scope->getParameter("user")->getString(),
         scope->getParameter("text")->getString());
+    scope->getReturnVar()->setInt(sent ? 1 : 0);
 }
 
 namespace {
@@ -153,14 +203,17 @@ std::string hubNamed(CScriptVar* hub)
 void ScriptBridge::nativeSayPublicTo(CScriptVar* scope, void* userdata)
 {
     ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
-    bridge->sayPublicOn(bridge->hubs_.findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("text")->getString());
+    const bool sent = bridge->sayPublicOn(
+        bridge->hubs_.findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("text")->getString());
+    scope->getReturnVar()->setInt(sent ? 1 : 0);
 }
 
 void ScriptBridge::nativeSayPrivateTo(CScriptVar* scope, void* userdata)
 {
     ScriptBridge* bridge = static_cast<ScriptBridge*>(userdata);
-    bridge->sayPrivateOn(bridge->hubs_.findHub(hubNamed(scope->getParameter("hub"))), scope->getParameter("user")->getString(),
-        scope->getParameter("text")->getString());
+    const bool sent = bridge->sayPrivateOn(bridge->hubs_.findHub(hubNamed(scope->getParameter("hub"))),
+        scope->getParameter("user")->getString(), scope->getParameter("text")->getString());
+    scope->getReturnVar()->setInt(sent ? 1 : 0);
 }
 
 void ScriptBridge::nativeHubList(CScriptVar* scope, void* userdata)

@@ -4,6 +4,10 @@
 // ticks and hub events call.
 
 #include "bot/EventHooks.h"
+#include "bot/ScriptFiles.h"
+#include "bot/ScriptRequests.h"
+#include "bot/ScriptTimers.h"
+#include "common/FileStore.h"
 #include "hub/HubEvent.h"
 
 #include <cstddef>
@@ -38,8 +42,8 @@ protected:
 class ScriptBridge {
 public:
     // Script output and errors go to the screen; memoryMB bounds what the
-    // scripts' values may hold.
-    ScriptBridge(ConsoleScreen& screen, HubDirectory& hubs, size_t memoryMB);
+    // scripts' values may hold; files keeps what they store.
+    ScriptBridge(ConsoleScreen& screen, HubDirectory& hubs, size_t memoryMB, FileStore& files);
     ~ScriptBridge();
     ScriptBridge(const ScriptBridge&) = delete;
     ScriptBridge& operator=(const ScriptBridge&) = delete;
@@ -52,6 +56,13 @@ public:
     void tick();
     // The hooks a hub's event is for, with that hub as the one they speak to.
     void callHooks(OpenHub& hub, const HubEvent& event, bool atLogin);
+    // Between events: the timers that are due, and the callbacks of the
+    // web requests that have ended.
+    void runDueWork();
+    // What the main loop's wait must also watch for them: the requests'
+    // descriptors, and a time limit that ends the wait for the next timer
+    // or request step (-1: none; 0: work waits now).
+    int addWaits(std::vector<int>& readable, std::vector<int>& writable) const;
 
 private:
     void registerNatives();
@@ -60,12 +71,11 @@ private:
     // Where a script's chat goes: the hub whose event runs the hooks, else
     // the current one.
     OpenHub* speakingHub();
-    void sayPublicOn(OpenHub* hub, const std::string& text);
-    void sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text);
+    bool scriptMaySpeak(OpenHub* hub, const char* what);
+    bool sayPublicOn(OpenHub* hub, const std::string& text);
+    bool sayPrivateOn(OpenHub* hub, const std::string& nick, const std::string& text);
 
     static void nativeHttpGet(CScriptVar* scope, void* userdata);
-    static void nativeFileGet(CScriptVar* scope, void* userdata);
-    static void nativeFilePut(CScriptVar* scope, void* userdata);
     static void nativeSayConsole(CScriptVar* scope, void* userdata);
     static void nativeSayPublic(CScriptVar* scope, void* userdata);
     static void nativeSayPrivate(CScriptVar* scope, void* userdata);
@@ -76,7 +86,11 @@ private:
     ConsoleScreen& screen_;
     HubDirectory& hubs_;
     const size_t memoryMB_;
+    bot::ScriptFiles scriptFiles_;
     std::unique_ptr<CScriptEngine> interpreter_;
+    // They hold functions of the interpreter: dropped before it goes.
+    bot::ScriptTimers timers_;
+    bot::ScriptRequests requests_;
     // The hub whose event the hooks are running for; null outside them.
     OpenHub* hookHub_ = nullptr;
     const bot::EventHooks eventHooks_;

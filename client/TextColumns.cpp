@@ -1,7 +1,5 @@
 #include "client/TextColumns.h"
 
-#include <vector>
-
 namespace {
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -130,17 +128,27 @@ std::string leadingColumns(const std::string& text, size_t columns)
     return text.substr(0, at);
 }
 
+std::vector<CharacterSpan> characterSpans(const std::string& text)
+{
+    std::vector<CharacterSpan> spans;
+    characterSpans(text, spans);
+    return spans;
+}
+
+void characterSpans(const std::string& text, std::vector<CharacterSpan>& spans)
+{
+    spans.clear();
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); at += length)
+        spans.push_back({ at, columnsOf(text, at, length) });
+}
+
 std::string trailingColumns(const std::string& text, size_t columns)
 {
     // Characters can only be told apart from the front.
-    std::vector<size_t> starts, widths;
-    size_t length = 0;
-    for (size_t at = 0; at < text.size(); at += length) {
-        starts.push_back(at);
-        widths.push_back(columnsOf(text, at, length));
-    }
-    size_t used = 0, first = starts.size();
-    while (first > 0 && used + widths[first - 1] <= columns)
-        used += widths[--first];
-    return first < starts.size() ? text.substr(starts[first]) : std::string();
+    std::vector<CharacterSpan> spans = characterSpans(text);
+    size_t used = 0, first = spans.size();
+    while (first > 0 && used + spans[first - 1].columns <= columns)
+        used += spans[--first].columns;
+    return first < spans.size() ? text.substr(spans[first].start) : std::string();
 }

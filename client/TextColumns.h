@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Bytes of the character that starts at text[at] (at < text.size()).
 size_t characterLength(const std::string& text, size_t at);
@@ -18,3 +19,11 @@ size_t textColumns(const std::string& text);
 // columns.
 std::string leadingColumns(const std::string& text, size_t columns);
 std::string trailingColumns(const std::string& text, size_t columns);
+// Each character of text in order: its first byte and its columns.
+struct CharacterSpan {
+    size_t start;
+    size_t columns;
+};
+std::vector<CharacterSpan> characterSpans(const std::string& text);
+// The same into spans, whose room is kept for the next call.
+void characterSpans(const std::string& text, std::vector<CharacterSpan>& spans);

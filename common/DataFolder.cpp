@@ -29,13 +29,15 @@ std::string dataFolderPath() { return dataFolderPath(std::getenv("XDG_DATA_HOME"
 
 bool makeDataFolder(const std::string& path) { return !path.empty() && platform::makeDirectories(path); }
 
-bool readDataFile(const std::string& path, std::string& contents)
+bool readDataFile(const std::string& path, std::string& contents, unsigned* permissions)
 {
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     struct stat info {};
     bool ok = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= MaxDataFileBytes;
+    if (permissions)
+        *permissions = static_cast<unsigned>(info.st_mode & 07777);
     contents.clear();
     char buffer[4096];
     while (ok) {

@@ -17,7 +17,9 @@ std::string dataFolderPath();
 bool makeDataFolder(const std::string& path);
 
 // Reads a whole small file of the folder; false when it cannot be read.
-bool readDataFile(const std::string& path, std::string& contents);
+// permissions, when given, receives the file's mode bits (0600 and the like)
+// as they were when it was read.
+bool readDataFile(const std::string& path, std::string& contents, unsigned* permissions = nullptr);
 // Writes the file whole, mode 0600 (a new file replaces the old one only
 // once it is complete); false when that fails.
 bool writeDataFile(const std::string& path, const std::string& contents);

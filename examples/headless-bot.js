@@ -6,11 +6,11 @@
 // examples/headless-bot.js)
 //
 // Connect to your hub by editing the address, port, nick and password below.
-// The bot keeps itself on the hub: once a second it looks whether the
-// connection is still up and, when it is not, connects again, after 10
-// seconds at first and twice as long after each try that failed, up to 5
-// minutes; once a connection has held for 5 minutes the next wait is 10
-// seconds again.
+// The bot keeps itself on the hub: once a second it looks whether it is
+// still logged in (nmdc_connected() is 1 from the hub's welcome on) and,
+// when it is not, connects again, after 10 seconds at first and twice as
+// long after each try that failed, up to 5 minutes; once a connection has
+// held for 5 minutes the next wait is 10 seconds again.
 
 var hubAddress = "127.0.0.1";
 var hubPort = 411;

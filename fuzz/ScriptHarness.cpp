@@ -63,6 +63,10 @@ void installClientFace(CScriptEngine& engine)
     engine.addNative("function sayPrivate(user,text)", asNative<ignore>, nullptr);
     engine.addNative("function fileGet(path)", asNative<ignore>, nullptr);
     engine.addNative("function filePut(path,text)", asNative<ignore>, nullptr);
+    // Left out of dumps, as the client leaves them; they do nothing here.
+    for (const char* hidden : { "function fileRemove(path)", "function fileList()", "function setTimeout(callback, ms)",
+             "function setInterval(callback, ms)", "function clearTimeout(id)", "function clearInterval(id)" })
+        engine.addNative(hidden, asNative<ignore>, nullptr, false);
     engine.execute("_onTick = []; _onPublic = []; _onPrivate = [];");
     replaceNative(engine, "Math", "rand", asNative<fixedZero>);
     replaceNative(engine, "Math", "randInt", asNative<fixedZero>);

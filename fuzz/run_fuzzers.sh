@@ -21,6 +21,7 @@ flagsFor() {
     hub) echo "-max_len=8192 -dict=$here/hub.dict" ;;
     adc) echo "-max_len=8192 -dict=$here/adc.dict" ;;
     http_response) echo "-max_len=4096 -dict=$here/http.dict" ;;
+    key_decoder) echo "-max_len=1024 -dict=$here/key.dict" ;;
     *) echo "-max_len=1024" ;;
   esac
 }

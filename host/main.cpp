@@ -1,22 +1,30 @@
 // velt-host: runs a bot script headless, with plug-ins.
 //
-//   velt-host [--tick MS] [--run-for SECONDS] PLUGIN... SCRIPT
+//   velt-host [--tick MS] [--run-for SECONDS] [--data DIR] [--file-limit MB]
+//             [--folder-limit MB] PLUGIN... SCRIPT
 //   velt-host --help | --version
 //
 // Creates an interpreter with the built-in functions, the console
 // program's Array.join, Array.push and String.split and the Clock, gives scripts
-// velt_console(line) (prints the line) and host_quit() (ends the run),
-// loads the plug-ins, runs the script file, then ticks the plug-ins every
-// MS milliseconds (50 by default) and runs the _onTick hooks once a second,
-// until the script calls host_quit(), the time given by --run-for has passed,
-// or the process gets SIGINT or SIGTERM. Then every plug-in's plugin_onExit
-// runs and the plug-ins are unloaded.
+// velt_console(line) (prints the line) and host_quit() (ends the run), the
+// stored texts of DIR (fileGet, filePut, fileRemove, fileList) and the
+// timers, loads the plug-ins, runs the script file, then ticks the plug-ins
+// every MS milliseconds (50 by default), runs the _onTick hooks once a
+// second and each timer when it is due, until the script calls host_quit(),
+// the time given by --run-for has passed, or the process gets SIGINT or
+// SIGTERM. Then every plug-in's plugin_onExit runs and the plug-ins are
+// unloaded.
 
 #include "bot/HookLoop.h"
+#include "bot/ScriptFiles.h"
+#include "bot/ScriptTimers.h"
 #include "bot/TickSchedule.h"
+#include "common/DataFolder.h"
+#include "common/FileStore.h"
 #include "common/ScriptFile.h"
 #include "common/VisibleText.h"
 #include "host/PluginSlot.h"
+#include "hub/AdcIdentity.h"
 #include "platform/Clock.h"
 #include "platform/ProgramLocation.h"
 #include "plugins/PluginApi.h"
@@ -47,6 +55,9 @@ struct HostOptions {
     HostAction action = HostAction::Run;
     unsigned tickMs = 50;
     long runForMs = -1;
+    // Where the scripts' texts are kept; empty: the data folder's files/.
+    std::string dataFolder;
+    FileStoreLimits fileLimits;
     std::vector<std::string> plugins;
     std::string script;
 };
@@ -60,6 +71,10 @@ const char Help[] =
     "                     plugin_onLoad takes (default: record for chatlink, engine otherwise)\n"
     "  --tick MS          tick the plug-ins every MS milliseconds (default: 50)\n"
     "  --run-for SECONDS  end the run after SECONDS (default: no limit)\n"
+    "  --data DIR         keep the texts of filePut in DIR (default: ~/.local/share/velt/files);\n"
+    "                     the ADC client id goes beside it, in DIR.adc-pid\n"
+    "  --file-limit MB    the largest text filePut stores, in MiB (default: 16)\n"
+    "  --folder-limit MB  the most the stored texts take together, in MiB (default: 256)\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n";
 
@@ -75,6 +90,16 @@ HostOptions parseOptions(int argc, char** argv)
                 options.tickMs = value >= 1 ? static_cast<unsigned>(value) : 1;
             else
                 options.runForMs = static_cast<long>(value * 1000);
+        } else if (argument == "--data" && i + 1 < argc) {
+            options.dataFolder = argv[++i];
+            if (options.dataFolder.empty())
+                options.action = HostAction::Usage;
+        } else if ((argument == "--file-limit" || argument == "--folder-limit") && i + 1 < argc) {
+            const long megabytes = std::atol(argv[++i]);
+            if (megabytes < 1 || megabytes > (1L << 20))
+                options.action = HostAction::Usage;
+            size_t& limit = argument == "--file-limit" ? options.fileLimits.fileBytes : options.fileLimits.folderBytes;
+            limit = size_t(megabytes) << 20;
         } else if (argument == "--help" || argument == "-h") {
             options.action = HostAction::Help;
             return options;
@@ -85,7 +110,7 @@ HostOptions parseOptions(int argc, char** argv)
             rest.push_back(argument);
         }
     }
-    if (rest.empty()) {
+    if (rest.empty() || options.action == HostAction::Usage) {
         options.action = HostAction::Usage;
         return options;
     }
@@ -140,6 +165,33 @@ void runText(CScriptEngine& engine, const std::string& text)
     runGuarded([&] { engine.execute(text); });
 }
 
+std::string filesFolder(const HostOptions& options)
+{
+    if (!options.dataFolder.empty())
+        return options.dataFolder;
+    const std::string folder = dataFolderPath();
+    return folder.empty() ? folder : folder + "/files";
+}
+
+// The hub plug-in's ADC client id: a file of the host's own beside its data
+// folder, so that a bot and the user's console on one hub are two clients.
+void nameAdcPidFile(const std::string& folder)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (!path.empty())
+        setenv(AdcPidFileVariable, (path + ".adc-pid").c_str(), 1);
+}
+
+// How long the loop sleeps: a tick of the plug-ins, or less when a timer
+// is due sooner.
+unsigned sleepFor(unsigned tickMs, const bot::ScriptTimers& timers)
+{
+    const int timerDue = timers.millisecondsUntilNext();
+    return timerDue >= 0 && unsigned(timerDue) < tickMs ? unsigned(timerDue) : tickMs;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -169,12 +221,23 @@ int main(int argc, char** argv)
     // The engine outlives the plug-ins: their natives and module state point
     // into it until plugin_onExit has returned.
     bool quitRequested = false;
+    const std::string folder = filesFolder(options);
+    nameAdcPidFile(folder);
+    FileStore files(folder, options.fileLimits);
+    files.removeStaleTemporaries();
+    bot::ScriptFiles scriptFiles(files);
     CScriptEngine engine;
+    // Declared after the engine, so dropped before it: they hold its functions.
+    bot::ScriptTimers timers;
     installBuiltins(&engine);
     installConsoleExtras(&engine);
     installClock(&engine);
+    // A plug-in's callbacks fail as the hooks do.
+    engine.setErrorSink([](const std::string& text) { reportError(text.c_str()); });
     engine.addNative("function velt_console(line)", nativeConsole, nullptr);
     engine.addNative("function host_quit()", nativeQuit, &quitRequested);
+    scriptFiles.install(engine, bot::ScriptFiles::GetAndPut::Hidden);
+    timers.install(engine);
     runText(engine, "_onTick = [];");
 
     std::vector<std::unique_ptr<PluginSlot>> plugins;
@@ -204,9 +267,12 @@ int main(int argc, char** argv)
             engine.collectCycles();  // an idle bot's cycles go too, not only a busy one's
             ticks.ran(platform::tickCount());
         }
-        platform::sleepMilliseconds(options.tickMs);
+        timers.runDue([](const std::function<void()>& run) { runGuarded(run); });
+        if (!quitRequested)
+            platform::sleepMilliseconds(sleepFor(options.tickMs, timers));
     }
 
+    timers.clear();
     for (auto it = plugins.rbegin(); it != plugins.rend(); ++it)
         (*it)->exit();
     plugins.clear();

@@ -67,13 +67,6 @@ void sendWhole(TlsStream& stream, const std::string& request, const Deadline& de
     stream.send(request.c_str());
 }
 
-// Where a request goes: the host and port, over TLS or plain TCP.
-struct Endpoint {
-    std::string host;
-    int port;
-    bool secure;
-};
-
 // Reads from the stream (a TcpLink or a TlsStream) and hands every piece to
 // keep until keep says it has enough, the server closes or the deadline
 // passes.
@@ -112,29 +105,30 @@ std::string readResponse(Stream& stream, const std::string& request, HeadEnd rul
 // The request on a new connection, the response read as far as its framing
 // says (a TLS stream that fails its handshake is not connected, so nothing
 // is sent and the result is empty).
-std::string fetch(const Endpoint& to, const std::string& request, HeadEnd rule, unsigned limitMs)
+std::string fetch(const HttpRequest& to, unsigned limitMs)
 {
     const Deadline deadline(limitMs);
     if (to.secure) {
         TlsStream stream(to.host.c_str(), to.port, deadline.millisecondsLeft());
-        return readResponse(stream, request, rule, deadline);
+        return readResponse(stream, to.text, to.headEnd, deadline);
     }
     TcpLink link(to.host.c_str(), to.port, deadline.waitMs());
-    return readResponse(link, request, rule, deadline);
+    return readResponse(link, to.text, to.headEnd, deadline);
 }
 
-std::string getRequest(const Endpoint& to, const std::string& target, const std::string& user,
-    const std::string& password, unsigned readLimitMs)
+HttpRequest getRequest(const std::string& host, int port, bool secure, const std::string& target,
+    const std::string& user, const std::string& password)
 {
-    std::string request = formatString("GET %s HTTP/1.1\r\nHost: %s:%d\r\nConnection: close",
-        upToNul(target).c_str(), to.host.c_str(), to.port);
+    HttpRequest request { host, port, secure, std::string(), HeadEnd::CrlfOrLf };
+    request.text = formatString("GET %s HTTP/1.1\r\nHost: %s:%d\r\nConnection: close",
+        upToNul(target).c_str(), host.c_str(), port);
     if (!user.empty() && !password.empty()) {
         const std::string credentials = user + ":" + password;
-        request += "\r\nAuthorization: Basic ";
-        request += base64Encode(reinterpret_cast<const unsigned char*>(credentials.data()), credentials.size());
+        request.text += "\r\nAuthorization: Basic ";
+        request.text += base64Encode(reinterpret_cast<const unsigned char*>(credentials.data()), credentials.size());
     }
-    request += "\r\n\r\n";
-    return fetch(to, request, HeadEnd::CrlfOrLf, readLimitMs);
+    request.text += "\r\n\r\n";
+    return request;
 }
 
 } // namespace
@@ -176,26 +170,35 @@ std::string httpExchange(const std::string& host, int port, const std::string& r
 std::string httpGetRequest(const std::string& host, int port, const std::string& target,
     const std::string& user, const std::string& password, unsigned readLimitMs)
 {
-    return getRequest({ upToNul(host), port, false }, target, user, password, readLimitMs);
+    return fetch(getRequest(upToNul(host), port, false, target, user, password), readLimitMs);
+}
+
+HttpRequest httpGetUrlRequest(const std::string& url, const UrlRules& rules)
+{
+    return getRequest(urlHost(url, rules), urlPort(url, rules), urlIsSecure(url), urlRequestTarget(url, rules), "", "");
 }
 
 std::string httpGetUrl(const std::string& url, const UrlRules& rules, unsigned readLimitMs)
 {
-    const Endpoint to { urlHost(url, rules), urlPort(url, rules), urlIsSecure(url) };
-    return getRequest(to, urlRequestTarget(url, rules), "", "", readLimitMs);
+    return fetch(httpGetUrlRequest(url, rules), readLimitMs);
+}
+
+HttpRequest httpPostFormRequest(const std::string& url, const std::string& data, const UrlRules& rules)
+{
+    HttpRequest request { urlHost(url, rules), urlPort(url, rules), urlIsSecure(url), std::string(), HeadEnd::CrlfOnly };
+    const std::string body = upToNul(data);
+    request.text = "POST " + urlPath(url, rules) + " HTTP/1.1\r\n";
+    request.text += "Host: " + request.host + "\r\n";
+    request.text += "Accept: */*\r\n";
+    request.text += "Connection: close\r\n";
+    request.text += "Content-Type: application/x-www-form-urlencoded\r\n";
+    request.text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    request.text += "\r\n";
+    request.text += body;
+    return request;
 }
 
 std::string httpPostForm(const std::string& url, const std::string& data, const UrlRules& rules, unsigned readLimitMs)
 {
-    const Endpoint to { urlHost(url, rules), urlPort(url, rules), urlIsSecure(url) };
-    const std::string body = upToNul(data);
-    std::string request = "POST " + urlPath(url, rules) + " HTTP/1.1\r\n";
-    request += "Host: " + to.host + "\r\n";
-    request += "Accept: */*\r\n";
-    request += "Connection: close\r\n";
-    request += "Content-Type: application/x-www-form-urlencoded\r\n";
-    request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    request += "\r\n";
-    request += body;
-    return fetch(to, request, HeadEnd::CrlfOnly, readLimitMs);
+    return fetch(httpPostFormRequest(url, data, rules), readLimitMs);
 }

@@ -5,9 +5,8 @@
 // stripped, chunks decoded, body handed back as bytes. Nothing throws and
 // nothing is reported: every failure is an empty or partial text.
 //
-// Two builds come from this one source: the plug-in's (library httpclient)
-// and the console program's (library httpclient_console). They differ only
-// in how a URL is read (see http/Url.h).
+// The console program and the HTTP plug-in read URLs differently: each
+// passes its UrlRules (see http/Url.h).
 
 #include "http/HttpResponse.h"
 #include "http/Url.h"
@@ -18,6 +17,21 @@
 constexpr unsigned HttpReadLimitMs = 10000;
 
 std::string base64Encode(const unsigned char* bytes, size_t count);
+
+// One request as it goes out: where to, over TLS or not, its bytes, and
+// how the head of its response ends.
+struct HttpRequest {
+    std::string host;
+    int port = 0;
+    bool secure = false;
+    std::string text;
+    HeadEnd headEnd = HeadEnd::CrlfOrLf;
+};
+
+// The requests httpGetUrl and httpPostForm send, for an owner that runs
+// them without waiting (HttpExchange).
+HttpRequest httpGetUrlRequest(const std::string& url, const UrlRules& rules);
+HttpRequest httpPostFormRequest(const std::string& url, const std::string& data, const UrlRules& rules);
 
 // Every exchange ends within its time limit as a whole: the look-up, the
 // connect, a TLS handshake, sending the request and reading the response

@@ -168,8 +168,24 @@ void HttpResponseReader::takeHead(const char* bytes, size_t count)
     takeBody(bytes + (end - before), count - (end - before));
 }
 
+// status-line := 'HTTP/' version ' ' 3*digit [ ' ' reason ]
+static int readStatus(std::string_view head)
+{
+    const size_t space = head.find(' ');
+    if (head.compare(0, 5, "HTTP/") != 0 || space == std::string_view::npos || head.size() < space + 4)
+        return 0;
+    int status = 0;
+    for (size_t i = space + 1; i < space + 4; i++) {
+        if (head[i] < '0' || head[i] > '9')
+            return 0;
+        status = status * 10 + (head[i] - '0');
+    }
+    return status;
+}
+
 void HttpResponseReader::startBody(const std::string& head)
 {
+    status_ = readStatus(head);
     const BodyFraming framing = readFraming(head);
     if (framing.chunked) {
         framing_ = Framing::Chunked;

@@ -31,6 +31,10 @@ public:
     // True once nothing more is needed: the body reached its Content-Length
     // or its last chunk, a chunk stream was malformed, or the limit was hit.
     bool complete() const { return complete_; }
+    // The status code of the head once it has ended (200, 404, ...); 0
+    // before, or for a status line that names none.
+    int status() const { return status_; }
+    bool headEnded() const { return framing_ != Framing::Head; }
     // What the caller gets, as it stands now: the body, decoded when it
     // came in chunks, cut at its Content-Length; empty when nothing came or
     // the head never ended (a status line is no body).
@@ -51,6 +55,7 @@ private:
     HeadEnd rule_;
     Framing framing_ = Framing::Head;
     bool complete_ = false;
+    int status_ = 0;
     size_t total_ = 0;
     // The bytes so far while the head has not ended.
     std::string head_;

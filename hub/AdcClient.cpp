@@ -21,6 +21,9 @@ constexpr size_t MaxLineBytes = 1024 * 1024;
 const char* const NickTakenError = "22";
 const char* const BadPasswordError = "23";
 
+const char* const NotAdcPlain = "The hub did not answer as ADC; an NMDC hub takes dchub:// or a bare address.";
+const char* const NotAdcOverTls = "The hub did not answer as ADC; an NMDC hub over TLS takes nmdcs://.";
+
 int64_t readShare(const std::string& text)
 {
     long long value = std::strtoll(text.c_str(), nullptr, 10);
@@ -38,7 +41,6 @@ struct AdcClient::State {
     std::string ownSid;
     std::string salt; // from the hub's password request, raw bytes
     bool passwordSent = false;
-    bool joined = false;
     bool fatalShown = false;
     // The hub counts HN/HR/HO we last gave: as a guest until the hub says.
     std::string hubCounts = "HN1 HR0 HO0";
@@ -82,6 +84,8 @@ AdcClient::AdcClient(std::unique_ptr<StreamLink> link, const std::string& host, 
     int64_t share, const AdcIdentity& identity, const ClientSoftware& software)
     : AdcClient(nick, share, identity, software)
 {
+    // An NMDC hub greets with "$Lock" before it has heard a word from us.
+    state_->session.expectAnswer(NotAdcPlain, '$');
     state_->session.attach(std::move(link), host);
     state_->send("HSUP ADBASE ADTIGR\n", "HSUP ADBASE ADTIGR\n");
 }
@@ -90,6 +94,8 @@ AdcClient::AdcClient(HubConnectAttempt& ended, const std::string& nick, int64_t 
     const ClientSoftware& software)
     : AdcClient(ended.takeLink(), ended.address().host, nick, share, identity, software)
 {
+    if (ended.address().tls)
+        state_->session.expectAnswer(NotAdcOverTls, '$');
     for (const std::string& note : ended.notes())
         state_->status(note);
 }
@@ -140,6 +146,13 @@ void AdcClient::say(const std::string& message)
     State& s = *state_;
     if (s.ownSid.empty())
         return;
+    // NMDC hubs and clients read "/me" in the text; on ADC the action is a
+    // flag, and other clients would show the words "/me" as they stand.
+    static const std::string Action = "/me ";
+    if (message.compare(0, Action.size(), Action) == 0 && message.size() > Action.size()) {
+        sendRaw("BMSG " + s.ownSid + " " + adcEscape(message.substr(Action.size())) + " ME1\n");
+        return;
+    }
     sendRaw("BMSG " + s.ownSid + " " + adcEscape(message) + "\n");
 }
 
@@ -187,6 +200,7 @@ void AdcClient::State::handleLine(const std::string& line)
         error(problem);
         return;
     }
+    session.answered();
     struct CommandEntry {
         const char* name;
         void (State::*handler)(const AdcCommand& command);
@@ -294,8 +308,8 @@ void AdcClient::State::onInf(const AdcCommand& command)
         return;
     }
     // The hub lists its users only once it has let us in.
-    if (!joined) {
-        joined = true;
+    if (!session.loggedIn) {
+        session.loggedIn = true;
         status("Joined the hub as '" + nick + "'.");
     }
     onUserInfo(command);

@@ -17,6 +17,17 @@ struct AdcIdentity {
 // stored there when missing or unreadable. When the folder cannot be
 // written the identity holds for this connection only, and says why.
 AdcIdentity loadAdcIdentity(const std::string& folder);
+// The same with the PID kept in the file at path, its folder made when
+// missing.
+AdcIdentity loadAdcIdentityFile(const std::string& path);
+
+// Where a program keeps its PID: a host that runs bots beside the console
+// names a file of its own in the environment variable AdcPidFileVariable
+// (so that its plug-ins, which it can tell nothing else, use it, and the
+// console and the host of one user never show hubs one client id twice);
+// otherwise folder/adc-pid.
+constexpr const char AdcPidFileVariable[] = "VELT_ADC_PID_FILE";
+std::string adcPidFile(const std::string& folder);
 
 // The identity of a given PID, for tests and fuzzing.
 AdcIdentity adcIdentityOf(const std::string& pid);

@@ -67,6 +67,7 @@ struct HubClient::State {
     void onNickList(const std::string& parameters);
     void onOpList(const std::string& parameters);
     void onForceMove(const std::string& parameters);
+    void onBadPass(const std::string& parameters);
 
     void enterUser(const HubUser& record);
 };
@@ -78,13 +79,17 @@ HubClient::HubClient(HubConnectAttempt& ended, const std::string& nick, int64_t 
     const ClientSoftware& software)
     : HubClient(nick, share, software)
 {
-    attach(ended.takeLink(), ended.address().host);
+    attach(ended.takeLink(), ended.address().host, ended.address().tls);
     for (const std::string& note : ended.notes())
         state_->queue(HubEventKind::Status, "", note);
 }
 
-void HubClient::attach(std::unique_ptr<StreamLink> link, const std::string& host)
+void HubClient::attach(std::unique_ptr<StreamLink> link, const std::string& host, bool tls)
 {
+    // An NMDC hub greets at once; an ADC hub waits for the client to speak.
+    state_->session.expectAnswer(tls ? "The hub did not answer as NMDC; an ADC hub over TLS takes adcs://."
+                                     : "The hub did not answer as NMDC; an ADC hub takes adc://.",
+        0);
     state_->session.attach(std::move(link), host);
 }
 
@@ -199,9 +204,14 @@ void HubClient::State::handlePiece(const std::string& raw)
     std::string converted;
     const bool isLock = raw.compare(0, 6, "$Lock ") == 0 || raw == "$Lock";
     const std::string& piece = encoding.converts() && !isLock ? (converted = encoding.toUtf8(raw)) : raw;
-    if (!piece.empty() && piece[0] == '$')
+    // The empty command is a keep-alive (Verlihub sends one every minute).
+    if (piece.empty())
+        return;
+    if (piece[0] == '$' || piece[0] == '<')
+        session.answered();
+    if (piece[0] == '$')
         handleCommand(piece);
-    else if (!piece.empty() && piece[0] == '<')
+    else if (piece[0] == '<')
         handlePublic(piece);
     else
         queue(HubEventKind::Status, std::string(), piece);
@@ -233,6 +243,7 @@ void HubClient::State::handleCommand(const std::string& piece)
         { "$NickList", &State::onNickList },
         { "$OpList", &State::onOpList },
         { "$ForceMove", &State::onForceMove },
+        { "$BadPass", &State::onBadPass },
     };
     for (const CommandEntry& command : Commands) {
         if (name == command.name) {
@@ -240,10 +251,6 @@ void HubClient::State::handleCommand(const std::string& piece)
             return;
         }
     }
-    // Still shown as an unknown command; only noted, so that nobody retries
-    // the same password on their own.
-    if (name == "$BadPass")
-        session.passwordRefused = true;
     const std::string shown = stripLineEndCRs(piece);
     queue(HubEventKind::Status, std::string(), "The server sent an unknown command: '" + shown + "'.");
 }
@@ -287,6 +294,7 @@ void HubClient::State::onHello(const std::string& parameters)
     std::string info = formatString("$MyINFO $ALL %s %s$ $10  $$%lld$|", hubNick.c_str(), software.nmdcTag.c_str(),
         static_cast<long long>(share));
     send(info, info);
+    session.loggedIn = true;
     queue(HubEventKind::Status, std::string(), "Joined the hub as '" + nick + "'.");
 }
 
@@ -296,6 +304,13 @@ void HubClient::State::onValidateDenide(const std::string&)
     queue(HubEventKind::Status, std::string(), passwordSent ? "Invalid password!" : "This nick is already in use!");
     if (passwordSent)
         session.passwordRefused = true;
+}
+
+// PtokaX's refusal of a password; noted, so that nobody retries it on their own.
+void HubClient::State::onBadPass(const std::string&)
+{
+    queue(HubEventKind::Status, std::string(), "Invalid password!");
+    session.passwordRefused = true;
 }
 
 void HubClient::State::onGetPass(const std::string&) { queue(HubEventKind::PasswordRequest); }

@@ -72,7 +72,7 @@ public:
 
 private:
     void poll() override;
-    void attach(std::unique_ptr<StreamLink> link, const std::string& host);
+    void attach(std::unique_ptr<StreamLink> link, const std::string& host, bool tls);
 
     struct State;
     std::unique_ptr<State> state_;

@@ -28,7 +28,9 @@ struct HubConnectAttempt::State {
     std::unique_ptr<TlsLink> tls;
     std::unique_ptr<StreamLink> link;
     std::string failure;
+    bool certificateRefused = false;
     std::vector<std::string> notes;
+    std::string changedKeyprint;
 
     State(const HubAddress& hub, const std::string& knownHubsPath, int timeLimitMs)
         : address(hub), knownHubs(knownHubsPath), deadline(Clock::now() + std::chrono::milliseconds(timeLimitMs)),
@@ -62,6 +64,7 @@ void HubConnectAttempt::State::afterHandshake()
     }
     const std::string presented = keyprintOf(tls->certificateDigest());
     if (!judgeCertificate(presented)) {
+        certificateRefused = true;
         tls->refuse(failure);
         const std::string why = failure;
         end(std::move(tls), why);
@@ -88,6 +91,7 @@ bool HubConnectAttempt::State::judgeCertificate(const std::string& presented)
     if (known == presented)
         return true;
     if (!known.empty()) {
+        changedKeyprint = presented;
         failure = "Hub certificate changed to " + presented + " from " + known + " remembered in "
             + knownHubs.path() + "; if the hub really changed it, remove the line of " + hub
             + " there to accept the new one";
@@ -190,3 +194,7 @@ std::unique_ptr<StreamLink> HubConnectAttempt::takeLink()
 const std::string& HubConnectAttempt::failure() const { return state_->failure; }
 
 const std::vector<std::string>& HubConnectAttempt::notes() const { return state_->notes; }
+
+bool HubConnectAttempt::certificateRefused() const { return state_->certificateRefused; }
+
+const std::string& HubConnectAttempt::changedKeyprint() const { return state_->changedKeyprint; }

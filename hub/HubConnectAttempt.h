@@ -45,6 +45,13 @@ public:
     std::unique_ptr<StreamLink> takeLink();
     const std::string& failure() const;
     const std::vector<std::string>& notes() const;
+    // Whether it ended because the hub's certificate was not the one its
+    // keyprint must be: trying again would only meet it again.
+    bool certificateRefused() const;
+    // Once ended by a certificate other than the one remembered for the hub
+    // (not one pinned in the address): the keyprint the hub presented, for
+    // the user to trust in its place; empty otherwise.
+    const std::string& changedKeyprint() const;
 
 private:
     struct State;

@@ -36,6 +36,10 @@ public:
     virtual HubEvent nextEvent() = 0;
     // Polls, then tells whether the link is up.
     virtual bool isConnected() = 0;
+    // Polls, then tells whether the hub has let us in (and the link is still
+    // up): chat and private messages are for it only from then on, as a hub
+    // that gets them in the middle of its log-in never finishes it.
+    virtual bool isLoggedIn() = 0;
     // Why the connection could not be made ("Connection refused", "Host not
     // found", "Timed out", ...); empty when it was made. Does not poll.
     virtual const std::string& connectFailure() const = 0;

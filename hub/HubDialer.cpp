@@ -18,6 +18,6 @@ std::unique_ptr<HubConnection> openHubConnection(HubConnectAttempt& ended, const
 {
     if (ended.address().protocol == HubProtocol::Adc)
         return std::unique_ptr<HubConnection>(
-            new AdcClient(ended, nick, share, loadAdcIdentity(dataFolderPath()), software));
+            new AdcClient(ended, nick, share, loadAdcIdentityFile(adcPidFile(dataFolderPath())), software));
     return std::unique_ptr<HubConnection>(new HubClient(ended, nick, share, software));
 }

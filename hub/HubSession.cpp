@@ -9,6 +9,8 @@
 namespace {
 
 constexpr size_t QueueHighWater = 1024;
+// As long as a hub may take to answer our connect.
+constexpr uint32_t AnswerTimeLimitMs = TcpLink::DefaultConnectTimeLimitMs;
 
 } // namespace
 
@@ -20,6 +22,7 @@ HubSession::HubSession(const char* delimiter, size_t maxPending)
 void HubSession::attach(std::unique_ptr<StreamLink> link, const std::string& host)
 {
     link_ = std::move(link);
+    attachTick_ = platform::tickCount();
     setKeepAlive(keepAlive_);
     link_->receive();
     queue(HubEventKind::Log, "CONN", host);
@@ -35,6 +38,34 @@ void HubSession::setKeepAlive(const HubKeepAlive& settings)
 bool HubSession::quietTooLong() const
 {
     return link_->isConnected() && platform::tickCount() - lastSendTick_ >= keepAlive_.quietSendMs;
+}
+
+void HubSession::expectAnswer(const std::string& cause, char foreignLead)
+{
+    wrongProtocolCause_ = cause;
+    foreignLead_ = foreignLead;
+}
+
+bool HubSession::answerOverdue() const
+{
+    return !answered_ && !wrongProtocolCause_.empty() && link_->isConnected()
+        && platform::tickCount() - attachTick_ >= AnswerTimeLimitMs;
+}
+
+bool HubSession::opensForeign(const std::string& data) const
+{
+    return !answered_ && foreignLead_ != 0 && !wrongProtocolCause_.empty() && link_->isConnected()
+        && pending_.empty() && !data.empty() && data[0] == foreignLead_;
+}
+
+// One line says what is likely wrong; no "Disconnected" follows it, and the
+// owner sees a connection that is down, as after a failed connect.
+void HubSession::giveUpOnProtocol()
+{
+    queue(HubEventKind::Status, std::string(), wrongProtocolCause_);
+    wrongProtocolCause_.clear();
+    gotData_ = false;
+    link_->close();
 }
 
 void HubSession::queue(HubEventKind kind, std::string source, std::string text)
@@ -81,14 +112,21 @@ void HubSession::poll(const PieceHandler& handle)
     std::string data = link_->takeReceived();
     if (!data.empty())
         frame(data, handle);
+    if (answerOverdue())
+        giveUpOnProtocol();
 }
 
 void HubSession::frame(const std::string& data, const PieceHandler& handle)
 {
     if (data.empty())
         return;
+    const bool foreign = opensForeign(data);
     queue(HubEventKind::Log, "RECV", data);
     gotData_ = true;
+    if (foreign) {
+        giveUpOnProtocol();
+        return;
+    }
     // Only the new batch is scanned; pending is joined to its first piece
     // once a delimiter arrives, so a hub that never sends one costs no
     // re-scans.

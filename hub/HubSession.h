@@ -46,6 +46,14 @@ public:
     // Whether the link is up and nothing was sent for keepAlive().quietSendMs.
     bool quietTooLong() const;
 
+    // A hub of the other protocol waits for us to speak first, or speaks a
+    // tongue this one never frames: unless something this protocol expects
+    // arrives (answered()) within the connect's time limit from attach, or
+    // a first batch opens with foreignLead (0 for none), the session shows
+    // cause as its one line and ends, as a connect that failed.
+    void expectAnswer(const std::string& cause, char foreignLead);
+    void answered() { answered_ = true; }
+
     // Chat, private messages and status lines lose the CRs of CR LF ends.
     void queue(HubEventKind kind, std::string source = std::string(), std::string text = std::string());
     // Sends while the link is up, with logText as the "SEND" trace.
@@ -68,8 +76,14 @@ public:
 
     bool redirected = false;
     bool passwordRefused = false;
+    // The hub has let us in: chat may go from now on.
+    bool loggedIn = false;
 
 private:
+    bool answerOverdue() const;
+    bool opensForeign(const std::string& data) const;
+    void giveUpOnProtocol();
+
     const std::string delimiter_;
     const size_t maxPending_;
     std::unique_ptr<StreamLink> link_;
@@ -78,6 +92,10 @@ private:
     bool gotData_ = false;
     HubKeepAlive keepAlive_;
     uint32_t lastSendTick_ = 0;
+    std::string wrongProtocolCause_; // empty: nothing is expected
+    char foreignLead_ = 0;
+    bool answered_ = false;
+    uint32_t attachTick_ = 0;
 };
 
 // Hubs end the lines of multi-line texts (MOTD, help, rules) with CR LF:

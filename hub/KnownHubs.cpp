@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,18 @@ std::string KnownHubs::defaultPath(const char* xdgDataHome, const char* home)
     return folder.empty() ? folder : folder + "/known_hubs";
 }
 
+namespace {
+
+// line := HOST:PORT ' ' KEYPRINT; comments start with '#'.
+bool isLineOf(const std::string& line, const std::string& hub)
+{
+    const size_t blank = line.find(' ');
+    return !line.empty() && line[0] != '#' && blank != std::string::npos && blank == hub.size()
+        && line.compare(0, blank, hub) == 0;
+}
+
+} // namespace
+
 std::string KnownHubs::find(const std::string& hub) const
 {
     std::ifstream file(path_);
@@ -26,11 +39,8 @@ std::string KnownHubs::find(const std::string& hub) const
     // The last line for a hub wins, should the user have added one by hand.
     std::string found;
     while (std::getline(file, line)) {
-        const size_t blank = line.find(' ');
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (blank != std::string::npos && line.compare(0, blank, hub) == 0 && blank == hub.size())
-            found = line.substr(blank + 1);
+        if (isLineOf(line, hub))
+            found = line.substr(hub.size() + 1);
     }
     return found;
 }
@@ -53,4 +63,27 @@ bool KnownHubs::remember(const std::string& hub, const std::string& keyprint, st
         error = std::strerror(errno);
     ::close(descriptor);
     return written;
+}
+
+bool KnownHubs::replace(const std::string& hub, const std::string& keyprint, std::string& error) const
+{
+    struct stat info {};
+    if (path_.empty() || ::stat(path_.c_str(), &info) != 0)
+        return remember(hub, keyprint, error);
+    std::string text;
+    errno = 0;
+    if (!readDataFile(path_, text)) {
+        error = errno ? std::strerror(errno) : "not a file Velt wrote";
+        return false;
+    }
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (!isLineOf(line, hub))
+            kept += line + "\n";
+    if (!writeDataFile(path_, kept + hub + " " + keyprint + "\n")) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
 }

@@ -21,6 +21,11 @@ public:
     // Appends the hub's line, making the file (mode 0600) and its folders as
     // needed; false with the reason in words when it cannot.
     bool remember(const std::string& hub, const std::string& keyprint, std::string& error) const;
+    // Makes keyprint the one remembered for the hub, in place of any other:
+    // the hub's lines give way to the new one, every other line stays. The
+    // file is replaced whole, never left half written; false with the
+    // reason in words when it cannot be.
+    bool replace(const std::string& hub, const std::string& keyprint, std::string& error) const;
 
 private:
     std::string path_;

@@ -21,6 +21,8 @@ bool SessionConnection::isConnected()
     return session_->link().isConnected();
 }
 
+bool SessionConnection::isLoggedIn() { return isConnected() && session_->loggedIn; }
+
 const std::string& SessionConnection::connectFailure() const { return session_->link().failure(); }
 
 bool SessionConnection::hasQueuedEvents() const { return session_->hasQueuedEvents(); }

@@ -13,6 +13,7 @@ class SessionConnection : public HubConnection {
 public:
     HubEvent nextEvent() override;
     bool isConnected() override;
+    bool isLoggedIn() override;
     const std::string& connectFailure() const override;
     bool hasQueuedEvents() const override;
     int descriptor() const override;

@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -52,14 +53,28 @@ struct TlsLink::State {
     std::string pending;
     size_t sentFrom = 0;
 
-    bool setUp(const std::string& host);
+    bool setUp(const std::string& host, Trust trust);
+    bool checkAgainstAuthorities(const std::string& host);
     bool takeDigest();
     void flush();
     size_t unsent() const;
     void fail(const std::string& why);
 };
 
-bool TlsLink::State::setUp(const std::string& host)
+// The checks of TlsStream, on the session (the context's store holds the
+// authorities). A server that closes without saying goodbye ends the
+// stream like any close: the HTTP framing above tells a cut-off body.
+bool TlsLink::State::checkAgainstAuthorities(const std::string& host)
+{
+    SSL_set_verify(session.get(), SSL_VERIFY_PEER, nullptr);
+    SSL_set_options(session.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+    SSL_set_hostflags(session.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    if (isAddressLiteral(host.c_str()))
+        return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session.get()), host.c_str()) == 1;
+    return SSL_set1_host(session.get(), host.c_str()) == 1;
+}
+
+bool TlsLink::State::setUp(const std::string& host, Trust trust)
 {
     method.reset(newSocketMethod());
     context.reset(SSL_CTX_new(TLS_client_method()));
@@ -71,8 +86,14 @@ bool TlsLink::State::setUp(const std::string& host)
     // A queued text may grow between tries of the same write, which moves
     // its bytes; and a write may take part of what it is given.
     SSL_CTX_set_mode(context.get(), SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_ENABLE_PARTIAL_WRITE);
+    // Reads SSL_CERT_FILE and SSL_CERT_DIR when they are set, the system's
+    // store otherwise.
+    if (trust == Trust::Authorities && SSL_CTX_set_default_verify_paths(context.get()) != 1)
+        return false;
     session.reset(SSL_new(context.get()));
     if (!session || !attachSocket(session.get(), method.get(), socket))
+        return false;
+    if (trust == Trust::Authorities && !checkAgainstAuthorities(host))
         return false;
     if (!host.empty() && !isAddressLiteral(host.c_str()))
         return SSL_set_tlsext_host_name(session.get(), host.c_str()) == 1;
@@ -133,13 +154,13 @@ void TlsLink::State::fail(const std::string& why)
     sentFrom = 0;
 }
 
-TlsLink::TlsLink(platform::Socket socket, const std::string& host) : state_(new State)
+TlsLink::TlsLink(platform::Socket socket, const std::string& host, Trust trust) : state_(new State)
 {
     state_->socket = std::move(socket);
     if (!state_->socket.isOpen())
         return;
     state_->stage = State::Stage::Handshaking;
-    if (!state_->setUp(host))
+    if (!state_->setUp(host, trust))
         state_->fail("TLS set-up failed: " + openSslReason("out of memory"));
 }
 

@@ -18,9 +18,18 @@ class Socket;
 
 class TlsLink : public StreamLink {
 public:
+    enum class Trust {
+        // The owner judges the certificate by its digest (hubs).
+        Digest,
+        // The certificate must chain to the system's authorities (or those
+        // SSL_CERT_FILE and SSL_CERT_DIR name) and match the host, as
+        // TlsStream checks it; otherwise the handshake fails (web servers).
+        Authorities,
+    };
+
     // Takes the socket and sets the session up; the host name goes out for
     // SNI. The handshake starts with the first shakeHands.
-    TlsLink(platform::Socket socket, const std::string& host);
+    TlsLink(platform::Socket socket, const std::string& host, Trust trust = Trust::Digest);
     ~TlsLink() override;
     TlsLink(const TlsLink&) = delete;
     TlsLink& operator=(const TlsLink&) = delete;

@@ -1,7 +1,9 @@
 #pragma once
 // Turns the bytes a terminal sends into the keys the input line knows:
 // Backspace (8), Enter (13), Escape (27), a key without a character (arrows,
-// function keys: a whole escape sequence), or any other byte as itself.
+// function keys: a whole escape sequence), Escape followed by a byte that
+// Alt gives a meaning (Alt-B, Alt-F, Alt-Backspace), or any other byte as
+// itself.
 
 #include <cstddef>
 #include <deque>
@@ -12,6 +14,10 @@ enum class KeyKind {
     None,        // no key is waiting
     Byte,        // a key with a character; code holds it
     NoCharacter, // a key without a character, consumed whole
+    // Escape then the byte in code (b, f or Backspace), as a terminal sends
+    // Alt with that key; a reader that gives Alt no meaning takes it as an
+    // Escape followed by the byte.
+    EscapedByte,
 };
 
 // Which key without a character it was, where the input line cares.
@@ -19,6 +25,14 @@ enum class NamedKey {
     Other,
     Up,
     Down,
+    Left,
+    Right,
+    Home,
+    End,
+    Delete,
+    // Ctrl or Alt with Left or Right.
+    WordLeft,
+    WordRight,
 };
 
 struct Key {
@@ -47,8 +61,8 @@ private:
     // Length of the escape sequence at the front, 0 when it is a lone ESC,
     // or -1 when more bytes are needed to tell.
     long escapeLength() const;
-    // Up or Down for the plain forms "ESC [ A" and "ESC O A" (B for Down).
-    NamedKey nameOf(long length) const;
+    // The key the escape sequence of length at the front stands for.
+    Key escapeKey(long length) const;
 
     std::deque<unsigned char> bytes_;
     bool lastWasCarriageReturn_ = false;

@@ -127,6 +127,12 @@ void Terminal::moveToColumn0()
         writeText("\r", 1);
 }
 
+void Terminal::moveLeft(size_t columns)
+{
+    if (outputIsTerminal_ && columns > 0)
+        writeText("\x1b[" + std::to_string(columns) + "D");
+}
+
 void Terminal::clearFromRowsAbove(int rows)
 {
     if (!outputIsTerminal_)

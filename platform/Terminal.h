@@ -36,6 +36,8 @@ public:
 
     // Console control, no effect in plain mode.
     void moveToColumn0();
+    // The cursor columns to the left on its row.
+    void moveLeft(size_t columns);
     void writeRaw(const char* bytes, size_t length);
     // Column 0 of the row rows above, then blank everything below it.
     void clearFromRowsAbove(int rows);

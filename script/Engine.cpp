@@ -143,10 +143,11 @@ CScriptVarRef CScriptEngine::evalExpressions(const std::string& code)
     return treeEvaluator->evalExpressions(code);
 }
 
-// descriptor := 'function' ID { '.' ID } '(' { ID [','] } ')'
+// descriptor := 'function' ID { '.' ID } '(' { ID ['?'] [','] } ')'
+// (a '?' marks a parameter that calls may leave out; those after it too)
 // The objects of the path are made as it is read, also when a later part
 // of the descriptor fails.
-void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, void* userdata)
+void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, void* userdata, bool listed)
 {
     DescriptorReader reader(descriptor);
     CScriptVar* base = globalObject;
@@ -167,14 +168,20 @@ void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, 
     function->nativeFn = fn;
     function->nativeData = userdata;
     reader.expect('(');
+    bool optional = false;
     while (reader.kind() != ')') {
-        function->setChild(reader.text(), nullptr);  // a repeated name stays one parameter
+        CScriptVarRef* parameter = function->setChild(reader.text(), nullptr);  // a repeated name stays one
         reader.expect(TOK_IDENT);
+        if (optional || reader.kind() == '?') {
+            reader.expect('?');
+            optional = true;
+            parameter->optionalParameter = true;
+        }
         if (reader.kind() != ')')
             reader.expect(',');
     }
     reader.expect(')');
-    base->appendChild(name, function);
+    base->appendChild(name, function)->listed = listed;
 }
 
 } // namespace veltscript

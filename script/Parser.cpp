@@ -860,6 +860,11 @@ std::unique_ptr<TreeUnit> parseUnit(const std::string& text, UnitShape shape)
         break;
     }
     summarizeSkips(unit->items, shape == UnitShape::Statements);
+    const TokenList& list = *unit->tokens;
+    for (const Token& t : list.tokens) {
+        if (t.kind == TOK_IDENT && list.texts[size_t(t.textIndex)] == "arguments")
+            unit->readsArguments = true;
+    }
     return unit;
 }
 

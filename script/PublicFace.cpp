@@ -177,9 +177,27 @@ void CScriptEngine::addNative(const std::string& descriptor, NativeFunction fn, 
     inner_->addNative(descriptor, fn, userdata);
 }
 
+void CScriptEngine::addHiddenNative(const std::string& descriptor, NativeFunction fn, void* userdata)
+{
+    inner_->addNative(descriptor, fn, userdata, false);
+}
+
 CScriptVar* CScriptEngine::getGlobalObject() { return inner_->getGlobalObject(); }
 
 void CScriptEngine::setOutputSink(OutputSink sink) { inner_->setOutputSink(std::move(sink)); }
+
+void CScriptEngine::setErrorSink(std::function<void(const std::string& text)> sink)
+{
+    inner_->errorSink = std::move(sink);
+}
+
+void CScriptEngine::reportError(const std::string& text)
+{
+    if (inner_->errorSink)
+        inner_->errorSink(text);
+    else
+        inner_->writeOutput("Script error: " + text + "\n");
+}
 
 void CScriptEngine::collectCycles() { inner_->collectCycles(); }
 

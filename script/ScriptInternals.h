@@ -265,6 +265,12 @@ public:
     CScriptVarRef* prevRef = nullptr;
     bool inTree = false;
     bool mayTakePart = true;
+    // False for a built-in left out of trace(), dump() and the loop-limit
+    // report, as ES5 leaves built-ins out of enumeration.
+    bool listed = true;
+    // A native's parameter that a call may leave out: it is then bound as
+    // undefined. Not shown where the function's members are listed.
+    bool optionalParameter = false;
     CScriptVar* owner = nullptr;  // whose list holds it, while inTree
 };
 
@@ -301,7 +307,8 @@ public:
 
     void execute(const std::string& code);
     CScriptVarRef evalExpressions(const std::string& code);
-    void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
+    // listed false: left out of trace(), dump() and the loop-limit report.
+    void addNative(const std::string& descriptor, NativeFunction fn, void* userdata, bool listed = true);
     CScriptVar* getGlobalObject();
     // Everything the engine prints goes to sink from now on; an empty sink
     // means standard output, where it goes until one is set.
@@ -351,6 +358,8 @@ public:
     int loopRoundLimit = MAX_LOOP_ROUNDS;
     int callDepthLimit = MAX_CALL_DEPTH;
     OutputSink outputSink;
+    // Where reportError sends the errors of runs a plug-in starts on its own.
+    std::function<void(const std::string&)> errorSink;
     // A collection after every statement, even inside a run: for a harness
     // that checks that no collection changes what a script does.
     bool collectEveryStatement = false;

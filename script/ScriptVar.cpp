@@ -788,6 +788,8 @@ void CScriptVar::copyChildrenFrom(CScriptVar* src, std::vector<CScriptVarRef*>& 
         // deep, is shared rather than copied again.
         bool share = r->entryName == "prototype" || child->onWalkPath || depth >= MAX_WALK_DEPTH;
         copies.push_back(new CScriptVarRef(share ? child : child->cloneAt(depth + 1), r->entryName));
+        copies.back()->optionalParameter = r->optionalParameter;
+        copies.back()->listed = r->listed;
     }
 }
 
@@ -806,7 +808,9 @@ void CScriptVar::assignFrom(CScriptVar* src)
     assignScalar(src);
     dropAllChildren();  // src may be gone after this
     for (CScriptVarRef* copy : copies) {
-        appendChild(copy->entryName, copy->target);
+        CScriptVarRef* entry = appendChild(copy->entryName, copy->target);
+        entry->optionalParameter = copy->optionalParameter;
+        entry->listed = copy->listed;
         delete copy;
     }
 }
@@ -818,7 +822,9 @@ CScriptVar* CScriptVar::cloneAt(int depth)
     std::vector<CScriptVarRef*> copies;
     copyChildrenFrom(this, copies, depth);
     for (CScriptVarRef* child : copies) {
-        copy->appendChild(child->entryName, child->target);
+        CScriptVarRef* entry = copy->appendChild(child->entryName, child->target);
+        entry->optionalParameter = child->optionalParameter;
+        entry->listed = child->listed;
         delete child;
     }
     return copy;
@@ -873,8 +879,10 @@ void CScriptVar::printTreeAt(const std::string& indent, const std::string& name,
         return;
     WalkMark mark(this);
     std::string inner = indent + " ";
-    for (CScriptVarRef* r = firstRef; r; r = r->nextRef)
-        r->target->printTreeAt(inner, r->entryName, depth + 1, out);
+    for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
+        if (r->listed && !r->optionalParameter)
+            r->target->printTreeAt(inner, r->entryName, depth + 1, out);
+    }
 }
 
 std::string CScriptVar::toSourceText()
@@ -883,9 +891,9 @@ std::string CScriptVar::toSourceText()
         return getString();
     if (isFunction()) {
         std::string text = "function (";
-        for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
+        for (CScriptVarRef* r = firstRef; r && !r->optionalParameter; r = r->nextRef) {
             text += r->entryName;
-            if (r->nextRef)
+            if (r->nextRef && !r->nextRef->optionalParameter)
                 text += ",";
         }
         return text + ") " + textValue;

@@ -144,6 +144,9 @@ struct TreeUnit {
     // Reads line and column for error texts the way a run over the text does.
     std::unique_ptr<CScriptTokenizer> positions;
     std::vector<NodePtr> items;
+    // Whether the name "arguments" occurs in it: a call of a function whose
+    // body reads it keeps its arguments there.
+    bool readsArguments = false;
 };
 
 } // namespace veltscript

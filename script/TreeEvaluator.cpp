@@ -23,6 +23,7 @@ const std::string returnName = "return";
 const uint64_t returnBit = CScriptVar::nameBit(returnName);
 const char* const namedLiteralWarning = "Functions not defined at statement-level are not meant to have a name";
 const std::string thisName = "this";
+const std::string argumentsName = "arguments";
 
 // The nodes down a tree's left edge while they belong to a chain: an
 // operator or postfix chain is as deep in the tree as it is long, so it is
@@ -1084,45 +1085,74 @@ CScriptVarRef* TreeEvaluator::finishResult(CScriptVarRef* result)
     return result;
 }
 
-// Exactly one argument per parameter, their number taken before the
-// arguments run (those may add members to the function value). A call with
-// a different number fails where the running parser finds the difference.
-// Each is bound to the scope's entry after last, which moves on to it, and
-// counted in bound. Whether a parameter is named "return".
+// One argument per parameter as far as there are both, their number taken
+// before the arguments run (those may add members to the function value):
+// a parameter left without one is undefined, an argument left without one
+// is evaluated all the same, and kept in "arguments" where the body reads
+// that name. Each is bound to the scope's entry after last, which moves on
+// to it, and counted in bound. Whether a parameter is named "return".
 bool TreeEvaluator::bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last,
                                   int& bound)
 {
     size_t given = e.kids.size() - 1;
     int parameterCount = function->childCount;
     CScriptVarRef* parameter = function->firstRef;
+    TempRef list;
+    if (bodyOf(function).readsArguments)
+        list.reset(newTemporary(new CScriptVar("", VK_ARRAY)));
     bool namedReturn = false;
     size_t i = 0;
     for (; int(i) < parameterCount && parameter; i++, parameter = parameter->nextRef) {
-        checkArgumentGiven(e, i, given);
+        namedReturn = namedReturn || parameter->entryName == returnName;
+        if (i >= given) {
+            last = scopes.entryAfter(scope, last, parameter->entryName);
+            bound++;
+            last->rebind(new CScriptVar());
+            continue;
+        }
         const Node& argumentNode = *e.kids[i + 1];
         int integer = 0;
-        if (integerArgument(argumentNode, integer)) {
+        if (!list.get() && integerArgument(argumentNode, integer)) {
             last = scopes.entryAfter(scope, last, parameter->entryName);
+            bound++;
             if (ScopePool::holdsOwnInteger(last)) {
                 last->target->setInt(integer);  // as a new value of it would be
                 scriptmemory::noteBuilt(*last->target);
             } else {
                 last->rebind(new CScriptVar(integer));
             }
-        } else {
-            TempRef argument(evalArgument(argumentNode));
-            last = scopes.entryAfter(scope, last, parameter->entryName);
-            CScriptVar* value = argument->target;
-            bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
-            last->rebind(value->firstRef || unshared ? value : value->cloneDeep());
+            continue;
         }
+        TempRef argument(evalArgument(argumentNode));
+        last = scopes.entryAfter(scope, last, parameter->entryName);
         bound++;
-        namedReturn = namedReturn || parameter->entryName == returnName;
+        last->rebind(passedValue(argument));
+        if (list.get())
+            list->target->appendChild(std::to_string(i), last->target);
     }
-    checkNoArgumentLeft(e, i, given);
+    for (; i < given; i++) {
+        TempRef argument(evalArgument(*e.kids[i + 1]));
+        if (list.get())
+            list->target->appendChild(std::to_string(i), passedValue(argument));
+    }
+    if (list.get() && !function->lookupChild(argumentsName)) {
+        last = scopes.entryAfter(scope, last, argumentsName);
+        last->rebind(list->target);
+        bound++;
+    }
     return namedReturn;
 }
 
+// What a parameter is bound to: a value without children is passed as a
+// copy, unless it is a temporary's own value that nothing else holds.
+CScriptVar* TreeEvaluator::passedValue(TempRef& argument)
+{
+    CScriptVar* value = argument->target;
+    bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
+    return value->firstRef || unshared ? value : value->cloneDeep();
+}
+
+// A native's parameters marked optional may be left out: they are undefined.
 void TreeEvaluator::bindNativeArguments(const Node& e, CScriptVar* function, CScriptVar& scope)
 {
     size_t given = e.kids.size() - 1;
@@ -1130,6 +1160,10 @@ void TreeEvaluator::bindNativeArguments(const Node& e, CScriptVar* function, CSc
     CScriptVarRef* parameter = function->firstRef;
     size_t i = 0;
     for (; int(i) < parameterCount && parameter; i++, parameter = parameter->nextRef) {
+        if (i >= given && parameter->optionalParameter) {
+            scope.appendChild(parameter->entryName, nullptr);
+            continue;
+        }
         checkArgumentGiven(e, i, given);
         TempRef argument(evalArgument(*e.kids[i + 1]));
         bindArgument(scope, argument, parameter->entryName);
@@ -1194,11 +1228,19 @@ void TreeEvaluator::runFunction(CScriptVar* function, CScriptVar* scope)
     runBody(function);
 }
 
+// A function's text is its body, parsed at its first call if its literal
+// did not parse it.
+const TreeUnit& TreeEvaluator::bodyOf(CScriptVar* function)
+{
+    if (!function->bodyTree)
+        function->bodyTree = parseUnit(function->textValue, UnitShape::Body);
+    return *function->bodyTree;
+}
+
 void TreeEvaluator::runBody(CScriptVar* function)
 {
     int resumeAt = cursor;
-    if (!function->bodyTree)  // a function's text is its body
-        function->bodyTree = parseUnit(function->textValue, UnitShape::Body);
+    bodyOf(function);
     std::shared_ptr<const TreeUnit> body = function->bodyTree;  // the call may give the value another
     UnitSwitch into(*this, *body, resumeAt);
     const Node& block = *body->items[0];

@@ -114,6 +114,8 @@ private:
     void enterCall(CScriptVar* function, CScriptVar& scope, Frame called);
     CScriptVarRef* finishResult(CScriptVarRef* result);
     bool bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
+    CScriptVar* passedValue(TempRef& argument);
+    const TreeUnit& bodyOf(CScriptVar* function);
     void bindNativeArguments(const Node& e, CScriptVar* function, CScriptVar& scope);
     void checkArgumentGiven(const Node& e, size_t i, size_t given);
     void checkNoArgumentLeft(const Node& e, size_t i, size_t given);

@@ -147,6 +147,10 @@ public:
     // Registers a native under a descriptor such as
     // "function Object.method(a, b)"; the first registration of a name stays.
     void addNative(const std::string& descriptor, NativeFunction fn, void* userdata);
+    // The same for a built-in that trace(), dump() and the loop-limit report
+    // leave out, as ES5 leaves built-ins out of enumeration: adding one
+    // changes none of those outputs.
+    void addHiddenNative(const std::string& descriptor, NativeFunction fn, void* userdata);
     CScriptVar* getGlobalObject();
 
     // The value of the last of the expressions (separated by ';') in code.
@@ -173,6 +177,13 @@ public:
     // Everything the engine prints goes to sink from now on; an empty sink
     // means standard output, where it goes until one is set.
     void setOutputSink(OutputSink sink);
+    // The errors of script runs that no call of the owner's started (a
+    // plug-in's callbacks, run from its tick) go to reportError, which
+    // hands them to the sink the owner set here, as it shows a failing
+    // hook's; without one they are printed as "Script error: TEXT" and a
+    // line break.
+    void setErrorSink(std::function<void(const std::string& text)> sink);
+    void reportError(const std::string& text);
     // Frees the reference cycles that nothing holds any more. A safe point
     // for the embedder's idle moments (a tick): it does nothing while a
     // script runs.

@@ -321,10 +321,26 @@ void disconnectLine(int number)
 void nativeDisconnect(CScriptVar*, void*) { disconnectLine(defaultConnection()); }
 void nativeDisconnectOn(CScriptVar* scope, void*) { disconnectLine(connectionArgument(scope)); }
 
+// Chat goes only to a hub that has let us in: one that gets it in the middle
+// of its log-in never finishes it. A connected hub that has not yet says so
+// in one line; either way the call gives 0, and 1 once it has gone.
+HubConnection* speakingHub(int number)
+{
+    Connection* connection = findConnection(number);
+    HubConnection* hub = connection ? connection->hub.get() : nullptr;
+    if (!hub || hub->isLoggedIn())
+        return hub;
+    if (hub->isConnected())
+        showLine(*connection, "* Not logged in to " + connection->address + " yet.");
+    return nullptr;
+}
+
 void say(int number, CScriptVar* scope)
 {
-    if (HubConnection* hub = hubOf(number))
+    HubConnection* hub = speakingHub(number);
+    if (hub)
         hub->say(scope->getParameter("message")->getString());
+    scope->getReturnVar()->setInt(hub ? 1 : 0);
 }
 
 void nativeSay(CScriptVar* scope, void*) { say(defaultConnection(), scope); }
@@ -332,17 +348,21 @@ void nativeSayOn(CScriptVar* scope, void*) { say(connectionArgument(scope), scop
 
 void privateMessage(int number, CScriptVar* scope)
 {
-    if (HubConnection* hub = hubOf(number))
+    HubConnection* hub = speakingHub(number);
+    if (hub)
         hub->sendPrivate(scope->getParameter("user")->getString(), scope->getParameter("message")->getString());
+    scope->getReturnVar()->setInt(hub ? 1 : 0);
 }
 
 void nativePrivateMessage(CScriptVar* scope, void*) { privateMessage(defaultConnection(), scope); }
 void nativePrivateMessageOn(CScriptVar* scope, void*) { privateMessage(connectionArgument(scope), scope); }
 
+// From the log-in on, not from the TCP connect: a bot that waits for this and
+// then speaks is heard.
 void connected(int number, CScriptVar* scope)
 {
     HubConnection* hub = hubOf(number);
-    scope->getReturnVar()->setInt(hub && hub->isConnected() ? 1 : 0);
+    scope->getReturnVar()->setInt(hub && hub->isLoggedIn() ? 1 : 0);
 }
 
 void nativeConnected(CScriptVar* scope, void*) { connected(defaultConnection(), scope); }

@@ -110,6 +110,25 @@ TEST_F(AdcSession, ChatAndPrivateMessagesGoBothWays)
     quit();
 }
 
+// "/me" goes as ADC's action, from the keyboard and from a script, and
+// comes back from the hub as the action line.
+TEST_F(AdcSession, MeIsSentAsAnAction)
+{
+    AdcPeer bob(hub.port(), "bob");
+    ASSERT_TRUE(bob.loggedIn());
+    logIn();
+    type("say /me waves");
+    EXPECT_TRUE(bob.sees("ACTION me waves")) << bob.output();
+    EXPECT_TRUE(shows("* me waves\n")) << velt->output();
+    type("js");
+    type("sayPublic(\"/me nods\");");
+    type("");
+    EXPECT_TRUE(bob.sees("ACTION me nods")) << bob.output();
+    EXPECT_TRUE(shows("* me nods\n")) << velt->output();
+    quit();
+    EXPECT_EQ(bob.output().find("/me"), std::string::npos) << bob.output();
+}
+
 TEST_F(AdcSession, JoinsAndPartsOfOthers)
 {
     logIn();

@@ -18,8 +18,6 @@ namespace {
 
 using namespace testsupport;
 
-std::string addressOf(const ScriptedHub& hub) { return "127.0.0.1:" + std::to_string(hub.port()); }
-
 class MultiHub : public Session {
 protected:
     // Logs in as me on other, the connection-th connection it has had,

@@ -21,13 +21,16 @@ namespace testsupport {
 
 inline const std::string Velt = VELT_BINARY_DIR "/bin/velt";
 
-// How often part occurs in text.
-inline size_t countOf(const std::string& text, const std::string& part)
+// The address a scripted hub is typed as.
+inline std::string addressOf(const ScriptedHub& hub) { return "127.0.0.1:" + std::to_string(hub.port()); }
+
+// How often piece occurs in text, overlapping ones counted.
+inline size_t countOf(const std::string& text, const std::string& piece)
 {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
+    size_t found = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++found;
+    return found;
 }
 
 // Returns once the client in command mode takes the hub's log-in list as

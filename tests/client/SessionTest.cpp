@@ -50,9 +50,7 @@ TEST_F(Session, LogsInChatsAndListsUsers)
                      "Description: bob's box\n"),
         std::string::npos)
         << t;
-    EXPECT_NE(t.find("[Nick] nobody\n[TS] User details:\nNick:        \nShare:       0\nDescription: \n"),
-        std::string::npos)
-        << t;
+    EXPECT_NE(t.find("[Nick] nobody\n[TS] * No user nobody on this hub.\n"), std::string::npos) << t;
     // Quitting sends nothing; the connection just closes.
     EXPECT_TRUE(hub.waitForClose());
     EXPECT_EQ(hub.received().find("$Quit"), std::string::npos);
@@ -110,6 +108,7 @@ TEST_F(Session, CommandsWithoutAHub)
                                  " connect      Connect to a new hub\n"
                                  " close        Leave the current hub\n"
                                  " hubs         List the open hubs\n"
+                                 " accept       Trust a hub's changed certificate, connect again\n"
                                  " say          Public chat mode\n"
                                  " users        List users\n"
                                  " userinfo     Display details about a user\n"
@@ -120,12 +119,14 @@ TEST_F(Session, CommandsWithoutAHub)
                                  " quit         Exits Velt\n"
                                  " Forms that take their arguments at once:\n"
                                  " connect HOST[:PORT] [NICK]   Connect at once; without NICK, ask for it\n"
+                                 " connect NAME [NICK]          Open the saved hub NAME\n"
                                  " say TEXT                     Send TEXT as public chat\n"
                                  " msg                          Private chat mode; asks for the nick\n"
                                  " msg NICK [TEXT]              Private chat mode with NICK, or send it TEXT\n"
                                  " userinfo NICK                Display details about NICK\n"
                                  " loadjs FILE                  Load the JS file FILE\n"
                                  " hub N [NAME]                 Make hub N the current one; NAME tags it\n"
+                                 " accept N                     Trust the changed certificate of hub N\n"
                                  " In say mode, /msg NICK TEXT (or /pm) sends TEXT to NICK privately\n"
                                  " and /r TEXT answers the last private message; /hub N switches hubs.\n"
                                  ":quit\n";
@@ -307,7 +308,7 @@ TEST_F(Session, ScriptsWithoutAHubAndResetjs)
     type("js");
     type("sayPublic(\"x\");");
     type("sayPrivate(\"bob\", \"x\");");
-    type("v = 5; sayConsole(\"v=\" + v + \" \" + fileGet(\"/etc/passwd\"));");
+    type("v = 5; sayConsole(\"v=\" + v + \" \" + fileGet(\"never-stored\"));");
     type("");
     type("resetjs");
     type("js");

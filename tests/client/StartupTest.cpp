@@ -98,11 +98,12 @@ TEST_F(TerminalTest, InputLineStaysAtTheBottomAndSettingsComeBack)
     EXPECT_TRUE(tty.waitForLastRow(":hello"));
     tty.sendKeys("BSpace");
     EXPECT_TRUE(tty.waitForLastRow(":hell"));
-    // Left and F5 change nothing, and neither does Up while there is no
-    // history yet.
+    // Left and Right go there and back; F5 changes nothing, and neither
+    // does Up while there is no history yet.
     tty.sendKeys("Left");
     tty.sendKeys("Up");
     tty.sendKeys("F5");
+    tty.sendKeys("Right");
     tty.type("o");
     EXPECT_TRUE(tty.waitForLastRow(":hello"));
     tty.sendKeys("Escape");
@@ -113,7 +114,8 @@ TEST_F(TerminalTest, InputLineStaysAtTheBottomAndSettingsComeBack)
     for (int i = 1; i <= 100; ++i)
         hundred += static_cast<char>('a' + i % 26);
     tty.type(hundred);
-    EXPECT_TRUE(tty.waitForLastRow(":(...)" + hundred.substr(26, 73))) << tty.lastNonEmptyRow();
+    // The end of the line is in view, the last character typed included.
+    EXPECT_TRUE(tty.waitForLastRow(":(...)" + hundred.substr(27))) << tty.lastNonEmptyRow();
     for (int i = 0; i < 100; ++i)
         tty.sendKeys("BSpace");
     EXPECT_TRUE(tty.waitForLastRow(":"));

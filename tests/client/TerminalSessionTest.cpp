@@ -59,16 +59,7 @@ protected:
         ASSERT_TRUE(tty->waitForText("Joined the hub as 'me'."));
     }
 
-    // The rows above the bottom-most non-empty one.
-    std::vector<std::string> rowsAboveInput()
-    {
-        std::vector<std::string> rows = tty->screen();
-        while (!rows.empty() && rows.back().empty())
-            rows.pop_back();
-        if (!rows.empty())
-            rows.pop_back();
-        return rows;
-    }
+    std::vector<std::string> rowsAboveInput() { return tty->rowsAboveLastRow(); }
 
     ScriptedHub hub;
     std::unique_ptr<TmuxSession> tty;
@@ -153,12 +144,12 @@ TEST_F(TerminalSession, PasswordShowsOneStarPerCharacter)
     EXPECT_TRUE(tty->waitForText("[Password] ***"));
 }
 
-// ":" and 250 digits as a terminal of the width shows them: "(...)" and the
-// tail, in one column less than the width.
+// ":" and a long line as a terminal of the width shows them: "(...)" and the
+// end, in one column less than the width, with the cursor after it.
 std::string longInputRow(const std::string& typed, size_t width)
 {
-    size_t tail = width - 6;
-    return ":(...)" + typed.substr(typed.size() - tail, tail - 1);
+    size_t tail = width - 7;
+    return ":(...)" + typed.substr(typed.size() - tail);
 }
 
 std::string digits(size_t count)

@@ -139,6 +139,37 @@ TEST_F(TlsSession, ReconnectsOverTlsWhenTheHubCloses)
     EXPECT_EQ(lines, 2u) << t;
 }
 
+// A certificate that its keyprint refuses, pinned or remembered, is the
+// user's to judge: -r does not try again.
+TEST_F(TlsSession, ARefusedCertificateEndsTheRetrying)
+{
+    const std::string other = "SHA256/AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ";
+    struct Row {
+        const char* name;
+        std::string address;
+        bool remembersOther;
+        std::string refusal;
+    };
+    const std::vector<Row> rows = {
+        { "pinned", url("?kp=" + other), false, "is not the pinned " + other + ".\n" },
+        { "remembered", url(), true, "remove the line of " + hubName() + " there to accept the new one.\n" },
+    };
+    for (const Row& row : rows) {
+        if (row.remembersOther) {
+            ::mkdir((dir.path() + "/data").c_str(), 0700);
+            ::mkdir((dir.path() + "/data/velt").c_str(), 0700);
+            std::ofstream(knownHubs()) << hubName() << " " << other << "\n";
+        }
+        ChildProcess velt(Velt, { "-r", row.address, "me" });
+        ASSERT_TRUE(velt.waitForOutput(row.refusal)) << row.name << "\n" << velt.output();
+        velt.write("help\n");
+        ASSERT_TRUE(velt.waitForOutput(" quit         Exits Velt\n")) << row.name;
+        velt.write("quit\n");
+        EXPECT_EQ(velt.waitForExit(), 0) << row.name;
+        EXPECT_EQ(velt.output().find("Reconnecting"), std::string::npos) << row.name << "\n" << velt.output();
+    }
+}
+
 TEST(TlsSessionAddress, AnAddressThatNamesNoHubIsOneLineAndNoConnection)
 {
     const char* const line = "* Unknown hub address scheme \"http://\": use dchub://, nmdcs://, adc:// or adcs://.\n";

@@ -12,6 +12,7 @@
 
 namespace {
 
+using testsupport::addressOf;
 using testsupport::ChildProcess;
 using testsupport::countOf;
 using testsupport::readFile;
@@ -28,8 +29,6 @@ bool waitForFile(const std::string& path)
 {
     return testsupport::waitUntil([&] { return !readFile(path).empty(); });
 }
-
-std::string addressOf(const ScriptedHub& hub) { return "127.0.0.1:" + std::to_string(hub.port()); }
 
 // What a Verlihub sends: multi-line texts with CR LF, a status line with a
 // CR at its end, then a redirect to the hub itself, the socket left open.

@@ -4,6 +4,8 @@
 // Trust comes from SSL_CERT_FILE or SSL_CERT_DIR, as a user would set them.
 
 #include "http/HttpClient.h"
+#include "http/HttpRequestQueue.h"
+#include "platform/Wait.h"
 #include "net/TlsStream.h"
 #include "tests/support/FramedServer.h"
 #include "tests/support/HttpTestServer.h"
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 using testsupport::FramedServer;
@@ -134,6 +138,33 @@ TEST_F(Https, CertificatesThatDoNotCheckOutGiveTheEmptyText)
         EXPECT_EQ(httpPostForm(row.url, "a=1", pluginUrlRules), "");
     }
     EXPECT_EQ(httpGetUrl(url("localhost", good_, "/length/10"), pluginUrlRules), FramedServer::body(10));
+}
+
+// The same checks when the exchange runs without waiting: a certificate
+// that does not check out is a failed handshake, never a plain request.
+TEST_F(Https, RequestsThatDoNotWaitCheckTheCertificateAlike)
+{
+    HttpRequestQueue queue;
+    const int good = queue.add(httpGetUrlRequest(url("localhost", good_, "/length/70000"), pluginUrlRules));
+    const int posted = queue.add(httpPostFormRequest(url("127.0.0.1", good_, "/form"), "a=1", pluginUrlRules));
+    const int wrong = queue.add(httpGetUrlRequest(url("localhost", wrongHost_, "/length/10"), pluginUrlRules));
+    const int stranger = queue.add(httpGetUrlRequest(url("localhost", untrusted_, "/length/10"), pluginUrlRules));
+    std::map<int, HttpRequestQueue::Ended> ended;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (queue.size() > 0 && std::chrono::steady_clock::now() < deadline) {
+        HttpRequestQueue::Waits waits;
+        queue.addWaits(waits);
+        platform::waitForAny(waits.readable, waits.writable, std::min(waits.timeoutMs, 50));
+        for (HttpRequestQueue::Ended& one : queue.advance())
+            ended[one.ticket] = one;
+    }
+    EXPECT_TRUE(ended[good].body == FramedServer::body(70000)) << ended[good].failure;
+    EXPECT_EQ(ended[good].status, 200);
+    EXPECT_EQ(ended[posted].body, "a=1");
+    for (int refused : { wrong, stranger }) {
+        EXPECT_EQ(ended[refused].body, "");
+        EXPECT_EQ(ended[refused].failure.rfind("TLS handshake failed: ", 0), 0u) << ended[refused].failure;
+    }
 }
 
 TEST_F(Https, TrustIsTakenFromSslCertDir)

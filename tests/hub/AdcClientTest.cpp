@@ -237,6 +237,42 @@ TEST(AdcClient, ChatPrivateMessagesActionsAndHubText)
     EXPECT_FALSE(linked.record.closed);
 }
 
+// The hub's own info and its SID are still the log-in; its user list (ours
+// among them) is the hub letting us in.
+TEST(AdcClient, LoggedInOnceTheHubListsItsUsers)
+{
+    LinkedClient linked;
+    EXPECT_FALSE(linked.client.isLoggedIn());
+    linked.feed("ISUP ADBASE ADTIGR\nISID AAAB\nIINF CT32 NIhub\nIGPA AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\n");
+    EXPECT_FALSE(linked.client.isLoggedIn());
+    linked.feed("BINF AAAB IDX NIme\n");
+    EXPECT_TRUE(linked.client.isLoggedIn());
+    linked.client.close();
+    EXPECT_FALSE(linked.client.isLoggedIn());
+}
+
+// An NMDC hub greets with its lock before we said a word: from those first
+// bytes on, the client knows it is at the wrong hub, says so once and ends
+// the session; once the hub has answered as ADC nothing like it counts.
+TEST(AdcClient, AnNmdcHubIsToldFromItsFirstBytes)
+{
+    const HubEvent notAdc = status("The hub did not answer as ADC; an NMDC hub takes dchub:// or a bare address.");
+    {
+        LinkedClient linked;
+        EXPECT_EQ(linked.feed("$Lock EXTENDEDPROTOCOL_abc Pk=x|$HubName h|"), Events { notAdc });
+        EXPECT_TRUE(linked.record.closed);
+        EXPECT_EQ(linked.drain(), Events {});
+        EXPECT_FALSE(linked.client.wasRedirected());
+        EXPECT_FALSE(linked.client.passwordRefused());
+    }
+    {
+        LinkedClient linked;
+        linked.logIn();
+        linked.feed("$weird\n");
+        EXPECT_FALSE(linked.record.closed);
+    }
+}
+
 TEST(AdcClient, SendsChatAndPrivateMessagesBySid)
 {
     LinkedClient linked;
@@ -244,6 +280,16 @@ TEST(AdcClient, SendsChatAndPrivateMessagesBySid)
     linked.feed("BINF AAAC IDX NIbob\n");
     linked.client.say("hi all \\o/\nbye");
     EXPECT_EQ(linked.sent(), "BMSG AAAB hi\\sall\\s\\\\o/\\nbye\n");
+    // "/me" is ADC's action flag; only with text after it.
+    for (const auto& row : std::vector<std::pair<std::string, std::string>> {
+             { "/me waves at all", "BMSG AAAB waves\\sat\\sall ME1\n" },
+             { "/me ", "BMSG AAAB /me\\s\n" },
+             { "/me", "BMSG AAAB /me\n" },
+             { "/mew", "BMSG AAAB /mew\n" },
+             { " /me x", "BMSG AAAB \\s/me\\sx\n" } }) {
+        linked.client.say(row.first);
+        EXPECT_EQ(linked.sent(), row.second) << row.first;
+    }
     linked.client.sendPrivate("bob", "just you");
     EXPECT_EQ(linked.sent(), "EMSG AAAB AAAC just\\syou PMAAAB\n");
     linked.client.sendPrivate("carol", "lost");

@@ -57,4 +57,24 @@ TEST(AdcIdentity, BrokenFileIsReplacedAndAnUnwritableFolderSaysSo)
     EXPECT_NE(loose.problem, "");
 }
 
+// A host that runs bots beside the console names a file of its own, which
+// its plug-ins find in the environment.
+TEST(AdcIdentity, AHostNamesAFileOfItsOwn)
+{
+    TempDir dir;
+    unsetenv(AdcPidFileVariable);
+    EXPECT_EQ(adcPidFile("/home/u/.local/share/velt"), "/home/u/.local/share/velt/adc-pid");
+    EXPECT_EQ(adcPidFile(""), "");
+    const std::string own = dir.path() + "/bot/files.adc-pid";
+    setenv(AdcPidFileVariable, own.c_str(), 1);
+    EXPECT_EQ(adcPidFile("/home/u/.local/share/velt"), own);
+    unsetenv(AdcPidFileVariable);
+
+    const AdcIdentity host = loadAdcIdentityFile(own);
+    EXPECT_EQ(host.problem, "");
+    EXPECT_EQ(testsupport::readFile(own), base32Encode(host.pid) + "\n");
+    EXPECT_EQ(loadAdcIdentityFile(own).pid, host.pid);
+    EXPECT_NE(loadAdcIdentity(dir.path()).cid, host.cid) << "the console's id is another";
+}
+
 } // namespace

@@ -78,7 +78,8 @@ TEST(HubGarbage, SeparatorStormAndHugeLineOverTheSocket)
     const std::string storm(100000, '|');
     hub.send(storm);
     ASSERT_TRUE(pumpUntilReceived(client, events, storm.size()));
-    EXPECT_EQ(ofKind(events, Kind::Status).size(), storm.size());
+    // Every one an empty command, a keep-alive: nothing for the owner.
+    EXPECT_EQ(withoutReceived(events), Events { logged("CONN", "127.0.0.1") });
 
     const std::string line = "<x> " + std::string(1 << 20, 'y');
     hub.send(line);

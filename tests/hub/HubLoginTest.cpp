@@ -57,6 +57,28 @@ TEST(HubLogin, AnswersLockAndOwnHelloByteForByte)
     EXPECT_EQ(client.userCount(), 0u);
 }
 
+// Logged in from our own "$Hello" on, not from the connect or the lock; a
+// lost link ends it.
+TEST(HubLogin, LoggedInOnlyFromTheOwnHelloUntilTheLinkGoes)
+{
+    ScriptedHub hub;
+    DialedClient client(Host, hub.port(), "me", 0);
+    Events events;
+    EXPECT_TRUE(client.isConnected());
+    EXPECT_FALSE(client.isLoggedIn());
+    ASSERT_TRUE(pumpUntilEvent(client, events, status("Found a hub.")));
+    EXPECT_FALSE(client.isLoggedIn());
+    hub.send("$Hello bob|$Hello Me|");
+    ASSERT_TRUE(pumpUntilEvent(client, events, event(Kind::Join, "Me")));
+    EXPECT_FALSE(client.isLoggedIn());
+    hub.send("$Hello me|");
+    ASSERT_TRUE(pumpUntilEvent(client, events, status("Joined the hub as 'me'.")));
+    EXPECT_TRUE(client.isLoggedIn());
+    hub.close();
+    ASSERT_TRUE(pumpUntilEvent(client, events, event(Kind::Disconnected)));
+    EXPECT_FALSE(client.isLoggedIn());
+}
+
 TEST(HubLogin, IsConnectedAnswersALockWaitingInTheSocket)
 {
     ScriptedHub hub("");

@@ -44,11 +44,13 @@ TEST(HubFraming, PiecesAcrossBatches)
         { "a command in two polls", { "$Hub", "Name Test|<a> b|" }, { status("Now talking on 'Test'."), chat("a", "b") } },
         { "a command in many polls", { "<", "a", ">", " ", "b", "|" }, { chat("a", "b") } },
         { "nothing complete yet", { "<a> b" }, {} },
-        { "lone separator is an empty piece", { "|" }, { status("") } },
-        { "two separators", { "||" }, { status(""), status("") } },
-        { "empty pieces between commands", { "|<a> b||" }, { status(""), chat("a", "b"), status("") } },
+        // The empty command is a hub's keep-alive: nothing to show.
+        { "lone separator is an empty piece", { "|" }, {} },
+        { "two separators", { "||" }, {} },
+        { "empty pieces between commands", { "|<a> b||" }, { chat("a", "b") } },
         { "separator completes pending", { "bare text", "|" }, { status("bare text") } },
-        { "pending then empty piece", { "x", "||" }, { status("x"), status("") } },
+        { "pending then empty piece", { "x", "||" }, { status("x") } },
+        { "a blank piece is no empty one", { " |" }, { status(" ") } },
         { "bare lines are status lines", { "* alice waves|hello|" }, { status("* alice waves"), status("hello") } },
         { "bare lines lose the CR before their line ends", { "Rules:\r\n1. none\r|" }, { status("Rules:\n1. none") } },
         { "pieces keep their order", { "<a> 1|$HubName H|<b> 2|" },
@@ -97,8 +99,9 @@ TEST(HubCommands, TableAndTexts)
         { "names are case-sensitive", { "$hubname X|" }, { unknown("$hubname X") } },
         { "names match whole", { "$HubNameX|$Lock2 x|" }, { unknown("$HubNameX"), unknown("$Lock2 x") } },
         { "a bare dollar", { "$|" }, { unknown("$") } },
-        { "real hub commands the client does not know", { "$LogedIn opuser|$BadPass|" },
-            { unknown("$LogedIn opuser"), unknown("$BadPass") } },
+        { "real hub commands the client does not know", { "$LogedIn opuser|" }, { unknown("$LogedIn opuser") } },
+        // PtokaX's word for a wrong password, whether or not one was sent.
+        { "bad password", { "$BadPass|" }, { status("Invalid password!") } },
         { "a CR at the end of an unknown command", { "$Foo bar\r|" }, { unknown("$Foo bar") } },
     });
 }

@@ -182,7 +182,7 @@ TEST(HubReplay, Refusals)
             { FoundHub, chat("PtokaX", "Your nick length is outside the limit. Allowed min is 2 and max 64."),
                 status("The hub redirects you to 127.0.0.1:4113."), Disconnected } },
         { 10, "reguser", "wrong",
-            { FoundHub, event(Kind::PasswordRequest), status("The server sent an unknown command: '$BadPass'."),
+            { FoundHub, event(Kind::PasswordRequest), status("Invalid password!"),
                 chat("PtokaX", "Incorrect password!"), Disconnected } },
         // The hub closes without a word on a wrong key.
         { 3, "badkey2", "", { FoundHub, Disconnected } },
@@ -268,6 +268,24 @@ TEST(VerlihubReplay, LoginWithCrLfTexts)
     EXPECT_EQ(shown.back(), Disconnected);
     EXPECT_FALSE(run.redirected);
     EXPECT_EQ(nicksOf(run.users), (std::vector<std::string> { "OpChat", "Verlihub", "alice", "reguser" }));
+}
+
+// About a minute after log-in the hub sends a bare '|' to keep the link
+// open: nothing of it reaches the owner.
+TEST(VerlihubReplay, TheKeepAliveShowsNothing)
+{
+    for (int connection : { 1, 2 }) {
+        const RecordedStream stream = loadVerlihub("myinfo-update", connection);
+        ASSERT_NE(stream.hubSent.find("$|"), std::string::npos);
+        const std::string nick = connection == 1 ? "alice" : "bob";
+        for (bool inChunks : { true, false }) {
+            Replay run = replay(stream, nick, inChunks);
+            const Events shown = withoutLogs(run.events);
+            EXPECT_EQ(countOf(shown, status("")), 0u) << "conn" << connection;
+            EXPECT_EQ(ofKind(shown, Kind::Status).size(), 3u) << "conn" << connection; // found, name, joined
+            EXPECT_EQ(shown.back(), Disconnected) << "conn" << connection;
+        }
+    }
 }
 
 TEST(VerlihubReplay, RefusalsEndWithARedirect)

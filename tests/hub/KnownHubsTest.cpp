@@ -83,4 +83,35 @@ TEST(KnownHubs, RemembersInAFileOnlyTheUserMayRead)
     EXPECT_EQ(error, "Not a directory");
 }
 
+TEST(KnownHubs, ReplacesEveryLineOfTheHubAndKeepsTheRest)
+{
+    TempDir dir;
+    const std::string path = dir.write("known_hubs", "# a comment\n"
+                                                     "hub:411 SHA256/OLD\n"
+                                                     "hub:4111 SHA256/OTHERPORT\n"
+                                                     "hub:411\n"
+                                                     "hub:411 SHA256/OLDER\n"
+                                                     "[::1]:1511 SHA256/SIX");
+    ::chmod(path.c_str(), 0644);
+    const KnownHubs known(path);
+    std::string error;
+    ASSERT_TRUE(known.replace("hub:411", "SHA256/NEW", error)) << error;
+    EXPECT_EQ(testsupport::readFile(path), "# a comment\n"
+                                           "hub:4111 SHA256/OTHERPORT\n"
+                                           "hub:411\n"
+                                           "[::1]:1511 SHA256/SIX\n"
+                                           "hub:411 SHA256/NEW\n");
+    EXPECT_EQ(known.find("hub:411"), "SHA256/NEW");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A file that has gone is made again, as on first use.
+    const KnownHubs fresh(dir.path() + "/new/known_hubs");
+    ASSERT_TRUE(fresh.replace("hub:411", "SHA256/NEW", error)) << error;
+    EXPECT_EQ(testsupport::readFile(fresh.path()), "hub:411 SHA256/NEW\n");
+    EXPECT_FALSE(KnownHubs(dir.path()).replace("hub:411", "SHA256/NEW", error));
+    EXPECT_FALSE(error.empty());
+}
+
 } // namespace

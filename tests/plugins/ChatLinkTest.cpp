@@ -73,6 +73,61 @@ TEST(ChatLink, LogsInAnswersThePasswordAndRelaysChat)
     EXPECT_TRUE(PluginHarness::reportedErrors.empty());
 }
 
+// A hub that has accepted us but not yet let us in gets no chat: the calls
+// give 0 with one line each, nmdc_connected says 0, and from the log-in on
+// both work.
+TEST(ChatLink, ChatWaitsForTheLogInOnBothProtocols)
+{
+    testsupport::TempDir dir;
+    ::setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    struct Row {
+        const char* name;
+        std::string lock;     // the scripted hub's greeting
+        std::string scheme;   // in front of the address
+        std::string greeting; // what the hub sends once the client spoke
+        std::string spoke;    // what the client said first
+        std::string letsIn;   // the hub's welcome
+        std::string chat;     // what the chat then looks like on the wire
+    };
+    const std::vector<Row> rows = {
+        { "nmdc", ScriptedHub::DefaultLock, "", "", "$ValidateNick bot|", "$Hello bot|$Hello bob|",
+            "<bot> now|$To: bob From: bot $<bot> now|" },
+        { "adc", "", "adc://", "ISUP ADBASE ADTIGR\nISID AAAB\nIINF CT32 NIhub\n", "BINF AAAB ",
+            "BINF AAAC IDY NIbob\nBINF AAAB IDX NIbot\n", "BMSG AAAB now\nEMSG AAAB AAAC now PMAAAB\n" },
+    };
+    for (const Row& row : rows) {
+        ScriptedHub hub(row.lock);
+        PluginHarness host(ChatLink);
+        const std::string address = row.scheme + "127.0.0.1";
+        host.run("nmdc_connect(\"" + address + "\", " + std::to_string(hub.port()) + ", \"bot\", \"\", 0);");
+        if (!row.greeting.empty()) {
+            ASSERT_TRUE(hub.waitFor("HSUP")) << row.name;
+            hub.send(row.greeting);
+        }
+        ASSERT_TRUE(host.tickUntilLine("* Found a hub.")) << row.name;
+        ASSERT_TRUE(hub.waitFor(row.spoke)) << row.name;
+        const std::string refused = "* Not logged in to " + address + " yet.";
+        EXPECT_EQ(host.eval("nmdc_connected() + nmdc_connected_on(1)"), "0") << row.name;
+        host.consoleLines.clear();
+        EXPECT_EQ(host.eval("nmdc_say(\"early\") + nmdc_pm(\"bob\", \"early\") + nmdc_say_on(\"early\", 1)"), "0")
+            << row.name;
+        EXPECT_EQ(host.consoleLines, std::vector<std::string>(3, refused)) << row.name;
+
+        hub.send(row.letsIn);
+        ASSERT_TRUE(host.tickUntilLine("* Joined the hub as 'bot'.")) << row.name;
+        EXPECT_EQ(host.eval("nmdc_connected() + nmdc_connected_on(1)"), "2") << row.name;
+        EXPECT_EQ(host.eval("nmdc_say(\"now\") + nmdc_pm(\"bob\", \"now\")"), "2") << row.name;
+        EXPECT_TRUE(hub.waitFor(row.chat)) << row.name << ": " << hub.received();
+        EXPECT_EQ(hub.received().find("early"), std::string::npos) << row.name << ": " << hub.received();
+        // Without a connection the calls stay quiet, and give 0.
+        host.run("nmdc_disconnect();");
+        host.consoleLines.clear();
+        EXPECT_EQ(host.eval("nmdc_say(\"gone\") + nmdc_pm(\"bob\", \"gone\") + nmdc_connected()"), "0");
+        EXPECT_TRUE(host.consoleLines.empty()) << row.name;
+        EXPECT_TRUE(PluginHarness::reportedErrors.empty()) << row.name;
+    }
+}
+
 TEST(ChatLink, QuotesAndBackslashesReachConsoleAndHooksUnchanged)
 {
     ScriptedHub hub;
@@ -98,6 +153,39 @@ TEST(ChatLink, ZeroBytesFromTheHubAreDroppedBeforeConsoleAndHooks)
     EXPECT_TRUE(PluginHarness::reportedErrors.empty());
 }
 
+// PtokaX refuses a wrong password with $BadPass: the same line as a
+// refusal after the password from any other hub.
+TEST(ChatLink, BadPassShowsAsAWrongPassword)
+{
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run(connectCall(hub.port(), "bot", "wrong"));
+    ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
+    hub.send("$GetPass|");
+    ASSERT_TRUE(host.tickUntilLine("Username locked, sending password.."));
+    ASSERT_TRUE(hub.waitFor("$MyPass wrong|"));
+    hub.send("$BadPass|");
+    ASSERT_TRUE(host.tickUntilLine("* Invalid password!"));
+    EXPECT_EQ(host.consoleLines.back(), "* Invalid password!");
+}
+
+// An adc:// address to an NMDC hub: one line that names the likely cause,
+// and no connection.
+TEST(ChatLink, AnAdcAddressToAnNmdcHubSaysSo)
+{
+    testsupport::TempDir dir;
+    ::setenv("XDG_DATA_HOME", (dir.path() + "/data").c_str(), 1);
+    ScriptedHub hub;
+    PluginHarness host(ChatLink);
+    host.run("nmdc_connect(\"adc://127.0.0.1\", " + std::to_string(hub.port()) + ", \"bot\", \"\", 0);");
+    ASSERT_TRUE(host.tickUntilLine("* The hub did not answer as ADC; an NMDC hub takes dchub:// or a bare address."));
+    EXPECT_EQ(host.eval("nmdc_connected()"), "0");
+    for (int i = 0; i < 5; ++i)
+        host.tick();
+    EXPECT_EQ(host.consoleLines.back(), "* The hub did not answer as ADC; an NMDC hub takes dchub:// or a bare address.");
+}
+
 TEST(ChatLink, AnEmptyPasswordIsSentEmpty)
 {
     ScriptedHub hub;
@@ -117,7 +205,7 @@ TEST(ChatLink, HookErrorsGoToReportErrorAndLaterHooksAreSkipped)
     PluginHarness host(ChatLink);
     host.run("later = 0; _onPublic[0] = function(nick, message) { missing(); };"
              "_onPublic[1] = function(nick, message) { later = 1; };"
-             "_onPrivate[0] = function(onlyOne) { };");
+             "_onPrivate[0] = function(nick, message) { x = 1 / 0; };");
     host.run(connectCall(hub.port(), "bot", ""));
     hub.send("<bob> hi|$To: bot From: bob $<bob> hi|<bob> again|");
     ASSERT_TRUE(host.tickUntilLine("<bob> again"));

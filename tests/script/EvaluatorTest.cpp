@@ -221,13 +221,6 @@ const ErrorCase errorCases[] = {
      "Error Got ',' expected EOF at (line: 1, col: 6) in 'x = [,1];' at (line: 1, col: 5)"},
     {"number_object_key", "x = {1: 2};",
      "Error Got INT expected ID at (line: 1, col: 6) in 'x = {1: 2};' at (line: 1, col: 5)"},
-    {"too_few_arguments", "function f(a, b) {} f(1);",
-     "Error Got ')' expected EOF at (line: 1, col: 24) in 'function f(a, b) {} f(1);' at (line: 1, col: 23)"},
-    // The comma after the last declared argument is consumed, so the extra argument itself is the mismatch.
-    {"too_many_arguments", "function f(a) {} f(1, 2);",
-     "Error Got INT expected ')' at (line: 1, col: 23) in 'function f(a) {} f(1, 2);' at (line: 1, col: 21)"},
-    {"argument_for_no_parameter", "function f() {} f(1);",
-     "Error Got INT expected ')' at (line: 1, col: 19) in 'function f() {} f(1);' at (line: 1, col: 18)"},
     {"calling_a_number", "x = 1; x();", "Error Expecting 'x' to be a function at (line: 1, col: 8)"},
     {"calling_unknown_name", "nope();", "Error Expecting 'nope' to be a function at (line: 1, col: 4)"},
     {"calling_an_unnamed_value", "o = {}; o.f = 1; g = o.f; h = [1]; h[0]();",
@@ -240,7 +233,7 @@ const ErrorCase errorCases[] = {
      "Error Got ID expected ';' at (line: 1, col: 9) in '{ x = 1 y; }' at (line: 2, col: 2)"},
     {"incomplete_assignment", "x +=", "Error Got EOF expected ';' at (line: 1, col: 5) in 'x +=' at (line: 1, col: 4)"},
     {"incomplete_call", "function f() {} f(",
-     "Error Got EOF expected ')' at (line: 1, col: 19) in 'function f() {} f(' at (line: 1, col: 18)"},
+     "Error Got EOF expected ',' at (line: 1, col: 19) in 'function f() {} f(' at (line: 1, col: 18)"},
 };
 
 class ErrorTable : public testing::TestWithParam<ErrorCase> {};

@@ -1,8 +1,9 @@
 #pragma once
 // A second ADC client that the tests drive (tests/support/adc_peer.py): a
 // guest with a client id of its own, telling what it sees as plain lines
-// ("JOIN nick", "PUBLIC nick text", "PRIVATE nick text", "PART nick",
-// "STATUS code text", "LOGGED IN", "CLOSED"; line breaks in texts as "\n").
+// ("JOIN nick", "PUBLIC nick text", "ACTION nick text", "PRIVATE nick text",
+// "PART nick", "STATUS code text", "LOGGED IN", "CLOSED"; line breaks in
+// texts as "\n").
 
 #include "tests/support/ChildProcess.h"
 

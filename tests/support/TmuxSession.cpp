@@ -79,6 +79,14 @@ void TmuxSession::resize(int width, int height)
     tmux("resize-window -t main -x " + std::to_string(width) + " -y " + std::to_string(height));
 }
 
+int TmuxSession::cursorColumn()
+{
+    std::string column = tmux("display-message -p -t main '#{cursor_x}'");
+    if (column.empty() || column[0] < '0' || column[0] > '9')
+        return -1;
+    return std::atoi(column.c_str());
+}
+
 std::vector<std::string> TmuxSession::screen() { return capture("capture-pane -p -t main"); }
 
 std::vector<std::string> TmuxSession::screenWithAttributes() { return capture("capture-pane -p -e -t main"); }
@@ -112,6 +120,16 @@ bool TmuxSession::waitForText(const std::string& text, std::chrono::milliseconds
     return waitForRowsWith(text, 1, timeout);
 }
 
+std::vector<std::string> TmuxSession::rowsAboveLastRow()
+{
+    std::vector<std::string> rows = screen();
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
+    if (!rows.empty())
+        rows.pop_back();
+    return rows;
+}
+
 size_t TmuxSession::rowsWith(const std::string& text)
 {
     size_t count = 0;
@@ -132,4 +150,10 @@ bool TmuxSession::waitForLastRow(const std::string& row, std::chrono::millisecon
     return waitUntil([&] { return lastNonEmptyRow() == row; }, timeout);
 }
 
+bool TmuxSession::waitForCursor(const std::string& row, int column, std::chrono::milliseconds timeout)
+{
+    return waitUntil([&] { return lastNonEmptyRow() == row && cursorColumn() == column; }, timeout);
+}
+
 } // namespace testsupport
+

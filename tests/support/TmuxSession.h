@@ -37,8 +37,16 @@ public:
     // From now on every byte the program writes to the terminal is appended
     // to the file at path, escapes and bells included.
     void recordOutput(const std::string& path);
+    // The column of the pane's cursor, counted from 0; -1 if unknown.
+    int cursorColumn();
+    // Waits until the bottom-most non-empty row equals row and the cursor
+    // stands in column.
+    bool waitForCursor(const std::string& row, int column,
+        std::chrono::milliseconds timeout = Patience);
     // The bottom-most row that is not empty, or "".
     std::string lastNonEmptyRow();
+    // The rows above that one.
+    std::vector<std::string> rowsAboveLastRow();
     // Waits until some row contains text.
     bool waitForText(const std::string& text,
         std::chrono::milliseconds timeout = Patience);

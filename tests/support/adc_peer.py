@@ -5,7 +5,7 @@ what happens as plain lines and does what it is told on standard input.
     adc_peer.py HOST PORT NICK PID CID [DESCRIPTION [SHARE]]
 
 PID and CID are base32 (the test computes CID = Tiger(PID)). Printed:
-"LOGGED IN", "PUBLIC nick text", "PRIVATE nick text", "JOIN nick",
+"LOGGED IN", "PUBLIC nick text", "ACTION nick text", "PRIVATE nick text", "JOIN nick",
 "PART nick", "STATUS code text", "CLOSED". Commands, one a line:
 "say TEXT", "pm NICK TEXT", "raw LINE", "quit". Texts are printed and
 taken with "\\n" for a line break and "\\\\" for a backslash.
@@ -88,7 +88,8 @@ class Peer:
             if nick is not None:
                 say("PART " + nick)
         elif head == "BMSG":
-            say("PUBLIC %s %s" % (self.nicks.get(words[1], words[1]), shown(unescape(words[2]))))
+            kind = "ACTION" if "ME1" in words[3:] else "PUBLIC"
+            say("%s %s %s" % (kind, self.nicks.get(words[1], words[1]), shown(unescape(words[2]))))
         elif head in ("EMSG", "DMSG"):
             if words[1] != self.sid:
                 say("PRIVATE %s %s" % (self.nicks.get(words[1], words[1]), shown(unescape(words[3]))))
