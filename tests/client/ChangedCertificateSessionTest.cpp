@@ -168,6 +168,8 @@ TEST_F(ChangedCertificateFront, InATerminal)
     rememberOld(hubName());
     TmuxSession tty("cd " + dir.path() + " && XDG_DATA_HOME=" + dir.path() + "/data " + Velt + " " + url() + " me", 200, 30);
     ASSERT_TRUE(tty.waitForText("* \"accept\" trusts the certificate the hub presents now and connects again."));
+    // The TLS front passes the refused connection on to the hub in its own time.
+    ASSERT_TRUE(hub.connection(0));
     EXPECT_EQ(hub.connectionCount(), 1u);
     tty.type("accept");
     tty.sendKeys("Enter");
