@@ -9,23 +9,15 @@
 #include <chrono>
 #include <regex>
 #include <string>
-#include <thread>
 
 namespace {
 
+using testsupport::countOf;
 using testsupport::readFile;
 using testsupport::Session;
 
 std::string myInfo(const std::string& nick) { return "$MyINFO $ALL " + nick + " box$ $10 $$0$|"; }
 
-// How often text occurs in what the hub received.
-size_t count(const std::string& received, const std::string& text)
-{
-    size_t found = 0;
-    for (size_t at = received.find(text); at != std::string::npos; at = received.find(text, at + 1))
-        ++found;
-    return found;
-}
 
 class Gallery : public Session {
 protected:
@@ -42,23 +34,14 @@ protected:
         ASSERT_TRUE(shows("-- File? " + name + "\n"));
     }
 
-    // One line of script, run before the hub's next data.
-    void runScript(const std::string& line)
-    {
-        type("js");
-        type(line);
-        type("");
-        ASSERT_TRUE(shows("$" + line + "\n"));
-    }
-
-    // Logs in and lets the hub list users; returns once the list is over by
-    // the client's rule, two seconds after its last entry.
+    // Logs in and lets the hub list users; returns once the client takes
+    // the list as over.
     void logInWithList(const std::string& users)
     {
         logIn();
         hub.send(users);
         ASSERT_TRUE(shows("* Joins: " + lastNick(users) + "\n"));
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        testsupport::waitForTheLogInListToEnd(*velt, std::chrono::steady_clock::now());
     }
 
     static std::string lastNick(const std::string& users)
@@ -137,10 +120,8 @@ TEST_F(Gallery, AnnounceRepeatsItsMessageFromTheTick)
     runScript("announceNext = 0; announceEveryMinutes = 0;");
     const std::string line = "<me> Please read the hub rules: type +rules in the chat.|";
     ASSERT_TRUE(hub.waitFor(line));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (count(hub.received(), line) < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_GE(count(hub.received(), line), 2u) << hub.received();
+    testsupport::waitUntil([&] { return countOf(hub.received(), line) >= 2; });
+    EXPECT_GE(countOf(hub.received(), line), 2u) << hub.received();
     quit();
 }
 
@@ -154,7 +135,7 @@ TEST_F(Gallery, AnnounceWaitsItsMinutesFirst)
     const std::string t = transcript();
     EXPECT_TRUE(t.find("] due in 1800 s\n") != std::string::npos || t.find("] due in 1799 s\n") != std::string::npos)
         << t;
-    EXPECT_EQ(count(hub.received(), "Please read"), 0u);
+    EXPECT_EQ(countOf(hub.received(), "Please read"), 0u);
 }
 
 TEST_F(Gallery, LookupAnswersWithThePageTitle)
@@ -219,7 +200,7 @@ TEST_F(Gallery, DispatcherAnswersCommandsGuardsFloodsAndSurvivesBadPages)
     // A sixth command within the minute gets no answer; another user's does.
     hub.send("<bob> !help|<carol> !count|");
     std::string received = receivedAfter("<me> carol: that is your command number 1.|");
-    EXPECT_EQ(count(received, "<me> Commands:"), 1u) << received;
+    EXPECT_EQ(countOf(received, "<me> Commands:"), 1u) << received;
     quit();
     EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
 }
