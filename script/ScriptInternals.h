@@ -262,13 +262,14 @@ public:
         unsigned last = static_cast<unsigned char>(name.back());
         return uint64_t(1) << ((name.size() * 31 + first * 7 + last) & 63);
     }
+    // Builds the index of a long list: lookups do so at their first.
+    void indexList();
     bool mayHaveChild(uint64_t bit) const { return childIndex || (nameMask & bit); }
     int largestIndex = UNCOUNTED;
     static constexpr int UNCOUNTED = -2;
 
 private:
     void indexChild(CScriptVarRef* entry);
-    void indexList();
     void unindexChild(CScriptVarRef* entry);
     void forgetChildren();
     void printTreeAt(const std::string& indent, const std::string& name, int depth, std::string& out);

@@ -38,7 +38,7 @@ constexpr int INDEXED_LIST_LENGTH = 8;
 
 // Whether a name starts as an array index does (arrayIndexOf), the empty
 // one included: one byte read, so that every append can ask.
-inline bool startsAsIndex(const std::string& name)
+inline bool startsAsIndex(std::string_view name)
 {
     return name.empty() || (name[0] >= '0' && name[0] <= '9');
 }
