@@ -137,6 +137,8 @@ public:
 
     CScriptVar* elementAt(int index);
     int elementCount();
+    // Builds the index of a long list: lookups do so at their first.
+    void indexList();
 
     CScriptVar* getParameter(const std::string& name);
     CScriptVar* getReturnVar();
@@ -262,8 +264,6 @@ public:
         unsigned last = static_cast<unsigned char>(name.back());
         return uint64_t(1) << ((name.size() * 31 + first * 7 + last) & 63);
     }
-    // Builds the index of a long list: lookups do so at their first.
-    void indexList();
     bool mayHaveChild(uint64_t bit) const { return childIndex || (nameMask & bit); }
     int largestIndex = UNCOUNTED;
     static constexpr int UNCOUNTED = -2;
