@@ -238,7 +238,7 @@ public:
         unsigned last = static_cast<unsigned char>(name.back());
         return uint64_t(1) << ((name.size() * 31 + first * 7 + last) & 63);
     }
-    bool mayHaveChild(uint64_t bit) const { return childIndex || (nameMask & bit); }
+    bool mayHaveChild(uint64_t bit) const { return (nameMask & bit) != 0; }
     int largestIndex = UNCOUNTED;
     static constexpr int UNCOUNTED = -2;
 
@@ -360,6 +360,8 @@ public:
     // Names and members (Evaluator.cpp).
     CScriptVarRef* lookupInScopes(const std::string& name);
     inline CScriptVarRef* lookupInScopes(const std::string& name, uint64_t bit);  // defined below
+    // The same past the innermost scope, which the caller has looked through.
+    inline CScriptVarRef* lookupBelowInnermost(const std::string& name, uint64_t bit);
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name);
 
     CScriptVar* globalObject = nullptr;
@@ -434,6 +436,25 @@ inline CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name, uin
     }
     CScriptVar* const* bottom = scopeStack.data();
     for (CScriptVar* const* p = bottom + scopeStack.size(); p != bottom;) {
+        CScriptVar* scope = *--p;
+        if (!scope->mayHaveChild(bit))
+            continue;
+        CScriptVarRef* r = scope->lookupChild(name, bit);
+        if (r)
+            return r;
+    }
+    return nullptr;
+}
+
+inline CScriptVarRef* CScriptEngine::lookupBelowInnermost(const std::string& name, uint64_t bit)
+{
+    size_t depth = scopeStack.size();
+    if (depth > 2 && !(middleScopesMask & bit)) {
+        CScriptVar* outermost = scopeStack[0];
+        return outermost->lookupChild(name, bit);
+    }
+    CScriptVar* const* bottom = scopeStack.data();
+    for (CScriptVar* const* p = bottom + depth - 1; p > bottom;) {
         CScriptVar* scope = *--p;
         if (!scope->mayHaveChild(bit))
             continue;

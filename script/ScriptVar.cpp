@@ -402,6 +402,11 @@ void CScriptVar::releaseLastReference()
 
 CScriptVarRef* CScriptVar::lookupChild(const std::string& name, uint64_t bit)
 {
+    // Most lookups, in a scope's short list or a library object's long
+    // one (a.length asks arrays' and objects' members), are for a name it
+    // lacks: the mask tells most of them without a walk or a hash.
+    if (!(nameMask & bit))
+        return nullptr;
     if (childIndex) {
         CScriptVarRef* recent = childIndex->recent;
         if (recent && sameName(recent->entryName, name))
@@ -412,9 +417,6 @@ CScriptVarRef* CScriptVar::lookupChild(const std::string& name, uint64_t bit)
         childIndex->recent = found->second;
         return found->second;
     }
-    // Most lookups in a short list, a scope's, are for a name it lacks.
-    if (!mayHaveChild(bit))
-        return nullptr;
     for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
         if (sameName(r->entryName, name))
             return r;

@@ -1027,7 +1027,7 @@ CScriptVarRef* characterAt(CScriptVar* string, CScriptVar* index)
 // A name as lookupInScopes finds it, the innermost scope read here first:
 // in a function that is its own scope, a short list without an index, where
 // its parameters and variables are.
-inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
+__attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
 {
     CScriptVar* innermost = engine.scopeStack.back();
     if (!innermost->childIndex && (innermost->nameMask & e.nameBit)) {
@@ -1036,15 +1036,23 @@ inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
                 return r;
         }
     }
+    return lookupBeyond(e, innermost);
+}
+
+// The rest of lookupName, out of line: an innermost scope with an index,
+// the scopes a function kept, then the scopes below the innermost.
+CScriptVarRef* TreeEvaluator::lookupBeyond(const Node& e, CScriptVar* innermost)
+{
+    if (innermost->childIndex) {
+        if (CScriptVarRef* own = innermost->lookupChild(e.text, e.nameBit))
+            return own;
+    }
     if (__builtin_expect(bodyKept != nullptr, false) && innermost == bodyScope) {
         // A function made in a call: its own scope, then the ones it kept.
-        CScriptVarRef* own = innermost->childIndex ? innermost->lookupChild(e.text, e.nameBit) : nullptr;
-        if (own)
-            return own;
         if (CScriptVarRef* r = lookupKept(e.text, e.nameBit))
             return r;
     }
-    return engine.lookupInScopes(e.text, e.nameBit);
+    return engine.lookupBelowInnermost(e.text, e.nameBit);
 }
 
 // An operand that is an integer literal or a name (isIntegerOrName) holding

@@ -133,7 +133,16 @@ private:
     void runBlockOutside(const Node& b, bool& live);
     CScriptVarRef* evalOutside(const Node& e);
     CScriptVarRef* lookupOutside(const Node& e);
-    bool landJump(const Node& loop, bool& live);
+    // After a loop's body: whether the loop goes on. A body that ran to its
+    // end, or a return (which goes on as it always did, to the next test,
+    // which it fails), is told here, on every round.
+    bool landJump(const Node& loop, bool& live)
+    {
+        if (__builtin_expect(live || jump == Jump::None, true))
+            return true;
+        return landPendingJump(loop, live);
+    }
+    bool landPendingJump(const Node& loop, bool& live);
     void runJump(const Node& s, bool& live);
     void runLabelled(const Node& s, bool& live);
     void runDoWhile(const Node& s, bool& live);
@@ -161,6 +170,7 @@ private:
     void applyOperator(const Node& step, TempRef& e, TempRef& r);
     CScriptVarRef* evalOtherValue(const Node& e);
     CScriptVarRef* lookupName(const Node& e);
+    CScriptVarRef* lookupBeyond(const Node& e, CScriptVar* innermost);
     bool integerOperand(const Node& e, long long& value);
     bool integerResult(const Node& node, int& result);
     CScriptVarRef* evalChain(const Node& e, CScriptVar*& parent);
