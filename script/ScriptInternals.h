@@ -362,6 +362,8 @@ public:
     inline CScriptVarRef* lookupInScopes(const std::string& name, uint64_t bit);  // defined below
     // The same past the innermost scope, which the caller has looked through.
     inline CScriptVarRef* lookupBelowInnermost(const std::string& name, uint64_t bit);
+    // The same in the outermost count scopes, innermost of them first.
+    inline CScriptVarRef* lookupInOuterScopes(size_t count, const std::string& name, uint64_t bit);
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name);
 
     CScriptVar* globalObject = nullptr;
@@ -429,21 +431,9 @@ inline CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name, uin
         // Only the innermost and the outermost scope may hold the name.
         CScriptVar* innermost = scopeStack[depth - 1];
         CScriptVarRef* r = innermost->mayHaveChild(bit) ? innermost->lookupChild(name, bit) : nullptr;
-        if (r)
-            return r;
-        CScriptVar* outermost = scopeStack[0];
-        return outermost->mayHaveChild(bit) ? outermost->lookupChild(name, bit) : nullptr;
+        return r ? r : lookupInOuterScopes(1, name, bit);
     }
-    CScriptVar* const* bottom = scopeStack.data();
-    for (CScriptVar* const* p = bottom + scopeStack.size(); p != bottom;) {
-        CScriptVar* scope = *--p;
-        if (!scope->mayHaveChild(bit))
-            continue;
-        CScriptVarRef* r = scope->lookupChild(name, bit);
-        if (r)
-            return r;
-    }
-    return nullptr;
+    return lookupInOuterScopes(depth, name, bit);
 }
 
 inline CScriptVarRef* CScriptEngine::lookupBelowInnermost(const std::string& name, uint64_t bit)
@@ -451,15 +441,19 @@ inline CScriptVarRef* CScriptEngine::lookupBelowInnermost(const std::string& nam
     size_t depth = scopeStack.size();
     if (depth > 2 && !(middleScopesMask & bit)) {
         CScriptVar* outermost = scopeStack[0];
-        return outermost->lookupChild(name, bit);
+        return outermost->mayHaveChild(bit) ? outermost->lookupChild(name, bit) : nullptr;
     }
+    return lookupInOuterScopes(depth - 1, name, bit);
+}
+
+inline CScriptVarRef* CScriptEngine::lookupInOuterScopes(size_t count, const std::string& name, uint64_t bit)
+{
     CScriptVar* const* bottom = scopeStack.data();
-    for (CScriptVar* const* p = bottom + depth - 1; p > bottom;) {
+    for (CScriptVar* const* p = bottom + count; p != bottom;) {
         CScriptVar* scope = *--p;
         if (!scope->mayHaveChild(bit))
             continue;
-        CScriptVarRef* r = scope->lookupChild(name, bit);
-        if (r)
+        if (CScriptVarRef* r = scope->lookupChild(name, bit))
             return r;
     }
     return nullptr;

@@ -1394,7 +1394,7 @@ __attribute__((always_inline)) inline bool TreeEvaluator::bindArguments(const No
             if (throwing())
                 return namedReturn;
             last = scopes.entryAfter(scope, last, parameter->entryName);
-            last->rebind(passedValue(argument));
+            passArgument(argument, last);
         }
         bound++;
         namedReturn = namedReturn || parameter->entryName == returnName;
@@ -1467,6 +1467,20 @@ __attribute__((always_inline)) inline CScriptVar* TreeEvaluator::passedValue(Tem
     CScriptVar* value = argument->target;
     bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
     return value->firstRef || unshared ? value : value->cloneDeep();
+}
+
+// Binds the parameter's entry to what passedValue gives: a plain integer
+// (an element, a variable) is written into the integer the entry keeps
+// from the call before, as a copy of it would be.
+__attribute__((always_inline)) inline void TreeEvaluator::passArgument(TempRef& argument, CScriptVarRef* entry)
+{
+    CScriptVar* value = argument->target;
+    if (value->kindFlags == VK_INTEGER && !value->firstRef && ScopePool::holdsOwnInteger(entry)) {
+        entry->target->setInt(value->intValue);
+        scriptmemory::noteBuilt(*entry->target);
+        return;
+    }
+    entry->rebind(passedValue(argument));
 }
 
 // A native's parameters marked optional may be left out: they are undefined.

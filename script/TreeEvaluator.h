@@ -188,6 +188,7 @@ private:
     bool bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
     bool bindOtherArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
     CScriptVar* passedValue(TempRef& argument);
+    void passArgument(TempRef& argument, CScriptVarRef* entry);
     const TreeUnit& bodyOf(CScriptVar* function);
     void bindNativeArguments(const Node& e, CScriptVar* function, CScriptVar& scope);
     void checkArgumentGiven(const Node& e, size_t i, size_t given);
