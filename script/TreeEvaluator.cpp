@@ -293,19 +293,26 @@ inline void TreeEvaluator::runStatement(const Node& s, bool& live)
 }
 
 // The statements of a list in turn; once one ends the run (a return), the
-// rest are only parsed.
-void TreeEvaluator::runStatements(const std::vector<NodePtr>& list, bool& live)
-{
-    runStatementsFrom(list, 0, live);
-}
-
-void TreeEvaluator::runStatementsFrom(const std::vector<NodePtr>& list, size_t from, bool& live)
+// rest are only parsed. Inlined in both callers: every block and body runs
+// through here.
+__attribute__((always_inline)) inline void TreeEvaluator::runListFrom(const std::vector<NodePtr>& list, size_t from,
+                                                                      bool& live)
 {
     size_t i = from;
     for (; i < list.size() && live; i++)
         runStatementHere(*list[i], live);
     if (i < list.size())
         skipStatements(list, i);
+}
+
+void TreeEvaluator::runStatements(const std::vector<NodePtr>& list, bool& live)
+{
+    runListFrom(list, 0, live);
+}
+
+void TreeEvaluator::runStatementsFrom(const std::vector<NodePtr>& list, size_t from, bool& live)
+{
+    runListFrom(list, from, live);
 }
 
 // As runStatement on each statement from list[from] on with live false, a

@@ -156,6 +156,7 @@ private:
     CScriptVarRef* errorObject(CScriptException* error);
     CScriptException* uncaughtError();
     void runStatementsFrom(const std::vector<NodePtr>& list, size_t from, bool& live);
+    void runListFrom(const std::vector<NodePtr>& list, size_t from, bool& live);
 
     CScriptVarRef* evalAssignment(const Node& e);
     CScriptVarRef* evalAssign(const Node& e);
