@@ -49,7 +49,7 @@ constexpr size_t DEFAULT_SCRIPT_MEMORY_LIMIT = size_t(256) << 20;
 const std::string CALL_MEMBER = "[[call]]";
 
 // Names are mostly a few bytes long: a plain loop beats a call of memcmp.
-inline bool sameName(const std::string& a, const std::string& b)
+inline bool sameName(std::string_view a, std::string_view b)
 {
     size_t n = a.size();
     if (n != b.size())
@@ -61,6 +61,26 @@ inline bool sameName(const std::string& a, const std::string& b)
             return false;
     }
     return true;
+}
+
+// An integer's decimal text, as a value's getString gives it, written into
+// a buffer of the caller's.
+struct DecimalBuffer {
+    char digits[24];
+};
+inline std::string_view decimalText(long long v, DecimalBuffer& buffer)
+{
+    // The decimal text as "%ld" gives it, written without printf.
+    char* end = buffer.digits + sizeof buffer.digits;
+    char* p = end;
+    unsigned long long magnitude = v < 0 ? -static_cast<unsigned long long>(v) : v;
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (v < 0)
+        *--p = '-';
+    return std::string_view(p, size_t(end - p));
 }
 
 class CScriptVar;
@@ -109,6 +129,8 @@ public:
     CScriptVarRef* lookupChild(const std::string& name) { return lookupChild(name, nameBit(name)); }
     // The same, bit being nameBit(name), computed once by the caller.
     CScriptVarRef* lookupChild(const std::string& name, uint64_t bit);
+    // The same for a name in any text (an index's digits in a buffer).
+    CScriptVarRef* findChild(std::string_view name, uint64_t bit);
     CScriptVarRef* lookupOrAddChild(const std::string& name);
     CScriptVarRef* appendChild(const std::string& name, CScriptVar* child);
     // Appends a temporary entry (named already) as the last child.
@@ -230,7 +252,7 @@ public:
 
     // One of 64 bits for a name, cheap to compute: a list whose mask lacks
     // a name's bit has no child of that name.
-    static uint64_t nameBit(const std::string& name)
+    static uint64_t nameBit(std::string_view name)
     {
         if (name.empty())
             return 1;

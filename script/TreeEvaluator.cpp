@@ -1178,10 +1178,22 @@ CScriptVarRef* TreeEvaluator::evalIndex(const Node& e, TempRef& from, CScriptVar
     CScriptVar* object = from->target;
     CScriptVarRef* child = object->isString() ? characterAt(object, index->target) : nullptr;
     if (!child)
-        child = memberForWrite(object, index->target->getString());
+        child = indexedMember(object, index->target);
     holdValue(&engine, object);
     parent = object;
     return child;
+}
+
+// memberForWrite by the index's text: an integer's digits are looked up
+// from a buffer, not written into the index's value first.
+CScriptVarRef* TreeEvaluator::indexedMember(CScriptVar* object, CScriptVar* index)
+{
+    if (index->kindFlags != VK_INTEGER)
+        return memberForWrite(object, index->getString());
+    DecimalBuffer buffer;
+    std::string_view name = decimalText(index->intValue, buffer);
+    CScriptVarRef* child = object->findChild(name, CScriptVar::nameBit(name));
+    return child ? child : memberForWrite(object, std::string(name));
 }
 
 // The function a call of the value runs: the value itself, or for a

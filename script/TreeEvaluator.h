@@ -178,6 +178,7 @@ private:
     CScriptVarRef* evalName(const Node& e);
     CScriptVarRef* evalMember(const Node& e, TempRef& object, CScriptVar*& parent);
     CScriptVarRef* evalIndex(const Node& e, TempRef& object, CScriptVar*& parent);
+    CScriptVarRef* indexedMember(CScriptVar* object, CScriptVar* index);
     CScriptVar* callableOf(CScriptVar* value);
     CScriptVar* callMemberOf(CScriptVar* value);
     CScriptVarRef* evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent);
