@@ -37,6 +37,9 @@ BASELINE = os.path.join(SCRIPTS_DIR, "baseline.json")
 WORKLOADS = ["recursion", "arrays", "objects", "strings", "json", "hooks", "numeric", "calls", "dispatch", "wordcount",
              "jsonround", "wordsplit", "lowertrim", "sortscores", "mapfilter", "buildstring",
              "switch", "breakloop", "tryrare", "tryoften", "closures", "forin"]
+# Regular expressions: chat lines against a dozen patterns, a global
+# replace over a page of text, chat lines split on /\s+/.
+WORKLOADS += ["regexmatch", "regexreplace", "regexsplit"]
 
 TARGET_GEOMEAN_RATIO = 0.8
 TARGET_WORST_RATIO = 1.5

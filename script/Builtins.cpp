@@ -12,6 +12,7 @@
 #include "script/LibrarySupport.h"
 #include "script/NumberLibrary.h"
 #include "script/ObjectLibrary.h"
+#include "script/RegExpLibrary.h"
 #include "script/StringLibrary.h"
 
 namespace veltscript {
@@ -178,6 +179,7 @@ void installBuiltins(CScriptEngine* engine)
     installObjectLibrary(engine);
     installJsonParser(engine);
     installDateLibrary(engine);
+    installRegExpLibrary(engine);
 }
 
 } // namespace veltscript

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script/LibrarySupport.h"
+#include "script/RegExpLibrary.h"
 
 namespace veltscript {
 
@@ -37,14 +38,16 @@ void nativeArrayPush(CScriptVar* scope, void*)
 
 // limit, when given, is the most pieces kept. An empty delimiter gives the
 // bytes one by one (none for the empty text), as ES5 gives characters.
-void nativeStringSplit(CScriptVar* scope, void*)
+void nativeStringSplit(CScriptVar* scope, void* userdata)
 {
+    CScriptVar* separator = scope->getParameter("delim");
+    if (isRegExp(separator)) {
+        splitByRegExp(static_cast<CScriptEngine*>(userdata), scope, separator, scope->getParameter("limit"));
+        return;
+    }
     const std::string& text = scope->getParameter("this")->getString();
-    const std::string delimiter = scope->getParameter("delim")->getString();
-    CScriptVar* limitArgument = scope->getParameter("limit");
-    long long limit = library::given(limitArgument) ? library::toInteger(limitArgument) : -1;
-    if (limit < 0 || limit > 0xFFFFFFFFLL)
-        limit = 0xFFFFFFFFLL;  // ES5 reads it as a 32-bit unsigned number
+    const std::string delimiter = separator->getString();
+    const long long limit = library::splitLimit(scope->getParameter("limit"));
     CScriptVarRef pieces(new CScriptVar("", VK_ARRAY));
     int count = 0;
     auto add = [&](size_t from, size_t length) {
@@ -73,7 +76,7 @@ void installConsoleExtras(CScriptEngine* engine)
 {
     engine->addNative("function Array.join(delim)", asNative<nativeArrayJoin>, nullptr);
     engine->addNative("function Array.push(el)", asNative<nativeArrayPush>, nullptr);
-    engine->addNative("function String.split(delim, limit?)", asNative<nativeStringSplit>, nullptr);
+    engine->addNative("function String.split(delim, limit?)", asNative<nativeStringSplit>, engine);
 }
 
 } // namespace veltscript

@@ -5,6 +5,7 @@
 
 #include "script/CycleCollector.h"
 #include "script/ParseGuards.h"
+#include "script/RegExpCache.h"
 #include "script/RunGuards.h"
 #include "script/ScriptMemory.h"
 #include "script/Tokenizer.h"
@@ -54,6 +55,7 @@ CScriptEngine::CScriptEngine()
     globalObject->appendChild("Object", objectProto);
     parseOnlyResult = new CScriptVarRef(new CScriptVar());
     parseOnlyResult->inTree = true;
+    regExpCache.reset(new RegExpCache);
     treeEvaluator.reset(new TreeEvaluator(*this));
 }
 
@@ -65,6 +67,8 @@ CScriptEngine::~CScriptEngine()
     stringProto->decRef();
     arrayProto->decRef();
     objectProto->decRef();
+    if (regExpProto)
+        regExpProto->decRef();
     globalObject->decRef();
     delete parseOnlyResult;
     collectCycles();

@@ -112,6 +112,12 @@ long long clampedPosition(CScriptVar* value, long long length, long long fallbac
     return position < 0 ? 0 : position > length ? length : position;
 }
 
+long long splitLimit(CScriptVar* limit)
+{
+    const long long value = given(limit) ? toInteger(limit) : -1;
+    return value < 0 || value > 0xFFFFFFFFLL ? 0xFFFFFFFFLL : value;
+}
+
 CScriptVarRef callBack(CScriptEngine* engine, CScriptVar* function, CScriptVar* thisValue,
                        std::initializer_list<CScriptVar*> arguments)
 {
@@ -207,10 +213,17 @@ void addHidden(CScriptEngine* engine, const std::string& descriptor, NativeFunct
 void addHiddenCall(CScriptEngine* engine, const std::string& objectName, const std::string& parameter,
                    NativeFunction fn, void* userdata)
 {
+    addHiddenCall(engine, objectName, {parameter.c_str()}, fn, userdata);
+}
+
+void addHiddenCall(CScriptEngine* engine, const std::string& objectName, std::initializer_list<const char*> parameters,
+                   NativeFunction fn, void* userdata)
+{
     CScriptVar* function = new CScriptVar("", VK_FUNCTION | VK_NATIVE);
     function->nativeFn = fn;
     function->nativeData = userdata;
-    function->appendChild(parameter, nullptr)->optionalParameter = true;
+    for (const char* parameter : parameters)
+        function->appendChild(parameter, nullptr)->optionalParameter = true;
     addHiddenValue(engine, objectName, CALL_MEMBER, function);
 }
 

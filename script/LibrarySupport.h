@@ -35,6 +35,10 @@ long long relativePosition(CScriptVar* value, long long length, long long fallba
 // includes): clamped to [0, length].
 long long clampedPosition(CScriptVar* value, long long length, long long fallback);
 
+// split's limit as ES5 reads it, a 32-bit unsigned number: left out, or
+// out of that range, it is the largest.
+long long splitLimit(CScriptVar* limit);
+
 // A digit's value in bases up to 36 (a letter in either case counts from
 // 10), 99 for a byte that is none.
 int digitValue(char c);
@@ -71,6 +75,9 @@ void addHidden(CScriptEngine* engine, const std::string& descriptor, NativeFunct
 // Makes the global object of that name callable: a call runs fn, with one
 // optional parameter named parameter.
 void addHiddenCall(CScriptEngine* engine, const std::string& objectName, const std::string& parameter,
+                   NativeFunction fn, void* userdata);
+// The same with several optional parameters.
+void addHiddenCall(CScriptEngine* engine, const std::string& objectName, std::initializer_list<const char*> parameters,
                    NativeFunction fn, void* userdata);
 // A hidden member name of the global object path ("Math", "PI").
 void addHiddenValue(CScriptEngine* engine, const std::string& objectName, const std::string& name, CScriptVar* value);

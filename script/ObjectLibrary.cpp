@@ -33,7 +33,10 @@ void nativeKeys(CScriptVar* scope, void*)
     }
     std::unordered_set<std::string> seen;
     for (CScriptVarRef* r = object->firstRef; r; r = r->nextRef) {
-        if (!r->listed || (object->isArray() && arrayIndexOf(r->entryName) >= 0) || !seen.insert(r->entryName).second)
+        // "prototype" is the link to what the object inherits, as for-in reads it.
+        const bool link = r->entryName == "prototype";
+        if (!r->listed || link || (object->isArray() && arrayIndexOf(r->entryName) >= 0) ||
+            !seen.insert(r->entryName).second)
             continue;
         add(r->entryName);
     }

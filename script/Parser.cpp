@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "script/ParseGuards.h"
+#include "script/RegExpLiteral.h"
 #include "script/ScriptInternals.h"
 
 namespace veltscript {
@@ -240,6 +241,7 @@ bool startsExpression(int kind)
     case TOK_INT:
     case TOK_FLOAT:
     case TOK_STRING:
+    case TOK_REGEXP:
     case '-':
     case '(':
     case '!':
@@ -979,7 +981,7 @@ NodePtr Parser::parsePrimary()
     return parsePostfixes(parseOperand());
 }
 
-// operand := '(' assignment ')' | 'true' | 'false' | 'null' | 'undefined' | INT | FLOAT | STRING
+// operand := '(' assignment ')' | 'true' | 'false' | 'null' | 'undefined' | INT | FLOAT | STRING | REGEXP
 //          | object | array | function | new | ID
 NodePtr Parser::parseOperand()
 {
@@ -1017,7 +1019,7 @@ NodePtr Parser::parseOperand()
     }
 }
 
-// literal := 'true' | 'false' | 'null' | 'undefined' | INT | FLOAT | STRING | (the end: undefined)
+// literal := 'true' | 'false' | 'null' | 'undefined' | INT | FLOAT | STRING | REGEXP | (the end: undefined)
 NodePtr Parser::parseLiteral()
 {
     int k = kind();
@@ -1042,6 +1044,10 @@ NodePtr Parser::parseLiteral()
     case TOK_STRING:
         e = start(NodeKind::String);
         e->text = text();
+        break;
+    case TOK_REGEXP:
+        e = start(NodeKind::RegExp);
+        splitRegExpTokenText(text(), e->text, e->label);
         break;
     case TOK_END:
         // At the end of the input a missing operand is undefined; the

@@ -350,6 +350,7 @@ void asNative(::CScriptVar* scope, void* userdata)
 }
 
 class TreeEvaluator;
+class RegExpCache;
 
 // The interpreter: owns the global object and the three prototype objects.
 class CScriptEngine {
@@ -398,6 +399,11 @@ public:
     CScriptVar* stringProto = nullptr;
     CScriptVar* objectProto = nullptr;
     CScriptVar* arrayProto = nullptr;
+    // What regular expression literals inherit from, once the library that
+    // gives them their methods is installed (RegExpLibrary.h); and the
+    // patterns compiled last, for them and for new RegExp.
+    CScriptVar* regExpProto = nullptr;
+    std::unique_ptr<RegExpCache> regExpCache;
 
     // Temporaries that a postfix chain stepped past; their values may own the
     // entry the chain ends with, so they live until the statement ends.

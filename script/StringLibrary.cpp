@@ -11,6 +11,7 @@
 #include <utf8proc.h>
 
 #include "script/LibrarySupport.h"
+#include "script/RegExpLibrary.h"
 
 namespace veltscript {
 
@@ -257,6 +258,11 @@ std::string expandReplacement(const std::string& pattern, const std::string& tex
 // position and the whole text, and what it returns goes in.
 void nativeReplace(CScriptVar* scope, void* userdata)
 {
+    if (isRegExp(argument(scope, "search"))) {
+        replaceByRegExp(static_cast<CScriptEngine*>(userdata), scope, argument(scope, "search"),
+                        argument(scope, "replacement"));
+        return;
+    }
     const std::string text = thisText(scope);
     const std::string search = argument(scope, "search")->getString();
     CScriptVar* replacement = argument(scope, "replacement");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "script/RegExpLiteral.h"
 #include "script/ScriptInternals.h"
 
 namespace veltscript {
@@ -66,7 +67,7 @@ const char* const namedKinds[] = {
     "ID", "INT", "FLOAT", "STRING", "==", "===", "!=", "!==", "<=", "<<", "<<=", ">=", ">>", ">>=",
     "+=", "-=", "++", "--", "&=", "&&", "|=", "||", "^=", "if", "else", "do", "while", "for",
     "break", "continue", "function", "return", "var", "true", "false", "null", "undefined", "new",
-    ">>>", ">>>=", "*=", "/=", "%=", "in", "instanceof",
+    ">>>", ">>>=", "*=", "/=", "%=", "in", "instanceof", "REGEXP",
 };
 static_assert(sizeof namedKinds / sizeof namedKinds[0] == TOK_LAST_NAMED - TOK_IDENT + 1, "one name per kind");
 
@@ -128,6 +129,7 @@ public:
                 list.nameBits.push_back(CScriptVar::nameBit(tokenText));
             }
             list.tokens.push_back(token);
+            slashes.note(tokenKind, tokenText);
             if (tokenKind == TOK_END)
                 return;
         }
@@ -142,6 +144,7 @@ private:
     int tokenKind = TOK_END;
     int startPos = 0;
     std::string tokenText;
+    SlashReading slashes;
 
     void advance()
     {
@@ -156,6 +159,7 @@ private:
     void scanString();
     void scanEscape();
     bool hexDigitsAhead(int count) const;
+    bool scanRegExp();
     void scanOperator();
 };
 
@@ -171,8 +175,23 @@ void Scanner::scan()
         scanNumber();
     else if (curChar == '"' || curChar == '\'')
         scanString();
-    else
+    else if (!(curChar == '/' && slashes.startsRegExp() && scanRegExp()))
         scanOperator();
+}
+
+// A '/' where a pattern may stand; one that no '/' closes on its line is
+// read as the operator, which the grammar then refuses there.
+bool Scanner::scanRegExp()
+{
+    const size_t at = size_t(readPos - 2);
+    const size_t length = regExpLiteralLength(buffer, at, size_t(rangeEnd));
+    if (length == 0)
+        return false;
+    tokenText = regExpTokenText(buffer + at, length);
+    for (size_t i = 0; i < length; i++)
+        advance();
+    tokenKind = TOK_REGEXP;
+    return true;
 }
 
 void Scanner::skipWhitespaceAndComments()

@@ -61,7 +61,9 @@ enum TokenKind {
     // names everywhere else ("in", "instanceof").
     TOK_IN,
     TOK_INSTANCEOF,
-    TOK_LAST_NAMED = TOK_INSTANCEOF
+    // A regular expression literal: its text is the pattern, '/', the flags.
+    TOK_REGEXP,
+    TOK_LAST_NAMED = TOK_REGEXP
 };
 
 // One token as the scanner cut it: kind, text and the positions of its

@@ -40,6 +40,7 @@ enum class NodeKind {
     Assign,       // kids[0] op kids[1]
     Conditional,  // kids[0] '?' kids[1] ':' kids[2]
     Unary,        // op kids[0]: op '~', '++', '--', OP_TYPEOF or OP_DELETE
+    RegExp,       // '/' text '/' label: the pattern and its flags
     // Statements.
     ExpressionStatement,  // kids[0] ';'
     Block,                // '{' kids '}'   (or the end of the text for '}')
@@ -131,6 +132,9 @@ struct Node {
     // Function: its body, parsed when the literal is first evaluated and
     // shared by every value it makes.
     mutable std::shared_ptr<const struct TreeUnit> body;
+    // RegExp: what the objects it makes share, from its first evaluation
+    // on: the compiled pattern and the values of its members.
+    mutable std::shared_ptr<const struct RegExpLiteralValues> regExp;
     // A statement in a list: how many statements from this one on are only
     // counted when skipped (none broken, none that warns when skipped), and
     // the highest skipPeak among them, so that skipping them is one step.

@@ -11,6 +11,7 @@
 #include "script/CycleCollector.h"
 #include "script/EntryOperations.h"
 #include "script/ParseGuards.h"
+#include "script/RegExpLibrary.h"
 #include "script/RunGuards.h"
 #include "script/ArrayLibrary.h"
 #include "script/ScopePool.h"
@@ -804,6 +805,9 @@ CScriptVarRef* TreeEvaluator::evalOtherValue(const Node& e)
         return newTemporary(new CScriptVar(e.number));
     case NodeKind::String:
         return newTemporary(new CScriptVar(e.text));
+    case NodeKind::RegExp:
+        cursor = e.end;
+        return evaluateRegExpLiteral(engine, e);
     case NodeKind::Null:
         return newTemporary(new CScriptVar("", VK_NULL));
     case NodeKind::Undefined:

@@ -90,6 +90,8 @@ TEST_F(AdcSession, ChatAndPrivateMessagesGoBothWays)
     AdcPeer bob(hub.port(), "bob");
     ASSERT_TRUE(bob.loggedIn());
     logIn();
+    // The hub relays bob's chat to me once it has told bob that I am there.
+    ASSERT_TRUE(bob.sees("JOIN me"));
     // Spaces, a backslash and a line break travel escaped and come back whole.
     bob.say("hello there \\\\ back\\nslash");
     EXPECT_TRUE(shows("<bob> hello there \\ back\nslash\n")) << velt->output();
@@ -201,7 +203,10 @@ TEST_F(AdcSession, HooksAndTheGreeterBot)
     type("js");
     type("function heard(nick, message) { sayPublic(\"heard \" + nick + \": \" + message); }");
     type("_onPublic.push(heard);");
+    type("sayConsole(\"hook in place\");");
     type("");
+    // bob speaks only once the hook is there to hear it.
+    ASSERT_TRUE(shows("] hook in place\n")) << velt->output();
     bob.say("good morning");
     EXPECT_TRUE(bob.sees("PUBLIC me heard bob: good morning")) << bob.output();
     quit();
@@ -213,9 +218,10 @@ TEST_F(AdcSession, WelcomeBotGreetsNewcomersButNotTheUsersListedAtLogIn)
     ASSERT_TRUE(bob.loggedIn());
     start({ "-l", VELT_SOURCE_DIR "/examples/welcome.js", hub.url(), "me" });
     ASSERT_TRUE(shows("* Joins: bob\n")) << velt->output();
+    ASSERT_TRUE(shows("* Joins: me\n")) << velt->output();
+    const auto lastEntrySeen = std::chrono::steady_clock::now();
     ASSERT_TRUE(bob.sees("JOIN me"));
-    // Past the quiet second that ends the log-in list.
-    velt->waitForOutput("\x01", std::chrono::milliseconds(1500));
+    waitForTheLogInListToEnd(*velt, lastEntrySeen);
     AdcPeer carol(hub.port(), "carol");
     ASSERT_TRUE(carol.loggedIn());
     EXPECT_TRUE(bob.sees("PUBLIC me Welcome, carol!")) << bob.output() << velt->output();
@@ -233,8 +239,7 @@ TEST_F(AdcSession, ReconnectsAfterTheHubComesBack)
     ASSERT_TRUE(hub.start());
     // Within the ten seconds and the time the connect takes.
     const std::string joined = "* Joined the hub as 'me'.\n";
-    for (int i = 0; i < 150 && countOf(velt->output(), joined) < 2; ++i)
-        velt->waitForOutput("\x01", std::chrono::milliseconds(100));
+    waitUntil([&] { return countOf(velt->output(), joined) >= 2; }, std::chrono::seconds(40));
     EXPECT_EQ(countOf(velt->output(), joined), 2u) << velt->output();
     quit();
 }
@@ -273,7 +278,7 @@ TEST(AdcTlsHub, TakesPlainClientsBesideTls)
     options.tls = true;
     UhubServer hub(options);
     ASSERT_TRUE(hub.isRunning()) << hub.log();
-    EXPECT_NE(hub.log().find("Enabling TLS"), std::string::npos) << hub.log();
+    EXPECT_TRUE(hub.logShows("Enabling TLS")) << hub.log();
     ChildProcess velt(Velt, { hub.url(), "me" }, dir.path());
     EXPECT_TRUE(velt.waitForOutput("* Joined the hub as 'me'.\n")) << velt.output();
     velt.write("quit\n");

@@ -117,10 +117,14 @@ public:
     {
         dir.write(example, settings + testsupport::readFile(VELT_SOURCE_DIR "/examples/" + example));
         velt = startVelt(dir);
-        velt->write("loadjs\n" + example + "\nconnect 127.0.0.1:" + std::to_string(hub.port()) + " me\n");
+        velt->write("connect 127.0.0.1:" + std::to_string(hub.port()) + " me\n");
         EXPECT_TRUE(hub.waitFor("$ValidateNick me|"));
         hub.send("$Hello me|");
         EXPECT_TRUE(velt->waitForOutput("* Joined the hub as 'me'.\n"));
+        // Loaded once the hub is there, so that a timer that fires at once
+        // has a hub to speak to; the file has run once its name is shown.
+        velt->write("loadjs\n" + example + "\n");
+        EXPECT_TRUE(velt->waitForOutput("-- File? " + example + "\n")) << velt->output();
     }
     void quit()
     {
@@ -142,10 +146,10 @@ TEST(BotServicesSession, TheSeenBotRemembersAcrossARestart)
         first.hub.send("<bob> hello|<alice> !seen bob|");
         EXPECT_TRUE(first.hub.waitFor("<me> bob was last seen talking at 20"));
         // Saved from its timer a moment after the change.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (testsupport::readFile(dir.path() + "/data/velt/files/seen.txt").find(" talking alice\n") == std::string::npos
-            && std::chrono::steady_clock::now() < deadline)
-            first.velt->waitForOutput("never shown", std::chrono::milliseconds(20));
+        testsupport::waitUntil([&] {
+            return testsupport::readFile(dir.path() + "/data/velt/files/seen.txt").find(" talking alice\n")
+                != std::string::npos;
+        });
         first.quit();
     }
     ExampleBot second(dir, "", "seen.js");

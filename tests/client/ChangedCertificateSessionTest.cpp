@@ -20,16 +20,10 @@ using namespace testsupport;
 // A keyprint no test certificate has.
 const std::string OldKeyprint = "SHA256/AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ";
 
-// Whether text shows in the output past its first `from` bytes, polling
-// for up to 15 s.
+// Whether text shows in the output past its first `from` bytes.
 bool showsFrom(ChildProcess& velt, size_t from, const std::string& text)
 {
-    for (int i = 0; i < 150; ++i) {
-        if (velt.output().find(text, from) != std::string::npos)
-            return true;
-        velt.waitForOutput("\x01", std::chrono::milliseconds(100));
-    }
-    return false;
+    return waitUntil([&] { return velt.output().find(text, from) != std::string::npos; });
 }
 
 class ChangedCertificate : public ::testing::Test {
@@ -174,6 +168,8 @@ TEST_F(ChangedCertificateFront, InATerminal)
     rememberOld(hubName());
     TmuxSession tty("cd " + dir.path() + " && XDG_DATA_HOME=" + dir.path() + "/data " + Velt + " " + url() + " me", 200, 30);
     ASSERT_TRUE(tty.waitForText("* \"accept\" trusts the certificate the hub presents now and connects again."));
+    // The TLS front passes the refused connection on to the hub in its own time.
+    ASSERT_TRUE(hub.connection(0));
     EXPECT_EQ(hub.connectionCount(), 1u);
     tty.type("accept");
     tty.sendKeys("Enter");

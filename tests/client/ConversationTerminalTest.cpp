@@ -59,14 +59,11 @@ protected:
     // before tmux has handed it to the recorder).
     std::string recorded(const std::string& text)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         std::string bytes;
-        do {
+        testsupport::waitUntil([&] {
             bytes = testsupport::readFile(recording());
-            if (bytes.find(text) != std::string::npos)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < deadline);
+            return bytes.find(text) != std::string::npos;
+        });
         return bytes;
     }
 

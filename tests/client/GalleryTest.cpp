@@ -9,23 +9,15 @@
 #include <chrono>
 #include <regex>
 #include <string>
-#include <thread>
 
 namespace {
 
+using testsupport::countOf;
 using testsupport::readFile;
 using testsupport::Session;
 
 std::string myInfo(const std::string& nick) { return "$MyINFO $ALL " + nick + " box$ $10 $$0$|"; }
 
-// How often text occurs in what the hub received.
-size_t count(const std::string& received, const std::string& text)
-{
-    size_t found = 0;
-    for (size_t at = received.find(text); at != std::string::npos; at = received.find(text, at + 1))
-        ++found;
-    return found;
-}
 
 class Gallery : public Session {
 protected:
@@ -42,23 +34,14 @@ protected:
         ASSERT_TRUE(shows("-- File? " + name + "\n"));
     }
 
-    // One line of script, run before the hub's next data.
-    void runScript(const std::string& line)
-    {
-        type("js");
-        type(line);
-        type("");
-        ASSERT_TRUE(shows("$" + line + "\n"));
-    }
-
-    // Logs in and lets the hub list users; returns once the list is over by
-    // the client's rule, two seconds after its last entry.
+    // Logs in and lets the hub list users; returns once the client takes
+    // the list as over.
     void logInWithList(const std::string& users)
     {
         logIn();
         hub.send(users);
         ASSERT_TRUE(shows("* Joins: " + lastNick(users) + "\n"));
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        testsupport::waitForTheLogInListToEnd(*velt, std::chrono::steady_clock::now());
     }
 
     static std::string lastNick(const std::string& users)
@@ -137,10 +120,8 @@ TEST_F(Gallery, AnnounceRepeatsItsMessageFromTheTick)
     runScript("announceNext = 0; announceEveryMinutes = 0;");
     const std::string line = "<me> Please read the hub rules: type +rules in the chat.|";
     ASSERT_TRUE(hub.waitFor(line));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (count(hub.received(), line) < 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_GE(count(hub.received(), line), 2u) << hub.received();
+    testsupport::waitUntil([&] { return countOf(hub.received(), line) >= 2; });
+    EXPECT_GE(countOf(hub.received(), line), 2u) << hub.received();
     quit();
 }
 
@@ -154,7 +135,7 @@ TEST_F(Gallery, AnnounceWaitsItsMinutesFirst)
     const std::string t = transcript();
     EXPECT_TRUE(t.find("] due in 1800 s\n") != std::string::npos || t.find("] due in 1799 s\n") != std::string::npos)
         << t;
-    EXPECT_EQ(count(hub.received(), "Please read"), 0u);
+    EXPECT_EQ(countOf(hub.received(), "Please read"), 0u);
 }
 
 TEST_F(Gallery, LookupAnswersWithThePageTitle)
@@ -258,4 +239,36 @@ TEST_F(Gallery, StatsCountsTalkersSortsATopTenAndReadsAWebAnswer)
     EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
 }
 
+TEST_F(Gallery, ModerateWarnsWithWhatItsPatternsCaught)
+{
+    logIn();
+    load("moderate.js");
+    const struct {
+        std::string say;
+        std::string answer;
+    } rows[] = {
+        { "<bob> SELL 40 gold, cheap", "<me> bob: please, no trading in the main chat (SELL 40 gold).|" },
+        { "<bob> see http://Spam.example.com/x", "<me> bob: please, links to Spam.example.com are not allowed.|" },
+        { "<alice> the list is at https://www.example.org/page", "" },
+        { "<bob> CASINO tonight", "<me> bob: please, no spam (CASINO). That is warning 3.|" },
+        { "<dave> !rule (free", "<me> Not a pattern: Invalid regular expression /(free/i: missing closing parenthesis at "
+                                "offset 5|" },
+        { "<dave> !rule free\\s+money", "<me> Rule added: /free\\s+money/i|" },
+        { "<eve> get FREE   money here", "<me> eve: please, no free\\s+money (FREE   money).|" },
+        { "<dave>  !warnings BOB ", "<me> BOB was warned 3 times.|" },
+        { "<dave> !warnings alice", "<me> alice was warned 0 times.|" },
+        { "<dave> !rules", "<me> Rules: /^(buy&#124;sell&#124;trade)\\s+(\\d+)\\s+(\\w+)/i "
+                           "/\\b(viagra&#124;casino&#124;lottery)\\b/i /(\\S)\\1{7,}/ /\\b[A-Z]{12,}\\b/ /free\\s+money/i|" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.say);
+        hub.send(row.say + "|");
+        if (!row.answer.empty())
+            receivedAfter(row.answer);
+    }
+    quit();
+    EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
+}
+
 } // namespace
+

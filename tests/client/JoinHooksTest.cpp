@@ -8,7 +8,6 @@
 #include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -57,8 +56,8 @@ TEST_F(Session, JoinAndPartHooksTellTheLogInListFromNewcomers)
     logIn();
     hub.send(myInfo("alice") + myInfo("bob"));
     ASSERT_TRUE(shows("join bob atLogin=1\n"));
-    // Well past the end of the list: a newcomer, who must be told apart.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Past the end of the list: a newcomer, who must be told apart.
+    testsupport::waitForTheLogInListToEnd(*velt, std::chrono::steady_clock::now());
     // Hub text reaches the hooks unchanged, but for zero bytes, which would end the script text.
     hub.send(std::string("$Hello ca\"r\\ol|$Hello z\0ed|", 27));
     ASSERT_TRUE(shows("join ca\"r\\ol atLogin=0\n"));
@@ -84,7 +83,9 @@ TEST_F(Session, WithoutJoinHooksNothingIsCreatedOrPrinted)
     hub.send(myInfo("alice") + "$Hello bob|$Quit bob|");
     ASSERT_TRUE(shows("* Parts: bob\n"));
     type("sayConsole(\"after\"); trace();");
-    type("_onJoin = []; _onQuit = [];");
+    type("_onJoin = []; _onQuit = []; sayConsole(\"empty hooks\");");
+    // carol comes once the empty hooks are there.
+    ASSERT_TRUE(shows("] empty hooks\n"));
     hub.send("$Hello carol|$Quit carol|");
     ASSERT_TRUE(shows("* Parts: carol\n"));
     type("trace();");

@@ -36,19 +36,6 @@ protected:
         logInSecond();
     }
 
-    // Runs line in js mode, and waits until it has run.
-    void js(const std::string& line)
-    {
-        const std::string mark = "ran " + std::to_string(++scriptsRun);
-        type("js");
-        type(line);
-        type("sayConsole(\"" + mark + "\");");
-        type("");
-        ASSERT_TRUE(shows("] " + mark + "\n"));
-    }
-
-    int scriptsRun = 0;
-
     ScriptedHub second;
 };
 
@@ -150,19 +137,19 @@ TEST_F(MultiHub, AHubClosingOrRedirectingLeavesTheOthersOpen)
 TEST_F(MultiHub, HooksSeeTheirHubAndAnswerOnIt)
 {
     logInBoth();
-    js("_onPublic.push(function(nick, message) { if (message == \"!where\") sayPublic(\"here is \" + _hub + \" \" "
+    runScript("_onPublic.push(function(nick, message) { if (message == \"!where\") sayPublic(\"here is \" + _hub + \" \" "
        "+ _hubAddress); });");
     hub.send("<bob> !where|");
     ASSERT_TRUE(hub.waitFor("<me> here is 1 " + addressOf(hub) + "|")) << velt->output() << hub.received();
     second.send("<carol> !where|");
     ASSERT_TRUE(second.waitFor("<me> here is 2 " + addressOf(second) + "|"));
     // Outside a hook, the current hub; the To forms name theirs.
-    js("sayPublic(\"current\"); sayPublicTo(1, \"by number\"); sayPublicTo(\"" + addressOf(second)
+    runScript("sayPublic(\"current\"); sayPublicTo(1, \"by number\"); sayPublicTo(\"" + addressOf(second)
         + "\", \"by address\"); sayPrivateTo(1, \"bob\", \"psst\"); sayPublicTo(9, \"nowhere\");");
     ASSERT_TRUE(second.waitFor("<me> current|<me> by address|"));
     ASSERT_TRUE(hub.waitFor("<me> by number|$To: bob From: me $<me> psst|"));
     ASSERT_TRUE(shows("Error sending public message: Hub not connected.\n"));
-    js("var l = hubList(); sayConsole(l.length + \" \" + l[1].number + \" \" + l[1].address + \" \" + l[1].nick + \" \" "
+    runScript("var l = hubList(); sayConsole(l.length + \" \" + l[1].number + \" \" + l[1].address + \" \" + l[1].nick + \" \" "
        "+ l[1].connected);");
     ASSERT_TRUE(shows("] 2 2 " + addressOf(second) + " me 1\n"));
     quit();
@@ -236,7 +223,10 @@ TEST(MultiHubAdc, AnAdcAndAnNmdcHubSideBySide)
     nmdc.send("$Hello me|");
     ASSERT_TRUE(velt.waitForOutput("[1] * Joined the hub as 'me'.\n")) << velt.output();
     ASSERT_TRUE(velt.waitForOutput("[2] * Joined the hub as 'me'.\n")) << velt.output();
-    velt.write("js\n_onPublic.push(function(nick, message) { sayPublic(\"seen on \" + _hub); });\n\n");
+    ASSERT_TRUE(bob.sees("JOIN me"));
+    velt.write("js\n_onPublic.push(function(nick, message) { sayPublic(\"seen on \" + _hub); });\n"
+               "sayConsole(\"hook in place\");\n\n");
+    ASSERT_TRUE(velt.waitForOutput("] hook in place\n")) << velt.output();
     bob.say("hello");
     ASSERT_TRUE(velt.waitForOutput("[1] <bob> hello\n")) << velt.output();
     EXPECT_TRUE(bob.sees("PUBLIC me seen on 1")) << bob.output();

@@ -3,15 +3,19 @@
 // the session tests: a fresh working directory, typed lines, the transcript
 // with its time stamps masked and a log-in helper.
 
+#include "hub/LoginList.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedHub.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 namespace testsupport {
 
@@ -27,6 +31,23 @@ inline size_t countOf(const std::string& text, const std::string& piece)
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
         ++found;
     return found;
+}
+
+// Returns once the client in command mode takes the hub's log-in list as
+// over, so that the next user to arrive is a newcomer. The client ends the
+// list when the hub has been quiet for LoginList::QuietMs and a pass of its
+// main loop then finds nothing from the hub. So the quiet time passes first,
+// counted from lastEntrySeen (when the list's last entry was shown); then
+// two lines go to the console, which takes one line per pass and looks at
+// the hubs before the keyboard in each: once the second has printed, a pass
+// after the quiet time has found the hub quiet.
+inline void waitForTheLogInListToEnd(ChildProcess& velt, std::chrono::steady_clock::time_point lastEntrySeen)
+{
+    std::this_thread::sleep_until(lastEntrySeen + std::chrono::milliseconds(LoginList::QuietMs));
+    const std::string marker = "] the log-in list is over\n";
+    const size_t before = countOf(velt.output(), marker);
+    velt.write("js\nsayConsole(\"the log-in list is over\");\n\n");
+    ASSERT_TRUE(waitUntil([&] { return countOf(velt.output(), marker) > before; })) << velt.output();
 }
 
 // The transcript with every "[HH:MM]" replaced by "[TS]".
@@ -56,6 +77,19 @@ protected:
         ASSERT_TRUE(hub.waitFor("$GetNickList|"));
     }
 
+    // Runs line in js mode and returns once it has run: a mark printed after
+    // it is shown, so that what the test does next (the hub's data, another
+    // client's chat) meets what the line set up.
+    void runScript(const std::string& line)
+    {
+        const std::string mark = "ran " + std::to_string(++scriptsRun);
+        type("js");
+        type(line);
+        type("sayConsole(\"" + mark + "\");");
+        type("");
+        ASSERT_TRUE(shows("] " + mark + "\n")) << velt->output();
+    }
+
     std::string transcript() { return stamped(velt->output()); }
 
     void quit()
@@ -67,6 +101,7 @@ protected:
     TempDir dir;
     ScriptedHub hub;
     std::unique_ptr<ChildProcess> velt;
+    int scriptsRun = 0;
 };
 
 } // namespace testsupport

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -28,15 +27,17 @@ TEST(SlowHub, ALongLineReachesAHubThatReadsSlowlyWhole)
     // 8 MiB: more than the kernel holds for a peer that does not read.
     velt.write("js\ns = \"0123456789abcdef\"; for (i = 0; i < 19; i++) s += s; sayPublic(s + \"end\");\n"
                "sayConsole(\"sent\");\n");
-    // The client is not held up meanwhile.
-    ASSERT_TRUE(velt.waitForOutput("sent\n", std::chrono::milliseconds(1000)));
+    // The client is not held up meanwhile: it goes on while the hub has
+    // yet to read the end of the line (it holds off 1.5 s, then takes the
+    // 8 MiB at 2 MiB a second).
+    ASSERT_TRUE(velt.waitForOutput("sent\n"));
+    EXPECT_EQ(readFile(received).find("end|"), std::string::npos) << "the hub had the whole line first";
     std::string line = "<me> ";
     for (int i = 0; i < (1 << 19); ++i)
         line += "0123456789abcdef";
     line += "end|";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (readFile(received).find(line) == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    testsupport::waitUntil([&] { return readFile(received).find(line) != std::string::npos; },
+        std::chrono::seconds(40));
     const std::string got = readFile(received);
     EXPECT_NE(got.find(line), std::string::npos) << got.size() << " bytes arrived";
     velt.write("\nquit\n");

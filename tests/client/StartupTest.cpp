@@ -20,11 +20,10 @@ using testsupport::TmuxSession;
 
 const std::string Velt = VELT_BINARY_DIR "/bin/velt";
 
-// Waits up to five seconds for a file that a shell command writes.
+// Waits for a file that a shell command writes.
 void waitForFile(const std::string& path)
 {
-    for (int i = 0; i < 250 && readFile(path).empty(); ++i)
-        usleep(20000);
+    testsupport::waitUntil([&] { return !readFile(path).empty(); });
 }
 
 TEST(PlainMode, QuitPrintsBannerLoadedAndEchoOnly)

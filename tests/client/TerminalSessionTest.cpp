@@ -257,6 +257,8 @@ TEST_F(TerminalSession, TabCompletesNicksInSayMode)
 {
     logIn();
     hub.send("$NickList me$$albert$$Alice$$bob$$|");
+    // Tab completes from the users the client knows by then.
+    ASSERT_TRUE(tty->waitForText("* Joins: bob"));
     enter("say");
     ASSERT_TRUE(tty->waitForLastRow(": <me>"));
     struct {
@@ -427,10 +429,7 @@ TEST_F(TerminalSession, ClientInItsOwnSessionEndsWhenTheTerminalGoes)
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(processRuns(pid));
     window.reset();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (processRuns(pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(processRuns(pid));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !processRuns(pid); }));
 }
 
 } // namespace

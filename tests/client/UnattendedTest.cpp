@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -28,12 +27,7 @@ constexpr std::chrono::milliseconds PastFirstWait(20000);
 
 bool waitForFile(const std::string& path)
 {
-    for (int i = 0; i < 250; ++i) {
-        if (!readFile(path).empty())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return testsupport::waitUntil([&] { return !readFile(path).empty(); });
 }
 
 // What a Verlihub sends: multi-line texts with CR LF, a status line with a
@@ -136,7 +130,7 @@ TEST(UnattendedPlain, RedirectsRefusedPasswordsAndCloseStopTheRetrying)
     struct Row {
         const char* name;
         std::string hubSends; // after the nick arrived
-        std::string typed;    // then, once the hub's last line is shown
+        std::string typed;    // then, once the log-in is shown
         std::string password; // sent, when the hub asks for one
         std::string hubAnswer; // to the password
         bool hubCloses;
@@ -163,7 +157,10 @@ TEST(UnattendedPlain, RedirectsRefusedPasswordsAndCloseStopTheRetrying)
         }
         if (row.hubCloses)
             hub.close();
-        velt.write(row.typed);
+        if (!row.typed.empty()) {
+            ASSERT_TRUE(velt.waitForOutput("* Joined the hub as 'me'.\n")) << row.name << "\n" << velt.output();
+            velt.write(row.typed);
+        }
         ASSERT_TRUE(velt.waitForOutput("* Disconnected from server.\n")) << row.name << "\n" << velt.output();
         velt.write("help\n");
         ASSERT_TRUE(velt.waitForOutput(" quit         Exits Velt\n")) << row.name;

@@ -9,6 +9,7 @@
 #include "hub/HubDialer.h"
 #include "tests/hub/TestSoftware.h"
 #include "tests/support/ScriptedHub.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ inline size_t receivedBytes(const Events& events)
 // socket to become readable; a client whose link is down and whose queue is
 // empty cannot change any more, so that ends the wait at once.
 inline bool pumpUntil(HubClient& client, Events& events, const std::function<bool(const Events&)>& done,
-    std::chrono::milliseconds timeout = std::chrono::milliseconds(5000))
+    std::chrono::milliseconds timeout = testsupport::Patience)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {

@@ -11,12 +11,13 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -61,7 +62,9 @@ TEST(HubKeepAlive, AnEmptyCommandGoesAfterAQuietWhile)
 {
     testsupport::ScriptedHub hub;
     DialedClient client("127.0.0.1", hub.port(), "me", 0);
-    client.setKeepAlive(HubKeepAlive { 60, 10, 6, 300 });
+    // A quiet time ten times the pause between the chat lines below, so that
+    // a loaded machine does not stretch a pause into a quiet time.
+    client.setKeepAlive(HubKeepAlive { 60, 10, 6, 1000 });
     Events events;
     ASSERT_TRUE(logIn(hub, client, events));
     // Chat more often than the quiet time: nothing extra goes.
@@ -74,10 +77,17 @@ TEST(HubKeepAlive, AnEmptyCommandGoesAfterAQuietWhile)
     // Then quiet: "|" follows the last chat line.
     EXPECT_TRUE(pumpUntil(client, events, [&](const Events&) {
         return hub.received().find(lastChat + "|") != std::string::npos;
-    }, std::chrono::milliseconds(2000))) << hub.received();
+    })) << hub.received();
 }
 
 const char* const InsideNamespace = "VELT_TEST_IN_OWN_NETWORK";
+
+// Nothing the client has sent waits in it or for the peer's acknowledgement.
+bool allAcknowledged(HubClient& client)
+{
+    int queued = -1;
+    return !client.hasUnsent() && ::ioctl(client.descriptor(), SIOCOUTQ, &queued) == 0 && queued == 0;
+}
 
 // Runs in a network namespace of its own (see the test below). Probes
 // 1 s after the last traffic, then 2 a second apart: about 3 s.
@@ -85,11 +95,11 @@ void deadLinkInsideNamespace()
 {
     const struct {
         const char* name;
-        std::chrono::milliseconds afterLogIn;
+        bool acknowledged; // the link goes down once the hub has acknowledged every byte
     } cases[] = {
-        // The log-in's last lines not yet acknowledged.
-        { "bytes in flight", std::chrono::milliseconds(0) },
-        { "everything acknowledged", std::chrono::milliseconds(300) },
+        // The log-in's last lines perhaps not yet acknowledged.
+        { "bytes in flight", false },
+        { "everything acknowledged", true },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -99,7 +109,9 @@ void deadLinkInsideNamespace()
         client.setKeepAlive(HubKeepAlive { 1, 1, 2, UINT32_MAX });
         Events events;
         ASSERT_TRUE(logIn(hub, client, events));
-        std::this_thread::sleep_for(row.afterLogIn);
+        if (row.acknowledged) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return allAcknowledged(client); }));
+        }
         // Nothing the hub could answer with gets through from now on.
         ASSERT_EQ(std::system("ip link set lo down"), 0);
         const auto start = std::chrono::steady_clock::now();

@@ -20,7 +20,7 @@ const std::string Host = "127.0.0.1";
 bool waitReadable(int fd)
 {
     pollfd watch { fd, POLLIN, 0 };
-    return fd >= 0 && ::poll(&watch, 1, 5000) == 1;
+    return fd >= 0 && ::poll(&watch, 1, static_cast<int>(testsupport::Patience.count())) == 1;
 }
 
 TEST(HubLogin, AnswersLockAndOwnHelloByteForByte)

@@ -35,7 +35,7 @@ protected:
     std::string hubName() const { return "127.0.0.1:" + std::to_string(front.port()); }
 
     // Connects as "me", the whole attempt within limitMs.
-    std::unique_ptr<HubClient> join(const std::string& text, int limitMs = 5000)
+    std::unique_ptr<HubClient> join(const std::string& text, int limitMs = static_cast<int>(testsupport::Patience.count()))
     {
         HubAddress address;
         std::string error;
@@ -50,8 +50,9 @@ protected:
     {
         ASSERT_TRUE(client.isConnected()) << client.connectFailure();
         Events events;
-        pumpUntil(client, events, [](const Events&) { return false; }, std::chrono::milliseconds(200));
-        ASSERT_TRUE(hub.waitFor("$ValidateNick me|", connection));
+        ASSERT_TRUE(pumpUntil(client, events, [&](const Events&) {
+            return hub.received(connection).find("$ValidateNick me|") != std::string::npos;
+        })) << hub.received(connection);
     }
 
     // Nothing reached the hub on that connection: it was closed unheard.
@@ -191,8 +192,9 @@ TEST_F(HubTls, ALongSendToAHubThatFallsBehindIsNeverCutShort)
     auto client = join("nmdcs://127.0.0.1:" + std::to_string(slow.port()) + "?kp=" + slow.keyprint());
     ASSERT_TRUE(client->isConnected()) << client->connectFailure();
     Events events;
-    pumpUntil(*client, events, [](const Events&) { return false; }, std::chrono::milliseconds(200));
-    ASSERT_TRUE(slowHub.waitFor("$ValidateNick me|"));
+    ASSERT_TRUE(pumpUntil(*client, events, [&](const Events&) {
+        return slowHub.received().find("$ValidateNick me|") != std::string::npos;
+    })) << slowHub.received();
     slowHub.send("$Hello me|");
     std::string message(6 << 20, 'x');
     message += "end";

@@ -17,7 +17,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -85,17 +84,14 @@ protected:
 
     bool waitForListening()
     {
-        for (int i = 0; i < 100; ++i) {
+        return testsupport::waitUntil([&] {
             HubAddress address;
             std::string error;
             parseHubAddress("adc://127.0.0.1:" + std::to_string(port), address, error);
             HubConnectAttempt attempt(address, "", 1000);
             attempt.runToEnd();
-            if (attempt.failure().empty())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+            return attempt.failure().empty();
+        });
     }
 
     // The hub's answer to the client's first ADC command, over the link.
@@ -103,7 +99,7 @@ protected:
     {
         link.send(command.c_str());
         std::string got;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::Patience;
         while (got.find('\n') == std::string::npos && link.isConnected()
             && std::chrono::steady_clock::now() < deadline) {
             pollfd watch { link.descriptor(), POLLIN, 0 };
@@ -119,7 +115,8 @@ protected:
         HubAddress address;
         std::string error;
         EXPECT_TRUE(parseHubAddress(url, address, error)) << error;
-        std::unique_ptr<HubConnectAttempt> started(new HubConnectAttempt(address, dir.path() + "/known_hubs", 5000));
+        const int limitMs = static_cast<int>(testsupport::Patience.count());
+        std::unique_ptr<HubConnectAttempt> started(new HubConnectAttempt(address, dir.path() + "/known_hubs", limitMs));
         started->runToEnd();
         return started;
     }

@@ -54,13 +54,10 @@ int openDescriptors()
 // Waits until the kernel holds at least count unread bytes for the link.
 bool waitForUnread(const TcpLink& link, int count)
 {
-    for (int i = 0; i < 3000; ++i) {
+    return testsupport::waitUntil([&] {
         int unread = 0;
-        if (ioctl(link.descriptor(), FIONREAD, &unread) == 0 && unread >= count)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+        return ioctl(link.descriptor(), FIONREAD, &unread) == 0 && unread >= count;
+    });
 }
 
 TEST(TcpLink, SendsAndCollectsInChunksOf4096)
@@ -96,11 +93,10 @@ TEST(TcpLink, PeerCloseClosesTheLinkAndKeepsWhatArrived)
     ASSERT_TRUE(peer);
     peer->send(std::string("last words\0!", 12));
     peer->close();
-    for (int i = 0; i < 3000 && link.isConnected(); ++i) {
+    EXPECT_TRUE(testsupport::waitUntil([&] {
         link.receive();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_FALSE(link.isConnected());
+        return !link.isConnected();
+    }));
     EXPECT_EQ(link.takeReceived(), std::string("last words\0!", 12));
     EXPECT_EQ(link.descriptor(), -1);
     // Closed behaves like never connected.
@@ -206,8 +202,7 @@ TEST(TcpLink, DroppedConnectAttemptsLeaveNoDescriptorBehind)
     }
     // A look-up dropped while it ran is freed by the resolver's thread once
     // it ends, a moment later.
-    for (int i = 0; i < 500 && openDescriptors() > before; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::waitUntil([&] { return openDescriptors() <= before; });
     EXPECT_EQ(openDescriptors(), before);
 }
 
@@ -236,11 +231,10 @@ TEST(TcpLink, SendToAVanishedPeerNeverRaisesSigpipe)
     std::string big(65536, 'q');
     // Writes into a reset connection fail with EPIPE instead of a signal,
     // and the failure closes the link.
-    for (int i = 0; i < 200 && link.isConnected(); ++i) {
+    EXPECT_TRUE(testsupport::waitUntil([&] {
         link.send(big.c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_FALSE(link.isConnected());
+        return !link.isConnected();
+    }));
 }
 
 } // namespace

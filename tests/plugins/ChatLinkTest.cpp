@@ -1,5 +1,6 @@
 // The hub plug-in loaded into a host, driven against a scripted hub.
 
+#include "hub/LoginList.h"
 #include "tests/plugins/PluginHarness.h"
 #include "tests/support/ScriptedHub.h"
 #include "tests/support/TempDir.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace {
 
@@ -238,6 +240,24 @@ TEST(ChatLink, DisconnectsAndReconnects)
     EXPECT_EQ(host.eval("nmdc_connected()"), "0");
 }
 
+// A connect's name look-up ends on the resolver's thread, in a call-back of
+// the plug-in's own that may still be running when the host, told of the
+// end, lets go of the plug-in: its code stays mapped.
+TEST(ChatLink, StaysLoadedWhenTheHostLetsGo)
+{
+    const std::string path = std::string(VELT_BINARY_DIR) + "/lib/" + ChatLink;
+    {
+        ScriptedHub hub;
+        PluginHarness host(ChatLink);
+        host.run(connectCall(hub.port(), "bot", ""));
+        ASSERT_TRUE(host.tickUntilLine("* Found a hub."));
+    }
+    void* still = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(still, nullptr) << path;
+    if (still)
+        ::dlclose(still);
+}
+
 TEST(ChatLink, JoinAndPartHooksTellTheLogInListFromNewcomers)
 {
     ScriptedHub hub;
@@ -251,8 +271,8 @@ TEST(ChatLink, JoinAndPartHooksTellTheLogInListFromNewcomers)
     ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
     hub.send("$Hello bot|$MyINFO $ALL alice box$ $10 $$0$|$MyINFO $ALL bob box$ $10 $$0$|");
     ASSERT_TRUE(host.tickUntilLine("* Joins: bob"));
-    // Two seconds of ticks with nothing from the hub end the list.
-    host.tickUntilLine("(nothing comes)", std::chrono::seconds(2));
+    // A quiet time of ticks with nothing from the hub ends the list.
+    host.tickThrough(std::chrono::milliseconds(LoginList::QuietMs));
     hub.send(std::string("$Hello c\"a\\rol|$Hello z\0ed|$Quit bob|", 37));
     ASSERT_TRUE(host.tickUntilLine("* Parts: bob"));
     EXPECT_EQ(host.eval("seen"), "join alice=1;join bob=1;join c\"a\\rol=0;join zed=0;part bob;");

@@ -1,6 +1,7 @@
 // The example bots of examples/ as headless bots: velt-host with the
 // plug-ins runs them, several in one script, against a scripted hub.
 
+#include "hub/LoginList.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptServer.h"
 #include "tests/support/ScriptedHub.h"
@@ -36,17 +37,44 @@ std::string hostScript(const std::vector<std::string>& examples, int port, const
 
 std::string myInfo(const std::string& nick) { return "$MyINFO $ALL " + nick + " box$ $10 $$0$|"; }
 
+// A host script's addition that prints a line at every tick.
+const std::string TickLine = "_onTick.push(function() { velt_console(\"tick\"); });\n";
+
+size_t ticksShown(ChildProcess& host)
+{
+    const std::string output = host.output();
+    size_t count = 0;
+    for (size_t at = output.find("tick\n"); at != std::string::npos; at = output.find("tick\n", at + 1))
+        ++count;
+    return count;
+}
+
+// Returns once a host that runs TickLine takes the hub's log-in list as
+// over, so that the next user to arrive is a newcomer. The list ends when
+// the hub has been quiet for LoginList::QuietMs and the plug-in then finds
+// nothing waiting. So the quiet time passes first, counted from
+// lastEntrySeen (when the list's last entry was shown); then two more
+// ticks: every pass of the host drains the hub before it runs the tick
+// hooks, so the second tick printed after the quiet time follows a pass that
+// found the hub quiet.
+void waitForTheLogInListToEnd(ChildProcess& host, std::chrono::steady_clock::time_point lastEntrySeen)
+{
+    std::this_thread::sleep_until(lastEntrySeen + std::chrono::milliseconds(LoginList::QuietMs));
+    const size_t before = ticksShown(host);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ticksShown(host) >= before + 2; })) << host.output();
+}
+
 TEST(GalleryHost, WelcomeAndCommandsBotsTogether)
 {
     ScriptedHub hub;
     TempDir dir;
-    const std::string bot = dir.write("bot.js", hostScript({ "welcome.js", "commands.js" }, hub.port()));
+    const std::string bot = dir.write("bot.js", hostScript({ "welcome.js", "commands.js" }, hub.port(), TickLine));
     ChildProcess host(Host, { Lib + "libchatlink.so", bot });
     ASSERT_TRUE(hub.waitFor("$ValidateNick bot|"));
     hub.send("$Hello bot|" + myInfo("alice") + myInfo("bob"));
     ASSERT_TRUE(host.waitForOutput("* Joins: bob\n"));
-    // Two seconds after the hub's log-in list, a newcomer.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // After the hub's log-in list, a newcomer.
+    waitForTheLogInListToEnd(host, std::chrono::steady_clock::now());
     hub.send("$Hello carol|");
     ASSERT_TRUE(hub.waitFor("<bot> Welcome, carol!|"));
     hub.send("<bob> !seen carol|$Quit carol|<bob> !seen carol|<bob> !help|");

@@ -69,3 +69,13 @@ bool PluginHarness::tickUntilLine(const std::string& text, std::chrono::millisec
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
+
+void PluginHarness::tickThrough(std::chrono::milliseconds span)
+{
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        plugin_->tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    plugin_->tick();
+}

@@ -5,6 +5,7 @@
 
 #include "host/PluginSlot.h"
 #include "plugins/PluginApi.h"
+#include "tests/support/Waiting.h"
 #include "velt/VeltScript.h"
 
 #include <chrono>
@@ -25,8 +26,11 @@ public:
     std::string eval(const std::string& expression);
     // Ticks the plug-in until a console line contains text.
     bool tickUntilLine(const std::string& text,
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+        std::chrono::milliseconds timeout = testsupport::Patience);
     void tick() { plugin_->tick(); }
+    // Ticks the plug-in for span, and once more when it has passed: the
+    // last tick comes after span whatever the scheduler did meanwhile.
+    void tickThrough(std::chrono::milliseconds span);
 
     std::vector<std::string> consoleLines;
     static std::vector<std::string> reportedErrors;

@@ -29,6 +29,12 @@ void captured(std::string& output, std::string& error, Action action)
 
 } // namespace
 
+LibraryEngine::LibraryEngine()
+{
+    installBuiltins(&engine);
+    installConsoleExtras(&engine);
+}
+
 RunResult run(CScriptEngine& engine, const std::string& code)
 {
     RunResult result;

@@ -23,6 +23,12 @@ struct EvalResult {
     std::string output;
 };
 
+// An engine with the built-ins and the extras every host gives.
+struct LibraryEngine {
+    LibraryEngine();
+    CScriptEngine engine;
+};
+
 RunResult run(CScriptEngine& engine, const std::string& code);
 EvalResult eval(CScriptEngine& engine, const std::string& code);
 

@@ -28,16 +28,7 @@ struct ErrorRow {
     std::string errorStart;
 };
 
-class Library {
-public:
-    Library()
-    {
-        installBuiltins(&engine);
-        installConsoleExtras(&engine);
-    }
-
-    CScriptEngine engine;
-};
+using Library = scripttest::LibraryEngine;
 
 void expectRows(const std::vector<Row>& rows)
 {

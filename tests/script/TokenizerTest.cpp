@@ -25,7 +25,7 @@ std::string tokens(const std::string& text)
             out += ' ';
         out += CScriptTokenizer::tokenName(token.kind);
         bool hasText = token.kind == TOK_IDENT || token.kind == TOK_INT || token.kind == TOK_FLOAT ||
-                       token.kind == TOK_STRING;
+                       token.kind == TOK_STRING || token.kind == TOK_REGEXP;
         if (hasText)
             out += ":" + (token.textIndex >= 0 ? list->texts[size_t(token.textIndex)] : std::string());
     }
@@ -72,6 +72,33 @@ const TokenCase tokenCases[] = {
     {"backslash_at_the_very_end", "\"abc\\", "STRING:abc"},
     {"control_character_and_high_byte", "\f\xE9", "?[12] ?[-23]"},
     {"text_after_nul_is_ignored", std::string("a b\0c d", 7), "ID:a ID:b"},
+    // A '/' divides after an operand and starts a pattern elsewhere; a
+    // pattern's text is the pattern, '/', its flags.
+    {"division_after_names", "a / b / c", "ID:a '/' ID:b '/' ID:c"},
+    {"division_after_numbers_and_strings", "4 / 2 /x; 'a' / 1 /y", "INT:4 '/' INT:2 '/' ID:x ';' STRING:a '/' INT:1 '/' ID:y"},
+    {"division_after_parenthesis", "(a) / b / c", "'(' ID:a ')' '/' ID:b '/' ID:c"},
+    {"division_after_index", "a[0] / b /c", "ID:a '[' INT:0 ']' '/' ID:b '/' ID:c"},
+    {"division_after_postfix", "a++ / 2 / 1", "ID:a ++ '/' INT:2 '/' INT:1"},
+    {"division_after_this", "this / 2 / x", "ID:this '/' INT:2 '/' ID:x"},
+    {"division_after_object_literal", "x = {} / 2 / 1", "ID:x '=' '{' '}' '/' INT:2 '/' INT:1"},
+    {"division_assign", "a /= 2", "ID:a /= INT:2"},
+    {"pattern_after_assign", "x = /a+b/gi", "ID:x '=' REGEXP:a+b/gi"},
+    {"pattern_at_the_start", "/x/.test(s)", "REGEXP:x/ '.' ID:test '(' ID:s ')'"},
+    {"pattern_as_argument", "f(/x/, /y/m)", "ID:f '(' REGEXP:x/ ',' REGEXP:y/m ')'"},
+    {"pattern_after_operators", "[/a/, !/b/, c && /d/, e ? /f/ : /g/]",
+     "'[' REGEXP:a/ ',' '!' REGEXP:b/ ',' ID:c && REGEXP:d/ ',' ID:e '?' REGEXP:f/ ':' REGEXP:g/ ']'"},
+    {"pattern_after_words", "return /r/; typeof /t/; x instanceof /i/",
+     "return REGEXP:r/ ';' ID:typeof REGEXP:t/ ';' ID:x ID:instanceof REGEXP:i/"},
+    {"pattern_after_statement", "a; /x/.test(b)", "ID:a ';' REGEXP:x/ '.' ID:test '(' ID:b ')'"},
+    {"pattern_after_condition", "if (a) /x/.test(s)", "if '(' ID:a ')' REGEXP:x/ '.' ID:test '(' ID:s ')'"},
+    {"pattern_after_block", "if (a) {} /x/.test(s)", "if '(' ID:a ')' '{' '}' REGEXP:x/ '.' ID:test '(' ID:s ')'"},
+    {"pattern_after_else", "else /x/", "else REGEXP:x/"},
+    {"slash_inside_class", "x = /[/]+/", "ID:x '=' REGEXP:[/]+/"},
+    {"escaped_slash", "x = /a\\/b/", "ID:x '=' REGEXP:a\\/b/"},
+    {"escaped_bracket_ends_no_class", "x = /\\[/", "ID:x '=' REGEXP:\\[/"},
+    {"pattern_starting_with_equals", "x = /=/", "ID:x '=' REGEXP:=/"},
+    {"unclosed_pattern_is_a_slash", "x = /ab\n/", "ID:x '=' '/' ID:ab '/'"},
+    {"pattern_in_unclosed_class", "x = /[/", "ID:x '=' '/' '[' '/'"},
 };
 
 class TokenTable : public testing::TestWithParam<TokenCase> {};
@@ -89,7 +116,8 @@ TEST(Tokenizer, TokenNames)
     const std::pair<int, const char*> names[] = {
         {TOK_END, "EOF"}, {TOK_IDENT, "ID"}, {TOK_INT, "INT"}, {TOK_FLOAT, "FLOAT"}, {TOK_STRING, "STRING"},
         {TOK_OR_ASSIGN, "|="}, {TOK_OR_OR, "||"}, {TOK_XOR_ASSIGN, "^="}, {TOK_KW_NEW, "new"}, {';', "';'"},
-        {12, "?[12]"}, {-23, "?[-23]"}, {127, "'\x7f'"}, {128, "?[128]"}, {294, ">>>"}, {TOK_LAST_NAMED + 1, "?[301]"},
+        {12, "?[12]"}, {-23, "?[-23]"}, {127, "'\x7f'"}, {128, "?[128]"}, {294, ">>>"}, {TOK_REGEXP, "REGEXP"},
+        {TOK_LAST_NAMED + 1, "?[302]"},
     };
     for (const auto& n : names)
         EXPECT_EQ(n.second, CScriptTokenizer::tokenName(n.first)) << n.first;

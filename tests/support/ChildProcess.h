@@ -2,6 +2,8 @@
 // Runs a program of the build with its standard input and output on pipes,
 // as a user piping keys into it would, and reads what it prints.
 
+#include "tests/support/Waiting.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -24,10 +26,10 @@ public:
     std::string output();
     // Waits until the output contains text; false on time-out.
     bool waitForOutput(const std::string& text,
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+        std::chrono::milliseconds timeout = Patience);
     // Waits for the program to end; its exit status, or -1 on time-out (the
     // program is then killed) or when a signal ended it.
-    int waitForExit(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    int waitForExit(std::chrono::milliseconds timeout = Patience);
     int pid() const { return pid_; }
 
 private:

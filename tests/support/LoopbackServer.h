@@ -3,6 +3,8 @@
 // connections in the background, records every byte each one receives and
 // sends whatever the test tells it to, in as many writes as it likes.
 
+#include "tests/support/Waiting.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -25,9 +27,9 @@ public:
     // Everything received so far.
     std::string received() const;
     // Waits until the received bytes contain text; false on time-out.
-    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+    bool waitFor(const std::string& text, std::chrono::milliseconds timeout = Patience);
     // Waits until the client closed its side; false on time-out.
-    bool waitForClose(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+    bool waitForClose(std::chrono::milliseconds timeout = Patience);
     // Closes our side.
     void close();
 
@@ -51,7 +53,7 @@ public:
     // The n-th accepted connection (0-based), waiting for it to arrive; null
     // on time-out.
     std::shared_ptr<LoopbackConnection> connection(size_t index = 0,
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+        std::chrono::milliseconds timeout = Patience);
     size_t connectionCount() const;
     // Called on the accept thread for every new connection, before the test
     // sees it: lets a peer greet at once, as a hub sends its lock.

@@ -7,6 +7,7 @@
 // they can be replayed whole or in their original TCP chunks.
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/Waiting.h"
 
 #include <chrono>
 #include <cstddef>
@@ -42,7 +43,7 @@ public:
     size_t connectionCount() const { return server_.connectionCount(); }
     // The index-th accepted connection (0-based), waiting for it; null on time-out.
     std::shared_ptr<LoopbackConnection> connection(size_t index = 0,
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+        std::chrono::milliseconds timeout = Patience);
 
     // One write.
     void send(const std::string& bytes, size_t index = 0);
@@ -62,8 +63,8 @@ public:
     // Everything the client sent on that connection so far.
     std::string received(size_t index = 0);
     bool waitFor(const std::string& text, size_t index = 0,
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
-    bool waitForClose(size_t index = 0, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+        std::chrono::milliseconds timeout = Patience);
+    bool waitForClose(size_t index = 0, std::chrono::milliseconds timeout = Patience);
 
 private:
     LoopbackServer server_;

@@ -3,9 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <sstream>
-#include <thread>
 #include <unistd.h>
 
 namespace testsupport {
@@ -140,17 +138,6 @@ size_t TmuxSession::rowsWith(const std::string& text)
             ++count;
     }
     return count;
-}
-
-bool TmuxSession::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
 }
 
 bool TmuxSession::waitForRowsWith(const std::string& text, size_t count, std::chrono::milliseconds timeout)

@@ -3,8 +3,9 @@
 // otherwise) running a command, typed into with send-keys, read with
 // capture-pane and resized as a user drags a window's edge.
 
+#include "tests/support/Waiting.h"
+
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,27 +42,25 @@ public:
     // Waits until the bottom-most non-empty row equals row and the cursor
     // stands in column.
     bool waitForCursor(const std::string& row, int column,
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+        std::chrono::milliseconds timeout = Patience);
     // The bottom-most row that is not empty, or "".
     std::string lastNonEmptyRow();
     // The rows above that one.
     std::vector<std::string> rowsAboveLastRow();
     // Waits until some row contains text.
     bool waitForText(const std::string& text,
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+        std::chrono::milliseconds timeout = Patience);
     // Rows that contain text, and a wait until there are at least count.
     size_t rowsWith(const std::string& text);
     bool waitForRowsWith(const std::string& text, size_t count,
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+        std::chrono::milliseconds timeout = Patience);
     // Waits until the bottom-most non-empty row equals row.
     bool waitForLastRow(const std::string& row,
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+        std::chrono::milliseconds timeout = Patience);
 
 private:
     std::string tmux(const std::string& arguments);
     std::vector<std::string> capture(const std::string& command);
-    // Polls condition until it holds or the time is up.
-    bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
     std::string socket_;
 };

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace testsupport {
@@ -118,11 +117,7 @@ bool UhubServer::start()
 {
     stop();
     hub_.reset(new ChildProcess(Program, { "-v", "-c", config_ }));
-    for (int i = 0; i < 100 && !running_; ++i) {
-        running_ = acceptsConnections(port_);
-        if (!running_)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    running_ = waitUntil([this] { return acceptsConnections(port_); });
     return running_;
 }
 

@@ -39,6 +39,9 @@ public:
     std::string keyprint() const { return keyprint_; }
     // The hub's log so far (uhub -v).
     std::string log();
+    // Waits until the log holds text: uhub may write a line only after it
+    // already takes connections.
+    bool logShows(const std::string& text) { return hub_ && hub_->waitForOutput(text); }
 
     void stop();
     // Starts again on the same port; true once it takes connections.

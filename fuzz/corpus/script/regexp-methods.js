@@ -1,0 +1,10 @@
+var s = "a1b22c333 hello World";
+sayConsole(s.match(/\d+/g).join(","));
+sayConsole(s.replace(/(\d)(\d)?/g, "[$1|$2|$&|$`|$'|$$|$10]"));
+sayConsole(s.replace(/o/g, function(m, at, all) { return m.toUpperCase() + at; }));
+sayConsole(s.split(/(\d)/, 5).length + s.split(/\s+/).length + s.search(/W/));
+var g = /o/g, n = 0, m;
+while ((m = g.exec(s)) != null) n = n + m.index + g.lastIndex;
+var r = new RegExp("w(or)ld", "i");
+sayConsole(n + r.test(s) + r.toString() + RegExp("x").source + "".split(/(?:)/).length);
+sayConsole("aaa".replace(/a*?/g, "-") + "\u00e9\u20ac".split(/(?:)/).length);
