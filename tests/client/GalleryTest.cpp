@@ -200,7 +200,7 @@ TEST_F(Gallery, DispatcherAnswersCommandsGuardsFloodsAndSurvivesBadPages)
     // A sixth command within the minute gets no answer; another user's does.
     hub.send("<bob> !help|<carol> !count|");
     std::string received = receivedAfter("<me> carol: that is your command number 1.|");
-    EXPECT_EQ(count(received, "<me> Commands:"), 1u) << received;
+    EXPECT_EQ(countOf(received, "<me> Commands:"), 1u) << received;
     quit();
     EXPECT_EQ(transcript().find("Script error"), std::string::npos) << transcript();
 }
