@@ -180,13 +180,11 @@ void TreeEvaluator::runControl(const Node& s, bool& live)
     }
 }
 
-// After a loop's body: whether the loop goes on. A break or continue meant
-// for it is taken here; a return goes on as it always did, to the next test,
-// which it fails; a jump meant for a statement around the loop leaves it.
-bool TreeEvaluator::landJump(const Node& loop, bool& live)
+// A break, continue or throw that left a loop's body (landJump): a break
+// or continue meant for the loop is taken here; a jump meant for a
+// statement around the loop leaves it.
+bool TreeEvaluator::landPendingJump(const Node& loop, bool& live)
 {
-    if (live || jump == Jump::None)
-        return true;
     if (jump == Jump::Throw || (jumpLabel && !hasLabel(loop, *jumpLabel)))
         return false;
     bool goesOn = jump == Jump::Continue;

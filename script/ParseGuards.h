@@ -39,7 +39,7 @@ CScriptVarRef* memberForWrite(CScriptVar* object, const std::string& name);
 class TempRef {
 public:
     explicit TempRef(CScriptVarRef* ref = nullptr) : ref(ref) {}
-    ~TempRef() { dispose(ref); }
+    __attribute__((always_inline)) ~TempRef() { dispose(ref); }
     TempRef(const TempRef&) = delete;
     TempRef& operator=(const TempRef&) = delete;
 

@@ -49,7 +49,7 @@ constexpr size_t DEFAULT_SCRIPT_MEMORY_LIMIT = size_t(256) << 20;
 const std::string CALL_MEMBER = "[[call]]";
 
 // Names are mostly a few bytes long: a plain loop beats a call of memcmp.
-inline bool sameName(const std::string& a, const std::string& b)
+inline bool sameName(std::string_view a, std::string_view b)
 {
     size_t n = a.size();
     if (n != b.size())
@@ -61,6 +61,26 @@ inline bool sameName(const std::string& a, const std::string& b)
             return false;
     }
     return true;
+}
+
+// An integer's decimal text, as a value's getString gives it, written into
+// a buffer of the caller's.
+struct DecimalBuffer {
+    char digits[24];
+};
+inline std::string_view decimalText(long long v, DecimalBuffer& buffer)
+{
+    // The decimal text as "%ld" gives it, written without printf.
+    char* end = buffer.digits + sizeof buffer.digits;
+    char* p = end;
+    unsigned long long magnitude = v < 0 ? -static_cast<unsigned long long>(v) : v;
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (v < 0)
+        *--p = '-';
+    return std::string_view(p, size_t(end - p));
 }
 
 class CScriptVar;
@@ -125,6 +145,8 @@ public:
     CScriptVarRef* lookupChild(const std::string& name) { return lookupChild(name, nameBit(name)); }
     // The same, bit being nameBit(name), computed once by the caller.
     CScriptVarRef* lookupChild(const std::string& name, uint64_t bit);
+    // The same for a name in any text (an index's digits in a buffer).
+    CScriptVarRef* findChild(std::string_view name, uint64_t bit);
     CScriptVarRef* lookupOrAddChild(const std::string& name);
     CScriptVarRef* appendChild(const std::string& name, CScriptVar* child);
     // Appends a temporary entry (named already) as the last child.
@@ -256,7 +278,7 @@ public:
 
     // One of 64 bits for a name, cheap to compute: a list whose mask lacks
     // a name's bit has no child of that name.
-    static uint64_t nameBit(const std::string& name)
+    static uint64_t nameBit(std::string_view name)
     {
         if (name.empty())
             return 1;
@@ -264,7 +286,7 @@ public:
         unsigned last = static_cast<unsigned char>(name.back());
         return uint64_t(1) << ((name.size() * 31 + first * 7 + last) & 63);
     }
-    bool mayHaveChild(uint64_t bit) const { return childIndex || (nameMask & bit); }
+    bool mayHaveChild(uint64_t bit) const { return (nameMask & bit) != 0; }
     int largestIndex = UNCOUNTED;
     static constexpr int UNCOUNTED = -2;
 
@@ -386,6 +408,10 @@ public:
     // Names and members (Evaluator.cpp).
     CScriptVarRef* lookupInScopes(const std::string& name);
     inline CScriptVarRef* lookupInScopes(const std::string& name, uint64_t bit);  // defined below
+    // The same past the innermost scope, which the caller has looked through.
+    inline CScriptVarRef* lookupBelowInnermost(const std::string& name, uint64_t bit);
+    // The same in the outermost count scopes, innermost of them first.
+    inline CScriptVarRef* lookupInOuterScopes(size_t count, const std::string& name, uint64_t bit);
     CScriptVarRef* lookupInherited(CScriptVar* value, const std::string& name);
 
     CScriptVar* globalObject = nullptr;
@@ -458,18 +484,29 @@ inline CScriptVarRef* CScriptEngine::lookupInScopes(const std::string& name, uin
         // Only the innermost and the outermost scope may hold the name.
         CScriptVar* innermost = scopeStack[depth - 1];
         CScriptVarRef* r = innermost->mayHaveChild(bit) ? innermost->lookupChild(name, bit) : nullptr;
-        if (r)
-            return r;
+        return r ? r : lookupInOuterScopes(1, name, bit);
+    }
+    return lookupInOuterScopes(depth, name, bit);
+}
+
+inline CScriptVarRef* CScriptEngine::lookupBelowInnermost(const std::string& name, uint64_t bit)
+{
+    size_t depth = scopeStack.size();
+    if (depth > 2 && !(middleScopesMask & bit)) {
         CScriptVar* outermost = scopeStack[0];
         return outermost->mayHaveChild(bit) ? outermost->lookupChild(name, bit) : nullptr;
     }
+    return lookupInOuterScopes(depth - 1, name, bit);
+}
+
+inline CScriptVarRef* CScriptEngine::lookupInOuterScopes(size_t count, const std::string& name, uint64_t bit)
+{
     CScriptVar* const* bottom = scopeStack.data();
-    for (CScriptVar* const* p = bottom + scopeStack.size(); p != bottom;) {
+    for (CScriptVar* const* p = bottom + count; p != bottom;) {
         CScriptVar* scope = *--p;
         if (!scope->mayHaveChild(bit))
             continue;
-        CScriptVarRef* r = scope->lookupChild(name, bit);
-        if (r)
+        if (CScriptVarRef* r = scope->lookupChild(name, bit))
             return r;
     }
     return nullptr;

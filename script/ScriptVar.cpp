@@ -409,31 +409,49 @@ void CScriptVar::releaseLastReference()
 
 // ---- children ----
 
-CScriptVarRef* CScriptVar::lookupChild(const std::string& name, uint64_t bit)
+namespace {
+
+// Most lookups, in a scope's short list or a library object's long one
+// (a.length asks arrays' and objects' members), are for a name it lacks:
+// the mask tells most of them without a walk or a hash. One body for the
+// names of entries and for texts in a buffer.
+template <class Name>
+inline CScriptVarRef* childNamed(CScriptVar& value, const Name& name, uint64_t bit)
 {
-    if (!childIndex && childCount > INDEXED_LIST_LENGTH) {
-        if (!hasOtherNames && !startsAsIndex(name))
+    if (!(value.nameMask & bit))
+        return nullptr;
+    if (!value.childIndex && value.childCount > INDEXED_LIST_LENGTH) {
+        if (!value.hasOtherNames && !startsAsIndex(name))
             return nullptr;
-        indexList();
+        value.indexList();
     }
-    if (childIndex) {
-        CScriptVarRef* recent = childIndex->recent;
+    if (CScriptVar::ChildIndex* index = value.childIndex.get()) {
+        CScriptVarRef* recent = index->recent;
         if (recent && sameName(recent->entryName, name))
             return recent;
-        auto found = childIndex->find(name);
-        if (found == childIndex->end())
+        auto found = index->find(name);
+        if (found == index->end())
             return nullptr;
-        childIndex->recent = found->second;
+        index->recent = found->second;
         return found->second;
     }
-    // Most lookups in a short list, a scope's, are for a name it lacks.
-    if (!mayHaveChild(bit))
-        return nullptr;
-    for (CScriptVarRef* r = firstRef; r; r = r->nextRef) {
+    for (CScriptVarRef* r = value.firstRef; r; r = r->nextRef) {
         if (sameName(r->entryName, name))
             return r;
     }
     return nullptr;
+}
+
+} // namespace
+
+CScriptVarRef* CScriptVar::lookupChild(const std::string& name, uint64_t bit)
+{
+    return childNamed(*this, name, bit);
+}
+
+CScriptVarRef* CScriptVar::findChild(std::string_view name, uint64_t bit)
+{
+    return childNamed(*this, name, bit);
 }
 
 CScriptVarRef* CScriptVar::lookupOrAddChild(const std::string& name)
@@ -645,19 +663,9 @@ const std::string& CScriptVar::getString()
     static const std::string nullText = "null";
     static const std::string undefinedText = "undefined";
     if (isInt()) {
-        // The decimal text as "%ld" gives it, written without printf.
-        char buffer[16];
-        char* end = buffer + sizeof buffer;
-        char* p = end;
-        long long v = intValue;
-        unsigned long long magnitude = v < 0 ? -static_cast<unsigned long long>(v) : v;
-        do {
-            *--p = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude);
-        if (v < 0)
-            *--p = '-';
-        textValue.assign(p, end - p);
+        DecimalBuffer buffer;
+        std::string_view text = decimalText(intValue, buffer);
+        textValue.assign(text.data(), text.size());
         return textValue;
     }
     if (isDouble()) {

@@ -294,19 +294,26 @@ inline void TreeEvaluator::runStatement(const Node& s, bool& live)
 }
 
 // The statements of a list in turn; once one ends the run (a return), the
-// rest are only parsed.
-void TreeEvaluator::runStatements(const std::vector<NodePtr>& list, bool& live)
-{
-    runStatementsFrom(list, 0, live);
-}
-
-void TreeEvaluator::runStatementsFrom(const std::vector<NodePtr>& list, size_t from, bool& live)
+// rest are only parsed. Inlined in both callers: every block and body runs
+// through here.
+__attribute__((always_inline)) inline void TreeEvaluator::runListFrom(const std::vector<NodePtr>& list, size_t from,
+                                                                      bool& live)
 {
     size_t i = from;
     for (; i < list.size() && live; i++)
         runStatementHere(*list[i], live);
     if (i < list.size())
         skipStatements(list, i);
+}
+
+void TreeEvaluator::runStatements(const std::vector<NodePtr>& list, bool& live)
+{
+    runListFrom(list, 0, live);
+}
+
+void TreeEvaluator::runStatementsFrom(const std::vector<NodePtr>& list, size_t from, bool& live)
+{
+    runListFrom(list, from, live);
 }
 
 // As runStatement on each statement from list[from] on with live false, a
@@ -1031,7 +1038,7 @@ CScriptVarRef* characterAt(CScriptVar* string, CScriptVar* index)
 // A name as lookupInScopes finds it, the innermost scope read here first:
 // in a function that is its own scope, a short list without an index, where
 // its parameters and variables are.
-inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
+__attribute__((always_inline)) inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
 {
     CScriptVar* innermost = engine.scopeStack.back();
     if (!innermost->childIndex && (innermost->nameMask & e.nameBit)) {
@@ -1040,15 +1047,23 @@ inline CScriptVarRef* TreeEvaluator::lookupName(const Node& e)
                 return r;
         }
     }
+    return lookupBeyond(e, innermost);
+}
+
+// The rest of lookupName, out of line: an innermost scope with an index,
+// the scopes a function kept, then the scopes below the innermost.
+CScriptVarRef* TreeEvaluator::lookupBeyond(const Node& e, CScriptVar* innermost)
+{
+    if (innermost->childIndex) {
+        if (CScriptVarRef* own = innermost->lookupChild(e.text, e.nameBit))
+            return own;
+    }
     if (__builtin_expect(bodyKept != nullptr, false) && innermost == bodyScope) {
         // A function made in a call: its own scope, then the ones it kept.
-        CScriptVarRef* own = innermost->childIndex ? innermost->lookupChild(e.text, e.nameBit) : nullptr;
-        if (own)
-            return own;
         if (CScriptVarRef* r = lookupKept(e.text, e.nameBit))
             return r;
     }
-    return engine.lookupInScopes(e.text, e.nameBit);
+    return engine.lookupBelowInnermost(e.text, e.nameBit);
 }
 
 // An operand that is an integer literal or a name (isIntegerOrName) holding
@@ -1167,10 +1182,22 @@ CScriptVarRef* TreeEvaluator::evalIndex(const Node& e, TempRef& from, CScriptVar
     CScriptVar* object = from->target;
     CScriptVarRef* child = object->isString() ? characterAt(object, index->target) : nullptr;
     if (!child)
-        child = memberForWrite(object, index->target->getString());
+        child = indexedMember(object, index->target);
     holdValue(&engine, object);
     parent = object;
     return child;
+}
+
+// memberForWrite by the index's text: an integer's digits are looked up
+// from a buffer, not written into the index's value first.
+CScriptVarRef* TreeEvaluator::indexedMember(CScriptVar* object, CScriptVar* index)
+{
+    if (index->kindFlags != VK_INTEGER)
+        return memberForWrite(object, index->getString());
+    DecimalBuffer buffer;
+    std::string_view name = decimalText(index->intValue, buffer);
+    CScriptVarRef* child = object->findChild(name, CScriptVar::nameBit(name));
+    return child ? child : memberForWrite(object, std::string(name));
 }
 
 // The function a call of the value runs: the value itself, or for a
@@ -1446,7 +1473,7 @@ __attribute__((always_inline)) inline bool TreeEvaluator::bindArguments(const No
             if (throwing())
                 return namedReturn;
             last = scopes.entryAfter(scope, last, parameter->entryName);
-            last->rebind(passedValue(argument));
+            passArgument(argument, last);
         }
         bound++;
         namedReturn = namedReturn || parameter->entryName == returnName;
@@ -1519,6 +1546,20 @@ __attribute__((always_inline)) inline CScriptVar* TreeEvaluator::passedValue(Tem
     CScriptVar* value = argument->target;
     bool unshared = !argument->inTree && value->refCount == 1 && !value->isNative();
     return value->firstRef || unshared ? value : value->cloneDeep();
+}
+
+// Binds the parameter's entry to what passedValue gives: a plain integer
+// (an element, a variable) is written into the integer the entry keeps
+// from the call before, as a copy of it would be.
+__attribute__((always_inline)) inline void TreeEvaluator::passArgument(TempRef& argument, CScriptVarRef* entry)
+{
+    CScriptVar* value = argument->target;
+    if (value->kindFlags == VK_INTEGER && !value->firstRef && ScopePool::holdsOwnInteger(entry)) {
+        entry->target->setInt(value->intValue);
+        scriptmemory::noteBuilt(*entry->target);
+        return;
+    }
+    entry->rebind(passedValue(argument));
 }
 
 // A native's parameters marked optional may be left out: they are undefined.

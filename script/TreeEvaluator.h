@@ -160,7 +160,16 @@ private:
     void runBlockOutside(const Node& b, bool& live);
     CScriptVarRef* evalOutside(const Node& e);
     CScriptVarRef* lookupOutside(const Node& e);
-    bool landJump(const Node& loop, bool& live);
+    // After a loop's body: whether the loop goes on. A body that ran to its
+    // end, or a return (which goes on as it always did, to the next test,
+    // which it fails), is told here, on every round.
+    bool landJump(const Node& loop, bool& live)
+    {
+        if (__builtin_expect(live || jump == Jump::None, true))
+            return true;
+        return landPendingJump(loop, live);
+    }
+    bool landPendingJump(const Node& loop, bool& live);
     void runJump(const Node& s, bool& live);
     void runLabelled(const Node& s, bool& live);
     void runDoWhile(const Node& s, bool& live);
@@ -174,6 +183,7 @@ private:
     CScriptVarRef* errorObject(CScriptException* error);
     CScriptException* uncaughtError();
     void runStatementsFrom(const std::vector<NodePtr>& list, size_t from, bool& live);
+    void runListFrom(const std::vector<NodePtr>& list, size_t from, bool& live);
 
     CScriptVarRef* evalAssignment(const Node& e);
     CScriptVarRef* evalAssign(const Node& e);
@@ -188,12 +198,14 @@ private:
     void applyOperator(const Node& step, TempRef& e, TempRef& r);
     CScriptVarRef* evalOtherValue(const Node& e);
     CScriptVarRef* lookupName(const Node& e);
+    CScriptVarRef* lookupBeyond(const Node& e, CScriptVar* innermost);
     bool integerOperand(const Node& e, long long& value);
     bool integerResult(const Node& node, int& result);
     CScriptVarRef* evalChain(const Node& e, CScriptVar*& parent);
     CScriptVarRef* evalName(const Node& e);
     CScriptVarRef* evalMember(const Node& e, TempRef& object, CScriptVar*& parent);
     CScriptVarRef* evalIndex(const Node& e, TempRef& object, CScriptVar*& parent);
+    CScriptVarRef* indexedMember(CScriptVar* object, CScriptVar* index);
     CScriptVar* callableOf(CScriptVar* value);
     CScriptVar* callMemberOf(CScriptVar* value);
     CScriptVarRef* evalCall(const Node& e, CScriptVarRef* callee, CScriptVar* parent);
@@ -205,6 +217,7 @@ private:
     bool bindArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
     bool bindOtherArguments(const Node& e, CScriptVar* function, CScriptVar& scope, CScriptVarRef*& last, int& bound);
     CScriptVar* passedValue(TempRef& argument);
+    void passArgument(TempRef& argument, CScriptVarRef* entry);
     const TreeUnit& bodyOf(CScriptVar* function);
     void bindNativeArguments(const Node& e, CScriptVar* function, CScriptVar& scope);
     void checkArgumentGiven(const Node& e, size_t i, size_t given);
