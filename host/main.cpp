@@ -63,7 +63,8 @@ struct HostOptions {
     std::string script;
 };
 
-const char Usage[] = "usage: velt-host [--tick MS] [--run-for SECONDS] PLUGIN... SCRIPT\n";
+const char Usage[] = "usage: velt-host [--tick MS] [--run-for SECONDS] [--data DIR] [--file-limit MB] [--folder-limit MB]\n"
+                      "                 PLUGIN... SCRIPT\n";
 
 const char Help[] =
     "Runs the bot SCRIPT without a console, with the plug-ins loaded, until it calls\n"

@@ -174,9 +174,11 @@ TEST(Host, HelpAndVersionPrintOnStandardOutputAndExit)
     for (const char* option : { "--help", "-h" }) {
         Printed help = runHostQuietly(option);
         EXPECT_EQ(help.status, 0) << option;
-        EXPECT_EQ(help.out.rfind("usage: velt-host [--tick MS] [--run-for SECONDS] PLUGIN... SCRIPT\n", 0), 0u)
+        EXPECT_EQ(help.out.rfind("usage: velt-host [--tick MS] [--run-for SECONDS] [--data DIR] [--file-limit MB] "
+                                 "[--folder-limit MB]\n                 PLUGIN... SCRIPT\n", 0), 0u)
             << help.out;
-        for (const char* row : { "  PLUGIN ", "  --tick MS ", "  --run-for SECONDS ", "  -h, --help ", "  -V, --version " })
+        for (const char* row : { "  PLUGIN ", "  --tick MS ", "  --run-for SECONDS ", "  --data DIR", "  --file-limit MB",
+                 "  --folder-limit MB", "  -h, --help ", "  -V, --version " })
             EXPECT_NE(help.out.find(row), std::string::npos) << row << "\n" << help.out;
     }
     for (const char* option : { "--version", "-V" }) {
