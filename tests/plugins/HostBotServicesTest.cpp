@@ -63,7 +63,9 @@ TEST(HostStorage, AKillDuringAWriteLeavesTheOldTextOrTheNew)
         SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seedValue));
         ChildProcess host(Host, { "--data", folder, bot });
         ASSERT_TRUE(host.waitForOutput("wrote ", std::chrono::seconds(20))) << host.output();
-        // A random point among the writes that follow.
+        // A random moment among the writes that follow: the kill must strike
+        // at points no condition names, mid-write among them, so this pause
+        // is the test's subject, not a wait.
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         ::kill(host.pid(), SIGKILL);
         host.waitForExit();

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include "tests/support/Waiting.h"
+
 
 std::vector<std::string> PluginHarness::reportedErrors;
 
@@ -57,25 +58,26 @@ std::string PluginHarness::eval(const std::string& expression)
 
 bool PluginHarness::tickUntilLine(const std::string& text, std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
+    auto shown = [&] {
         for (const std::string& line : consoleLines) {
             if (line.find(text) != std::string::npos)
                 return true;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        plugin_->tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return false;
+    };
+    // Each look ticks the plug-in once, which is what makes the line come.
+    return testsupport::waitUntil([&] { return shown() || (plugin_->tick(), shown()); }, timeout,
+        std::chrono::milliseconds(2));
 }
 
 void PluginHarness::tickThrough(std::chrono::milliseconds span)
 {
+    // The span is a time the plug-in itself counts (the log-in list's quiet
+    // time), so its end is the condition waited for.
     const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
+    testsupport::waitUntil([&] {
         plugin_->tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return std::chrono::steady_clock::now() >= end;
+    }, span + testsupport::Patience, std::chrono::milliseconds(2));
     plugin_->tick();
 }

@@ -13,15 +13,17 @@ namespace testsupport {
 // The deadline of a wait for something that should come at once.
 constexpr std::chrono::milliseconds Patience(20000);
 
-// Polls condition every few milliseconds; whether it held within timeout
-// (it is asked once more at the deadline).
-inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = Patience)
+// Asks condition every `every` until it holds or timeout passes; whether it
+// held (it is asked once more at the deadline). The pause between two asks
+// is only how often to look: the wait ends as soon as the condition holds.
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = Patience,
+    std::chrono::milliseconds every = std::chrono::milliseconds(20))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(every);
     }
     return true;
 }
